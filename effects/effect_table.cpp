@@ -1,0 +1,3 @@
+#include "effects/effect_table.h"
+
+EffectTable effects;

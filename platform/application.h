@@ -1,0 +1,45 @@
+#pragma once
+// The application object: title, form creation, the message loop.
+// Loop thread only, except where noted.
+#include <exception>
+#include <string>
+
+namespace platform {
+
+class Form;
+
+class Application {
+ public:
+  // Initialises SDL (video, audio, events). Throws platform::Exception with
+  // SDL's message when that fails.
+  static void Initialize();
+  static void Shutdown();
+
+  static void SetTitle(const std::string& title);
+  static const std::string& Title();
+
+  // Runs the form's create handler; an exception from it is shown in the
+  // error box (captioned with the title) and creation goes on.
+  static void CreateForm(Form& form);
+
+  // Shows the main form and runs the message loop until it closes: sleeps in
+  // SDL_WaitEventTimeout until the next event or timer deadline, delivers
+  // window events, posted messages and timers, and runs the idle timers when
+  // nothing is waiting. An exception that escapes a handler is shown in the
+  // error box and the loop goes on. SIGINT and SIGTERM close the main form
+  // the normal way. Then destroys the form (its destroy handler runs).
+  static void Run(Form& main_form);
+  static void Terminate();  // any thread: ends Run after the current message
+
+  // Whether the application has the input focus; idle timers tick only then.
+  static bool Active();
+  static void SetActive(bool active);  // the window's focus events; tests
+
+  // Shows an exception's message in the error box, as the loop does.
+  static void ShowException(const std::exception& error);
+
+  // Wakes the loop from any thread (posted messages use it).
+  static void Wake();
+};
+
+}  // namespace platform

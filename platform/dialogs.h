@@ -1,0 +1,22 @@
+#pragma once
+// Modal boxes: the Yes/No question and the error box, shown as SDL message
+// boxes. Tests answer them through a hook instead of a person.
+#include <functional>
+#include <string>
+
+namespace platform {
+
+enum class DialogAnswer { Yes, No, Closed };
+enum class DialogKind { Question, Error };
+
+// Asks a question with the buttons Yes and No; the caption is the application title.
+DialogAnswer AskYesNo(const std::string& question);
+// Shows an error box captioned with the application title; returns when closed.
+void ShowErrorBox(const std::string& message);
+
+// While set, the hook answers every box instead of showing it (Error boxes
+// ignore the answer). Pass nullptr to show real boxes again.
+using DialogHook = std::function<DialogAnswer(DialogKind kind, const std::string& text)>;
+void SetDialogHook(DialogHook hook);
+
+}  // namespace platform

@@ -1,0 +1,73 @@
+#pragma once
+// A top-level window and its controls. A form is shown in an SDL window whose
+// client area presents the visible controls; without a display (the dummy
+// video driver, or a form never shown) everything but the window still works.
+// Loop thread only.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/controls.h"
+
+namespace platform {
+
+constexpr int kKeyEnter = 13;  // virtual-key code of Enter
+constexpr int kKeySpace = 32;
+
+class Form {
+ public:
+  Form();
+  virtual ~Form();  // runs on_destroy if the form was created and not yet destroyed
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
+
+  void SetCaption(const std::string& caption);
+  const std::string& Caption() const { return caption_; }
+
+  // The outer size includes the frame and the caption bar of the design's
+  // fixed dialog frame (3 pixels each side, 27 above: 410 x 360 outside is
+  // 404 x 333 inside).
+  void SetOuterSize(int width, int height);
+  int ClientWidth() const { return client_width_; }
+  int ClientHeight() const { return client_height_; }
+
+  void AddControl(Control& control);  // controls are drawn in the order added
+
+  // Design handlers.
+  std::function<void()> on_create;
+  std::function<void()> on_close;    // the close handler; the form then closes
+  std::function<void()> on_destroy;
+  std::function<void(int key, unsigned shift)> on_key_down;  // only while no control has the focus
+
+  void Show();   // opens the window, centred on the screen
+  void Close();  // runs on_close; an exception from it propagates and the form stays open
+  bool Visible() const { return visible_; }
+  bool Closed() const { return closed_; }
+
+  // Input as the window delivers it; tests call these directly. Positions
+  // are client pixels.
+  void MouseDown(MouseButton button, unsigned shift, int x, int y);
+  void MouseUp(MouseButton button, unsigned shift, int x, int y);
+  void KeyDown(int key, unsigned shift);
+  Control* FocusedControl() const { return focused_; }
+  void SetFocusedControl(Control* control) { focused_ = control; }
+
+  // Presents the visible controls in the window (no-op when not shown).
+  void Present();
+
+ private:
+  friend class Application;
+  std::string caption_;
+  int client_width_ = 0;
+  int client_height_ = 0;
+  std::vector<Control*> controls_;
+  Control* focused_ = nullptr;
+  Control* pressed_ = nullptr;  // the control a mouse button went down on
+  bool visible_ = false;
+  bool closed_ = false;
+  bool destroyed_ = false;
+  struct Window;
+  Window* window_ = nullptr;  // the SDL window, while shown
+};
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+#pragma once
+// Posted messages: how other threads (the audio callback) hand work to the
+// loop's thread. A receiver is a hidden window of sorts: it has a handle,
+// messages posted to it wait in one thread-safe queue, and the loop's thread
+// delivers them. Messages to a receiver destroyed meanwhile are dropped.
+#include <cstdint>
+#include <functional>
+
+namespace platform {
+
+using ReceiverHandle = uint32_t;  // 0 is no receiver
+
+struct Message {
+  uint32_t id;
+  uintptr_t wparam;
+  uintptr_t lparam;
+};
+
+using MessageHandler = std::function<void(const Message&)>;
+
+// Loop thread only.
+ReceiverHandle CreateReceiver(MessageHandler handler);
+void DestroyReceiver(ReceiverHandle receiver);
+
+// Any thread. Returns false when the receiver does not exist. Wakes the loop.
+bool PostMessage(ReceiverHandle receiver, uint32_t id, uintptr_t wparam, uintptr_t lparam);
+
+// Loop thread only: delivers every message waiting now, in posting order, and
+// returns how many were delivered. The message loop calls it; tests call it
+// directly. An exception from a handler propagates to the caller.
+int DispatchPostedMessages();
+
+}  // namespace platform

@@ -1,0 +1,2 @@
+// Program entry; the main window lands with the game.
+int main() { return 0; }
