@@ -37,9 +37,6 @@ class Application {
 
   // Shows an exception's message in the error box, as the loop does.
   static void ShowException(const std::exception& error);
-
-  // Wakes the loop from any thread (posted messages use it).
-  static void Wake();
 };
 
 }  // namespace platform

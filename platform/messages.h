@@ -25,6 +25,11 @@ void DestroyReceiver(ReceiverHandle receiver);
 // Any thread. Returns false when the receiver does not exist. Wakes the loop.
 bool PostMessage(ReceiverHandle receiver, uint32_t id, uintptr_t wparam, uintptr_t lparam);
 
+// Any thread: pushes an SDL user event so that a loop sleeping in
+// SDL_WaitEventTimeout wakes up (no-op before SDL's events are initialised).
+// The loop answers any event by calling DispatchPostedMessages.
+void WakeLoop();
+
 // Loop thread only: delivers every message waiting now, in posting order, and
 // returns how many were delivered. The message loop calls it; tests call it
 // directly. An exception from a handler propagates to the caller.
