@@ -18,3 +18,9 @@ struct EffectTable {
 };
 
 extern EffectTable effects;
+
+// Queues an effect in the slot after effect_cursor (1, 2, ..., 49, 0, ...),
+// replacing whatever the slot held.
+void AddEffect(int32_t x, int32_t y, int32_t kind, const std::string& text);
+// Frees every slot (a round's start); texts, places, kinds and the cursor stay.
+void ClearEffectAges();

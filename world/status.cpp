@@ -1,0 +1,4 @@
+#include "world/status.h"
+
+// Placeholder until the status lines land.
+void DrawStatus(WorldHost&) {}
