@@ -1,0 +1,121 @@
+#include "platform/messages.h"
+
+#include <SDL.h>
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// The handler map is touched only by the loop's thread, but PostMessage asks
+// from any thread whether a receiver exists, so one mutex guards both the map
+// and the queue. Handlers run outside the lock: they may post, create or
+// destroy receivers.
+struct Registry {
+  std::mutex mutex;
+  std::unordered_map<ReceiverHandle, std::shared_ptr<MessageHandler>> receivers;
+  std::deque<std::pair<ReceiverHandle, Message>> queue;
+  // Handles count up and skip 0, so a destroyed receiver's handle is not
+  // handed out again until the counter wraps (4 billion receivers later).
+  ReceiverHandle next_handle = 1;
+};
+
+Registry& TheRegistry() {
+  static Registry registry;
+  return registry;
+}
+
+// The SDL event type registered for waking the loop; 0 until registered.
+// (uint32_t)-1 means SDL refused to register one.
+std::once_flag wake_once;
+uint32_t wake_event_type = 0;
+
+}  // namespace
+
+ReceiverHandle CreateReceiver(MessageHandler handler) {
+  Registry& r = TheRegistry();
+  std::lock_guard lock(r.mutex);
+  ReceiverHandle handle;
+  do {
+    handle = r.next_handle++;
+  } while (handle == 0 || r.receivers.count(handle) != 0);
+  r.receivers.emplace(handle, std::make_shared<MessageHandler>(std::move(handler)));
+  return handle;
+}
+
+void DestroyReceiver(ReceiverHandle receiver) {
+  Registry& r = TheRegistry();
+  std::shared_ptr<MessageHandler> doomed;  // released outside the lock
+  {
+    std::lock_guard lock(r.mutex);
+    auto it = r.receivers.find(receiver);
+    if (it == r.receivers.end()) return;
+    doomed = std::move(it->second);
+    r.receivers.erase(it);
+  }
+}
+
+bool PostMessage(ReceiverHandle receiver, uint32_t id, uintptr_t wparam, uintptr_t lparam) {
+  Registry& r = TheRegistry();
+  {
+    std::lock_guard lock(r.mutex);
+    if (receiver == 0 || r.receivers.count(receiver) == 0) return false;
+    r.queue.push_back({receiver, Message{id, wparam, lparam}});
+  }
+  WakeLoop();
+  return true;
+}
+
+void WakeLoop() {
+  if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
+  std::call_once(wake_once, [] {
+    uint32_t type = SDL_RegisterEvents(1);
+    wake_event_type = type;  // (uint32_t)-1 when SDL has none left
+  });
+  if (wake_event_type == static_cast<uint32_t>(-1)) return;
+  SDL_Event event{};
+  event.type = wake_event_type;
+  event.user.type = wake_event_type;
+  SDL_PushEvent(&event);
+}
+
+int DispatchPostedMessages() {
+  Registry& r = TheRegistry();
+  // Only what waits now: messages posted by the handlers below wait for the
+  // next call, so a handler that posts to itself cannot starve the loop.
+  std::deque<std::pair<ReceiverHandle, Message>> batch;
+  {
+    std::lock_guard lock(r.mutex);
+    batch.swap(r.queue);
+  }
+  int delivered = 0;
+  while (!batch.empty()) {
+    auto [receiver, message] = batch.front();
+    batch.pop_front();
+    std::shared_ptr<MessageHandler> handler;
+    {
+      std::lock_guard lock(r.mutex);
+      auto it = r.receivers.find(receiver);
+      if (it != r.receivers.end()) handler = it->second;
+    }
+    if (!handler || !*handler) continue;  // destroyed meanwhile: dropped
+    try {
+      (*handler)(message);
+    } catch (...) {
+      // The rest of the batch must not be lost: put it back in front of
+      // whatever was posted meanwhile, then let the caller see the error.
+      std::lock_guard lock(r.mutex);
+      r.queue.insert(r.queue.begin(), batch.begin(), batch.end());
+      throw;
+    }
+    ++delivered;
+  }
+  return delivered;
+}
+
+}  // namespace platform
