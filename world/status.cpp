@@ -1,4 +1,127 @@
 #include "world/status.h"
 
-// Placeholder until the status lines land.
-void DrawStatus(WorldHost&) {}
+#include <charconv>
+#include <string_view>
+
+#include "platform/canvas.h"
+#include "world/game_state.h"
+#include "world/world_host.h"
+
+namespace {
+
+constexpr platform::Color kPulse[10] = {0xFF77FF, 0xFF66FF, 0xFF55FF, 0xEE44EE, 0xDD33DD,
+                                        0xCC22CC, 0xDD33DD, 0xEE44EE, 0xFF55FF, 0xFF66FF};
+constexpr platform::Color kBottomColor = 0xFF00FF;
+
+// Moves v toward t by a third of the distance plus one; never passes t.
+void Slide(int32_t& v, int32_t t) {
+  if (v > t) v = v - ((v - t) / 3 + 1);
+}
+
+// A status line assembled without allocating: the lines are rebuilt every frame.
+class Line {
+ public:
+  Line& operator<<(std::string_view text) {
+    const size_t n = text.size() < sizeof(buf_) - len_ ? text.size() : sizeof(buf_) - len_;
+    text.copy(buf_ + len_, n);
+    len_ += n;
+    return *this;
+  }
+  Line& operator<<(int32_t value) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof(digits), value).ptr;
+    return *this << std::string_view(digits, end - digits);
+  }
+  std::string_view view() const { return {buf_, len_}; }
+  size_t room() const { return sizeof(buf_) - len_; }
+
+ private:
+  char buf_[256];  // room for 85 lives marks, far more than the field's width shows
+  size_t len_ = 0;
+};
+
+void SetFont(platform::Canvas& field, int size, platform::Color color) {
+  field.font.size = size;
+  field.font.bold = true;  // bold alone: a chain text's italic does not carry over
+  field.font.italic = false;
+  field.font.color = color;
+}
+
+// Draws `text` with its right end at `right`, measured in the current font.
+void TextRightAt(platform::Canvas& field, int32_t right, int32_t top, std::string_view text) {
+  field.TextOut(right - field.TextWidth(text), top, text);
+}
+
+}  // namespace
+
+void DrawStatus(WorldHost& host) {
+  tmy& my = game.my;
+  const int32_t tick = game.tick;
+
+  platform::Canvas& overlay = host.Overlay();
+  // The combo bar grows from the right edge, one pixel per frame left on the timer.
+  if (tick % 2 == 0) {
+    overlay.brush.color = 0xCC4444;
+    overlay.pen.color = 0x990000;
+  } else {
+    overlay.brush.color = 0xFFAAAA;
+    overlay.pen.color = 0xCC4444;
+  }
+  overlay.Rectangle(400 - game.combo_timer, 75, 400, 80);
+
+  for (int32_t j = 1; j <= 3; ++j) {
+    if (game.last_three[j - 1] != 1) continue;
+    overlay.brush.color = 0xBB55CC;
+    overlay.pen.color = 0xEE77FF;
+    const int32_t r = (tick + j) % 3 + 5;
+    const int32_t cx = 20 * j + 10;
+    overlay.Ellipse(cx - r, 10 - r, cx + r, 10 + r);
+  }
+
+  platform::Canvas& field = host.PlayField();
+  field.brush.style = platform::BrushStyle::Clear;
+  const platform::Color pulse = kPulse[tick % 10];
+
+  {
+    Line line;
+    line << "残り:" << 60 - game.round_seconds << "秒";
+    SetFont(field, 17, pulse);
+    Slide(game.time_text_x, 390);
+    TextRightAt(field, game.time_text_x, 10, line.view());
+  }
+  {
+    Line line;
+    line << "SCORE:" << my.score << "ﾈｽﾞﾐ";
+    SetFont(field, 10, pulse);
+    Slide(game.score_text_x, 400);
+    TextRightAt(field, game.score_text_x, 32, line.view());
+  }
+  if (my.score > my.hi_score) my.hi_score = my.score;
+  {
+    Line line;
+    line << "HI-SCORE:" << my.hi_score << "ﾈｽﾞﾐ";
+    SetFont(field, 9, pulse);
+    TextRightAt(field, game.score_text_x, 44, line.view());
+  }
+  {
+    Line line;
+    line << "COMBO:" << my.combo << "Combo";
+    SetFont(field, 9, pulse);
+    Slide(game.combo_text_x, 400);
+    TextRightAt(field, game.combo_text_x, 56, line.view());
+  }
+  {
+    Line line;
+    line << "ふんばり:" << my.bombs << "Lt.";
+    SetFont(field, 9, kBottomColor);
+    TextRightAt(field, 400, 285, line.view());
+  }
+  {
+    Line line;
+    // Marks past the buffer would lie far beyond the right edge anyway.
+    constexpr std::string_view kMark = "＊";
+    for (int32_t i = 0; i < my.lives && line.room() >= kMark.size(); ++i) line << kMark;
+    SetFont(field, 9, kBottomColor);
+    field.TextOut(0, 285, line.view());
+  }
+}
