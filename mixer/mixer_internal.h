@@ -14,6 +14,8 @@ constexpr int kBlockCount = 6;   // allocated per open device; 2..6 of them used
 constexpr int kBlockBytes = 4096;
 constexpr int32_t kNever = 0x7FFFFFFF;  // an end position that is never reached
 
+// Allocated with new by WaveMixLoadWave, its data with new[]; WaveMixReleaseWave
+// frees both the same way.
 struct LoadedWave {
   platform::PcmWaveFormat file_format{};  // the source's format, as read
   uint8_t* data = nullptr;                // converted samples, in the mixing format
@@ -74,11 +76,15 @@ struct MixerModule {
   OutputBlock* queue_tail = nullptr;
   std::array<PlayNode, kNodeCount> pool{};
   PlayNode* free_nodes = nullptr;
+  // The one session that exists, or none. Handles are compared with it before
+  // their marks are read, so an ended session's handle never touches freed memory.
+  MixSession* session = nullptr;
 };
 extern MixerModule g_mixer;
 
 // Session (session.cpp).
-MixSession* ValidateSession(hMixSession handle);  // "Invalid Session handle"
+// Checks a handle ("Invalid Session handle"); does not make it current.
+MixSession* ValidateSession(hMixSession handle);
 void OpenDevice();
 void CloseDevice();
 
@@ -111,6 +117,17 @@ void Remix(int32_t position, PlayNode* node);
 void Reschedule(int32_t position, PlayNode* node);
 void RunRemixRoutine(int32_t position, PlayNode* node);  // the session's choice
 
-// Loading (loading.cpp, convert.cpp).
+// Loading (loading.cpp, convert.cpp). Each conversion step takes ownership of
+// `data` (new[]): it returns it unchanged when nothing changes, otherwise a new
+// block with *length updated, freeing the input; on failure it frees the input
+// and raises.
 uint8_t* ConvertFormat(const platform::PcmWaveFormat& mixing, const platform::PcmWaveFormat& file,
                        uint8_t* data, uint32_t* length);
+uint8_t* ConvertBits(const platform::PcmWaveFormat& mixing, const platform::PcmWaveFormat& file,
+                     uint8_t* data, uint32_t* length);
+uint8_t* ConvertChannels(const platform::PcmWaveFormat& mixing, const platform::PcmWaveFormat& file,
+                         uint8_t* data, uint32_t* length);
+uint8_t* ConvertRate(const platform::PcmWaveFormat& mixing, const platform::PcmWaveFormat& file,
+                     uint8_t* data, uint32_t* length);
+// The allocation failure message of the mixer.
+[[noreturn]] void RaiseOutOfMemory();
