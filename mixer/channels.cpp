@@ -1,0 +1,245 @@
+// Channels and play requests: opening, clearing and closing the eight
+// channels, and turning a play request into a timed entry of a channel queue.
+// Loop thread only. Nodes come from the fixed pool; a request never allocates.
+#include <algorithm>
+
+#include "mixer/mixer_internal.h"
+#include "platform/wave_out.h"
+
+namespace {
+
+bool ValidChannel(int32_t channel) { return channel >= 0 && channel < kChannelCount; }
+
+MixSession* MakeCurrent(hMixSession handle) {
+  MixSession* s = ValidateSession(handle);
+  g_mixer.current = s;
+  return s;
+}
+
+// Returns every node of the channel's queue to the pool; no end notices.
+// Returns how many nodes went back.
+int DropQueue(MixSession* s, int channel) {
+  int dropped = 0;
+  while (s->channel_head[channel] != nullptr) {
+    PlayNode* node = s->channel_head[channel];
+    s->channel_head[channel] = node->next;
+    PutNode(node);
+    ++dropped;
+  }
+  return dropped;
+}
+
+// The lowest open channel that is idle, unless an open channel with an older
+// last request comes first; otherwise the open channel with the oldest last
+// request, the lower number winning ties.
+int32_t ChooseChannel(const MixSession* s) {
+  int32_t candidate = -1;
+  for (int c = 0; c < kChannelCount; ++c) {
+    if (s->channel_open[c]) {
+      candidate = c;
+      break;
+    }
+  }
+  for (int c = 0; c < kChannelCount; ++c) {
+    if (!s->channel_open[c]) continue;
+    if (s->channel_head[candidate] == nullptr) break;
+    if (s->channel_stamp[c] < s->channel_stamp[candidate]) candidate = c;
+  }
+  return candidate;
+}
+
+PlayNode* TakePending(MixSession* s) {
+  PlayNode* tail = s->pending_tail;
+  if (tail == nullptr) return nullptr;
+  PlayNode* head = tail->next;
+  if (head == tail) {
+    s->pending_tail = nullptr;
+  } else {
+    tail->next = head->next;
+  }
+  head->next = nullptr;
+  return head;
+}
+
+void AppendPending(MixSession* s, PlayNode* node) {
+  if (s->pending_tail == nullptr) {
+    node->next = node;
+  } else {
+    node->next = s->pending_tail->next;
+    s->pending_tail->next = node;
+  }
+  s->pending_tail = node;
+}
+
+int32_t EndOf(const PlayNode* node) {
+  if (node->request.loops == kLoopForever || node->start == kNever) return kNever;
+  // Ends beyond the 31-bit stream are never reached: cap them there rather
+  // than let them wrap into the past.
+  const int64_t end = static_cast<int64_t>(node->start) +
+                      (static_cast<int64_t>(node->request.loops) + 1) * node->length;
+  return static_cast<int32_t>(std::min<int64_t>(end, kNever));
+}
+
+bool AnyChannelQueued(const MixSession* s) {
+  for (int c = 0; c < kChannelCount; ++c) {
+    if (s->channel_open[c] && s->channel_head[c] != nullptr) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+PlayNode* TakeNode() {
+  PlayNode* node = g_mixer.free_nodes;
+  if (node == nullptr) return nullptr;
+  g_mixer.free_nodes = node->next;
+  node->next = nullptr;
+  return node;
+}
+
+void PutNode(PlayNode* node) {
+  node->next = g_mixer.free_nodes;
+  g_mixer.free_nodes = node;
+}
+
+void WaveMixClaimChannel(hMixSession session, int32_t channel, int32_t mode) {
+  MixSession* s = MakeCurrent(session);
+  if (mode > CHANNEL_FIRST_N) throw EWaveMixError("Invalid Flags");
+  if (mode == CHANNEL_ONE && !ValidChannel(channel)) throw EWaveMixError("Invalid channel number");
+  if (mode == CHANNEL_FIRST_N && (channel < 1 || channel > kChannelCount)) {
+    throw EWaveMixError("Invalid number of channels");
+  }
+  auto open = [s](int c) {
+    if (s->channel_open[c]) return;
+    s->channel_open[c] = true;
+    s->channel_head[c] = nullptr;
+    ++s->open_channels;
+  };
+  switch (mode) {
+    case CHANNEL_ONE:
+      if (s->channel_open[channel]) throw EWaveMixError("The channel has already been opened");
+      open(channel);
+      return;
+    case CHANNEL_ALL:
+      for (int c = 0; c < kChannelCount; ++c) open(c);
+      return;
+    case CHANNEL_FIRST_N:
+      for (int c = 0; c < channel; ++c) open(c);
+      return;
+    default:
+      throw EWaveMixError("Invalid flag");
+  }
+}
+
+void WaveMixClearChannel(hMixSession session, int32_t channel, int32_t flags) {
+  MixSession* s = MakeCurrent(session);
+  const bool all = (flags & CHANNEL_ALL) != 0;
+  if (!all) {
+    if (!ValidChannel(channel)) throw EWaveMixError("Invalid channel number");
+    if (!s->channel_open[channel]) throw EWaveMixError("The specified channel was not open");
+  }
+  int dropped = 0;
+  for (int c = 0; c < kChannelCount; ++c) {
+    if ((all || c == channel) && s->channel_open[c]) dropped += DropQueue(s, c);
+  }
+  if (dropped > 0 && (flags & CLEAR_NO_REMIX) == 0 && s->active) {
+    RunRemixRoutine(GetPlayPosition(s->position_source), nullptr);
+  }
+}
+
+void WaveMixReleaseChannel(hMixSession session, int32_t channel, int32_t flags) {
+  WaveMixClearChannel(session, channel, flags | CLEAR_NO_REMIX);
+  MixSession* s = g_mixer.current;
+  const bool all = (flags & CHANNEL_ALL) != 0;
+  for (int c = 0; c < kChannelCount; ++c) {
+    if ((all || c == channel) && s->channel_open[c]) {
+      s->channel_open[c] = false;
+      s->channel_head[c] = nullptr;
+      --s->open_channels;
+    }
+  }
+}
+
+void WaveMixPlay(PlayRequest* request) {
+  if (request == nullptr) throw EWaveMixError("nil parameters pointer passed to WaveMixPlay");
+  MixSession* s = MakeCurrent(request->session);
+  if (request->wave == nullptr) throw EWaveMixError("nil wave pointer passed to WaveMixPlay!");
+  if (!s->active) throw EWaveMixError("Wave device not allocated, call WaveMixActivate(hMixSession,TRUE)");
+  if (s->open_channels == 0) throw EWaveMixError("You must open a channel before you can play a wave");
+
+  int32_t channel;
+  if ((request->flags & PLAY_ANY_CHANNEL) != 0) {
+    channel = ChooseChannel(s);
+    request->channel = channel;
+  } else {
+    channel = request->channel;
+    // Only eight channels exist; refuse others before anything changes.
+    if (!ValidChannel(channel)) throw EWaveMixError("Invalid channel number");
+  }
+  s->channel_stamp[channel] = ++s->play_counter;
+  if (!s->channel_open[channel]) throw EWaveMixError("The specified channel was not open");
+
+  PlayNode* node = TakeNode();
+  if (node == nullptr) throw EWaveMixError("Not enough memory");
+  node->request = *request;
+  node->request.channel = channel;
+  node->wave = request->wave;
+  node->length = request->wave->length;
+  node->data = request->wave->data;
+  node->start = 0;
+  node->end = 0;
+  AppendPending(s, node);
+  if ((request->flags & PLAY_HOLD) != 0) return;
+
+  if (g_mixer.queue_head == nullptr && !AnyChannelQueued(s)) SetPlayPosition(0);
+  const int32_t now = GetPlayPosition(s->position_source);
+
+  bool remix = false;
+  PlayNode* last = nullptr;
+  while (PlayNode* n = TakePending(s)) {
+    const int c = n->request.channel;
+    const bool at_once = (n->request.flags & PLAY_AT_ONCE) != 0;
+    if (!s->channel_open[c]) {
+      // Its channel was closed while it was held: it can never sound.
+      PutNode(n);
+      continue;
+    }
+    if ((n->request.flags & PLAY_REPLACE) != 0) {
+      DropQueue(s, c);
+      s->channel_head[c] = n;
+      if (g_mixer.queue_head != nullptr) remix = true;
+      n->start = at_once ? now : s->mix_position;
+    } else {
+      PlayNode* tail = s->channel_head[c];
+      if (tail != nullptr) {
+        while (tail->next != nullptr) tail = tail->next;
+        tail->next = n;
+        n->start = at_once ? tail->end : std::max(s->mix_position, tail->end);
+      } else {
+        s->channel_head[c] = n;
+        n->start = at_once ? now : s->mix_position;
+      }
+      if (n->start < s->mix_position) remix = true;
+    }
+    // An empty wave has nothing to sound: it ends where it starts.
+    n->end = n->length == 0 ? n->start : EndOf(n);
+    last = n;
+  }
+  if (last == nullptr) return;
+
+  if (remix) {
+    RunRemixRoutine(last->start, last);
+    return;
+  }
+  const bool pause = g_mixer.queue_head == nullptr;
+  if (pause) platform::waveOutPause(s->device);
+  try {
+    while (FillBlock(GetFreeBlock(), true)) {
+    }
+  } catch (...) {
+    // A device left paused would never send another block-done message.
+    if (pause) platform::waveOutRestart(s->device);
+    throw;
+  }
+  if (pause) platform::waveOutRestart(s->device);
+}

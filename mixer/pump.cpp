@@ -1,0 +1,366 @@
+// Mixing and the output pump: the channel queues are mixed a block at a time
+// into a small ring of output blocks, which go to the wave output device and
+// come back through its block-done messages. Loop thread only: the device
+// never calls in here, it posts kMmWomDone to the callback receiver.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "mixer/mixer_internal.h"
+#include "platform/clock.h"
+#include "platform/messages.h"
+
+namespace {
+
+constexpr const char* kNoMemory =
+    "Unable to allocate memory for waveform data.  Try making more memory available by closing "
+    "other applications.";
+constexpr uint8_t kSilence = 128;
+constexpr int64_t kNoStart = INT64_MAX;  // "no next start" while mixing a block
+
+// A play with nothing (left) to sound. An empty wave counts as over at once,
+// so that no run is ever taken from it.
+inline bool IsOver(const PlayNode* node, int64_t pos) { return node->end <= pos || node->length == 0; }
+
+// Bytes summed per pass of MixSources: small enough to stay in the first-level
+// cache, large enough that the per-source loop runs long and vectorises.
+constexpr int32_t kMixChunk = 256;
+
+void WriteQueuedBlockOrRaise(OutputBlock* block) {
+  // The device marks the header done again when it has played it; a stale
+  // done flag from an earlier pass must not make Refill take it back early.
+  block->header.flags &= ~platform::kWhdrDone;
+  if (platform::waveOutWrite(g_mixer.current->device, &block->header) != 0) {
+    block->free = 1;
+    UnqueueBlock(block);
+    throw EWaveMixError("Failed to write block to device");
+  }
+}
+
+}  // namespace
+
+void AllocateBlocks(platform::WaveOutHandle device) {
+  MixSession* s = g_mixer.current;
+  for (int i = 0; i < kBlockCount; ++i) {
+    OutputBlock* block = new (std::nothrow) OutputBlock();
+    if (block == nullptr) {
+      for (int j = 0; j < i; ++j) {
+        delete g_mixer.blocks[j];
+        g_mixer.blocks[j] = nullptr;
+      }
+      throw EWaveMixError(kNoMemory);
+    }
+    block->header.data = block->samples;
+    block->header.buffer_length = static_cast<uint32_t>(s->block_length);
+    block->header.flags = 0;
+    block->header.loops = 0;
+    block->free = 1;
+    g_mixer.blocks[i] = block;
+  }
+  for (OutputBlock* block : g_mixer.blocks) {
+    uint32_t result = platform::waveOutPrepareHeader(device, &block->header);
+    if (result != 0) {
+      FreeBlocks(device);
+      throw EWaveMixError("Unable to prepare wave header #" + std::to_string(result));
+    }
+    block->header.flags |= platform::kWhdrDone;
+  }
+}
+
+void FreeBlocks(platform::WaveOutHandle device) {
+  for (OutputBlock*& block : g_mixer.blocks) {
+    if (block == nullptr) continue;
+    platform::waveOutUnprepareHeader(device, &block->header);
+    delete block;
+    block = nullptr;
+  }
+  // No queue entry may outlive its block.
+  g_mixer.queue_head = nullptr;
+  g_mixer.queue_tail = nullptr;
+}
+
+OutputBlock* GetFreeBlock() {
+  MixSession* s = g_mixer.current;
+  for (int i = 0; i < s->block_count && i < kBlockCount; ++i) {
+    OutputBlock* block = g_mixer.blocks[i];
+    if (block == nullptr || block->free != 1) continue;
+    block->free = 0;
+    block->header.buffer_length = static_cast<uint32_t>(s->block_length);
+    block->header.data = block->samples;
+    return block;
+  }
+  return nullptr;
+}
+
+void QueueBlock(OutputBlock* block) {
+  block->next = nullptr;
+  if (g_mixer.queue_tail == nullptr) {
+    g_mixer.queue_head = block;
+  } else {
+    g_mixer.queue_tail->next = block;
+  }
+  g_mixer.queue_tail = block;
+}
+
+void UnqueueBlock(OutputBlock* block) {
+  OutputBlock* previous = nullptr;
+  for (OutputBlock* b = g_mixer.queue_head; b != nullptr; previous = b, b = b->next) {
+    if (b != block) continue;
+    if (previous == nullptr) {
+      g_mixer.queue_head = b->next;
+    } else {
+      previous->next = b->next;
+    }
+    if (g_mixer.queue_tail == b) g_mixer.queue_tail = previous;
+    b->next = nullptr;
+    return;
+  }
+}
+
+void ReleaseQueuedBlocks() {
+  while (g_mixer.queue_head != nullptr) {
+    OutputBlock* block = g_mixer.queue_head;
+    g_mixer.queue_head = block->next;
+    block->next = nullptr;
+    block->free = 1;
+  }
+  g_mixer.queue_tail = nullptr;
+}
+
+void MixSources(uint8_t* out, const uint8_t* const* sources, int count, int32_t n) {
+  if (count == 1) {
+    std::memcpy(out, sources[0], static_cast<size_t>(n));
+    return;
+  }
+  // Offsets from silence summed in 16-bit lanes (eight sources stay within
+  // -1024..1016), clamped once per byte: a loop the compiler vectorises.
+  int16_t sum[kMixChunk];
+  for (int32_t done = 0; done < n; done += kMixChunk) {
+    const int32_t len = std::min(kMixChunk, n - done);
+    const uint8_t* first = sources[0] + done;
+    for (int32_t i = 0; i < len; ++i) sum[i] = static_cast<int16_t>(first[i] - kSilence);
+    for (int s = 1; s < count; ++s) {
+      const uint8_t* src = sources[s] + done;
+      for (int32_t i = 0; i < len; ++i) sum[i] = static_cast<int16_t>(sum[i] + (src[i] - kSilence));
+    }
+    uint8_t* dst = out + done;
+    for (int32_t i = 0; i < len; ++i) {
+      int v = sum[i] + kSilence;
+      v = v < 0 ? 0 : v;
+      v = v > 255 ? 255 : v;
+      dst[i] = static_cast<uint8_t>(v);
+    }
+  }
+}
+
+bool FillBlock(OutputBlock* block, bool write) {
+  if (block == nullptr) return false;
+  MixSession* s = g_mixer.current;
+  const int64_t mix = s->mix_position;
+
+  // The active set: per open channel, the first node not yet over.
+  PlayNode* set[kChannelCount];
+  int count = 0;
+  int64_t next_start = kNoStart;
+  for (int c = 0; c < kChannelCount; ++c) {
+    if (!s->channel_open[c]) continue;
+    PlayNode* node = s->channel_head[c];
+    while (node != nullptr && IsOver(node, mix)) node = node->next;
+    if (node == nullptr) continue;
+    set[count++] = node;
+    next_start = std::min<int64_t>(next_start, node->start);
+  }
+  if (count == 0) {
+    if (write) block->free = 1;
+    return false;
+  }
+
+  uint8_t* out = block->samples;
+  int64_t remaining = s->block_length;
+  int64_t pos = mix;
+  const uint8_t* sources[kChannelCount];
+  while (remaining > 0) {
+    if (pos < next_start) {
+      const int64_t n = std::min(remaining, next_start - pos);
+      std::memset(out, kSilence, static_cast<size_t>(n));
+      out += n;
+      pos += n;
+      remaining -= n;
+      continue;
+    }
+    // One run: the sources are fixed until the next start, end or wrap.
+    int64_t limit = pos + remaining;
+    int sourceCount = 0;
+    for (int i = 0; i < count; ++i) {
+      PlayNode* node = set[i];
+      if (node->start > pos) {
+        limit = std::min<int64_t>(limit, node->start);
+        continue;
+      }
+      limit = std::min<int64_t>(limit, node->end);
+      // A looping play restarts its wave at every pass; the pass end also
+      // bounds a single pass, so no run can read past the wave's data.
+      int64_t offset = pos - node->start;
+      if (node->request.loops != 0 || offset >= node->length) offset %= node->length;
+      limit = std::min<int64_t>(limit, pos + node->length - offset);
+      sources[sourceCount++] = node->data + offset;
+    }
+    const int64_t n = limit - pos;
+    MixSources(out, sources, sourceCount, static_cast<int32_t>(n));
+    out += n;
+    pos += n;
+    remaining -= n;
+
+    // Plays that ended in this run give way to the next of their channel.
+    next_start = kNoStart;
+    for (int i = 0; i < count;) {
+      PlayNode* node = set[i];
+      while (node != nullptr && IsOver(node, pos)) node = node->next;
+      if (node == nullptr) {
+        set[i] = set[--count];
+        continue;
+      }
+      set[i] = node;
+      next_start = std::min<int64_t>(next_start, node->start);
+      ++i;
+    }
+  }
+
+  s->mix_position = static_cast<int32_t>(mix + s->block_length);
+  if (write) {
+    QueueBlock(block);
+    WriteQueuedBlockOrRaise(block);
+  }
+  return true;
+}
+
+int32_t GetPlayPosition(uint8_t source) {
+  MixSession* s = g_mixer.current;
+  if (source == 1) {
+    uint32_t bytes = 0;
+    if (s->device != nullptr) platform::waveOutGetPosition(s->device, &bytes);
+    const uint32_t p = s->offset_subtract ? bytes - s->position_offset : bytes + s->position_offset;
+    return static_cast<int32_t>(p);
+  }
+  const uint32_t elapsed = platform::TimeGetTime() - s->clock_base;
+  int64_t p = static_cast<int64_t>(elapsed) * s->format.avg_bytes_per_sec / 1000;
+  if (s->format.block_align > 1 && (p & 1) != 0) --p;
+  return static_cast<int32_t>(p);
+}
+
+void SetPlayPosition(int32_t position) {
+  MixSession* s = g_mixer.current;
+  uint32_t bytes = 0;
+  if (s->device != nullptr) platform::waveOutGetPosition(s->device, &bytes);
+  const int64_t device_position = static_cast<int32_t>(bytes);
+  if (position <= device_position) {
+    s->position_offset = static_cast<uint32_t>(device_position - position);
+    s->offset_subtract = true;
+  } else {
+    s->position_offset = static_cast<uint32_t>(position - device_position);
+    s->offset_subtract = false;
+  }
+  const uint32_t rate = s->format.avg_bytes_per_sec != 0 ? s->format.avg_bytes_per_sec : 1;
+  const int64_t lead = static_cast<int64_t>(position) * 1000 / rate;
+  s->clock_base = platform::TimeGetTime() - static_cast<uint32_t>(lead);
+  s->mix_position = position;
+}
+
+void ResetDevice() {
+  MixSession* s = g_mixer.current;
+  const int32_t position = GetPlayPosition(s->position_source);
+  platform::waveOutReset(s->device);
+  SetPlayPosition(position);
+}
+
+void RetireFinishedPlays() {
+  MixSession* s = g_mixer.current;
+  const int32_t heard = GetPlayPosition(1);
+  for (int c = 0; c < kChannelCount; ++c) {
+    if (!s->channel_open[c]) continue;
+    while (s->channel_head[c] != nullptr && s->channel_head[c]->end <= heard) {
+      PlayNode* node = s->channel_head[c];
+      s->channel_head[c] = node->next;
+      if (node->request.notify != 0) {
+        platform::PostMessage(node->request.notify, kEndOfPlayMessage, static_cast<uintptr_t>(c),
+                              reinterpret_cast<uintptr_t>(node->wave));
+      }
+      PutNode(node);
+    }
+  }
+}
+
+void Refill() {
+  g_mixer.current = g_mixer.device_owner;
+  if (g_mixer.current == nullptr) return;
+  // Take back what the device has played; restart the walk after each removal.
+  for (OutputBlock* b = g_mixer.queue_head; b != nullptr;) {
+    if ((b->header.flags & platform::kWhdrDone) != 0) {
+      UnqueueBlock(b);
+      b->free = 1;
+      b = g_mixer.queue_head;
+    } else {
+      b = b->next;
+    }
+  }
+  RetireFinishedPlays();
+  while (FillBlock(GetFreeBlock(), true)) {
+  }
+}
+
+void CallbackWindowProc(const platform::Message& message) {
+  // Every block-done message runs a whole Refill, whichever block it names.
+  if (message.id == platform::kMmWomDone) Refill();
+}
+
+void Remix(int32_t position, PlayNode* /*node*/) {
+  MixSession* s = g_mixer.current;
+  s->mix_position = position;
+  ReleaseQueuedBlocks();  // the device still holds them until the reset below
+  for (;;) {
+    OutputBlock* block = GetFreeBlock();
+    if (block == nullptr) break;
+    if (!FillBlock(block, false)) {
+      block->free = 1;
+      break;
+    }
+    QueueBlock(block);
+  }
+  const int32_t reached = s->mix_position;
+  ResetDevice();
+  s->mix_position = reached;
+
+  platform::waveOutPause(s->device);
+  try {
+    for (OutputBlock* b = g_mixer.queue_head; b != nullptr;) {
+      OutputBlock* next = b->next;
+      WriteQueuedBlockOrRaise(b);
+      b = next;
+    }
+  } catch (...) {
+    // A device left paused would never send another block-done message.
+    platform::waveOutRestart(s->device);
+    throw;
+  }
+  platform::waveOutRestart(s->device);
+}
+
+void Reschedule(int32_t /*position*/, PlayNode* node) {
+  MixSession* s = g_mixer.current;
+  if (node != nullptr) {
+    const int64_t shift = static_cast<int64_t>(s->mix_position) - node->start;
+    const int64_t start = node->start + shift;
+    const int64_t end = node->end == kNever ? kNever : std::min<int64_t>(node->end + shift, kNever);
+    node->start = static_cast<int32_t>(std::min<int64_t>(start, kNever));
+    node->end = start > end ? kNever : static_cast<int32_t>(end);
+  }
+  Refill();
+}
+
+void RunRemixRoutine(int32_t position, PlayNode* node) {
+  if (g_mixer.current->remix == RemixRoutine::Reschedule) {
+    Reschedule(position, node);
+  } else {
+    Remix(position, node);
+  }
+}
