@@ -1,0 +1,117 @@
+// Conversion of loaded samples to the mixing format (always 8 bits), once,
+// at load time. Each step owns its input block (see mixer_internal.h).
+#include <cstring>
+#include <new>
+
+#include "mixer/mixer_internal.h"
+
+namespace {
+
+// A new block of `length` bytes, or the memory message after freeing `input`.
+// Stream positions are 32-bit signed, so a wave longer than that cannot play.
+uint8_t* NewBlock(uint64_t length, uint8_t* input) {
+  uint8_t* block = length <= static_cast<uint64_t>(kNever) ? new (std::nothrow) uint8_t[length] : nullptr;
+  if (block == nullptr) {
+    delete[] input;
+    RaiseOutOfMemory();
+  }
+  return block;
+}
+
+[[noreturn]] void Unsupported(uint8_t* input) {
+  delete[] input;
+  throw EWaveMixError("File format not supported");
+}
+
+}  // namespace
+
+uint8_t* ConvertBits(const platform::PcmWaveFormat& mixing, const platform::PcmWaveFormat& file, uint8_t* data,
+                     uint32_t* length) {
+  if (file.bits_per_sample == mixing.bits_per_sample) return data;
+  // The mixing width is always 8, so only 16-bit sources are left to narrow.
+  if (file.bits_per_sample != 16) Unsupported(data);
+  const uint32_t n = *length / 2;
+  uint8_t* out = NewBlock(n, data);
+  // The high byte of a little-endian signed sample, moved to unsigned.
+  for (uint32_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(data[2 * i + 1] + 128);
+  delete[] data;
+  *length = n;
+  return out;
+}
+
+uint8_t* ConvertChannels(const platform::PcmWaveFormat& mixing, const platform::PcmWaveFormat& file, uint8_t* data,
+                         uint32_t* length) {
+  if (file.channels == mixing.channels) return data;
+  // Only mono and stereo have a defined mapping.
+  if (file.channels < 1 || file.channels > 2 || mixing.channels < 1 || mixing.channels > 2) Unsupported(data);
+  const uint32_t frames = *length / file.channels;
+  uint8_t* out = NewBlock(static_cast<uint64_t>(frames) * mixing.channels, data);
+  if (file.channels == 1) {
+    for (uint32_t i = 0; i < frames; ++i) out[2 * i] = out[2 * i + 1] = data[i];
+  } else {
+    for (uint32_t i = 0; i < frames; ++i) out[i] = static_cast<uint8_t>((data[2 * i] + data[2 * i + 1]) / 2);
+  }
+  delete[] data;
+  *length = frames * mixing.channels;
+  return out;
+}
+
+uint8_t* ConvertRate(const platform::PcmWaveFormat& mixing, const platform::PcmWaveFormat& file, uint8_t* data,
+                     uint32_t* length) {
+  if (file.samples_per_sec == mixing.samples_per_sec) return data;
+  if (file.samples_per_sec == 0) Unsupported(data);  // no ratio to a rate of 0
+  const uint32_t c = mixing.channels;
+  const uint32_t frames = *length / c;
+
+  if (file.samples_per_sec < mixing.samples_per_sec) {
+    const uint32_t r = mixing.samples_per_sec / file.samples_per_sec;
+    const uint64_t out_length = static_cast<uint64_t>(frames) * r * c;
+    uint8_t* out = NewBlock(out_length, data);
+    uint8_t* o = out;
+    for (uint32_t f = 0; f + 1 < frames; ++f) {
+      const uint8_t* now = data + f * c;
+      for (uint32_t ch = 0; ch < c; ++ch) {
+        const int32_t d = (static_cast<int32_t>(now[c + ch]) - now[ch]) / static_cast<int32_t>(r);
+        for (uint32_t k = 0; k < r; ++k) o[k * c + ch] = static_cast<uint8_t>(now[ch] + static_cast<int32_t>(k) * d);
+      }
+      o += r * c;
+    }
+    if (frames > 0) {
+      for (uint32_t k = 0; k < r; ++k, o += c) std::memcpy(o, data + (frames - 1) * c, c);
+    }
+    delete[] data;
+    *length = static_cast<uint32_t>(out_length);
+    return out;
+  }
+
+  // The nearest whole ratio; formed wide so a huge file rate cannot wrap.
+  const uint64_t s = (static_cast<uint64_t>(file.samples_per_sec) + mixing.samples_per_sec / 2) / mixing.samples_per_sec;
+  const uint64_t out_frames = frames / s;
+  uint8_t* out = NewBlock(out_frames * c, data);
+  for (uint64_t g = 0; g < out_frames; ++g) {
+    const uint8_t* group = data + g * s * c;
+    for (uint32_t ch = 0; ch < c; ++ch) {
+      if (g + 1 == out_frames) {
+        out[g * c + ch] = group[ch];
+        continue;
+      }
+      int64_t sum = 0;
+      for (uint64_t k = 0; k < s; ++k) sum += static_cast<int32_t>(group[k * c + ch]) - 128;
+      out[g * c + ch] = static_cast<uint8_t>(128 + sum / static_cast<int64_t>(s));
+    }
+  }
+  delete[] data;
+  *length = static_cast<uint32_t>(out_frames * c);
+  return out;
+}
+
+uint8_t* ConvertFormat(const platform::PcmWaveFormat& mixing, const platform::PcmWaveFormat& file, uint8_t* data,
+                       uint32_t* length) {
+  if (file.channels == mixing.channels && file.samples_per_sec == mixing.samples_per_sec &&
+      file.bits_per_sample == mixing.bits_per_sample) {
+    return data;
+  }
+  data = ConvertBits(mixing, file, data, length);
+  data = ConvertChannels(mixing, file, data, length);
+  return ConvertRate(mixing, file, data, length);
+}

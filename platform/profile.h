@@ -1,0 +1,30 @@
+#pragma once
+// Profile files: text files of "[section]" headers and "key=value" lines,
+// read for integer values the way the platform reads them. Nothing is ever
+// written. Loop thread only (no state is kept between calls).
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The integer of `key` in `section` of the profile text. Section and key
+// names are compared without case and without the spaces around them; the
+// first section of that name that holds the key wins. The value is an
+// optional sign followed by decimal digits; whatever follows the digits is
+// ignored, a value without leading digits is 0, and digits beyond 32 bits
+// wrap as the platform's arithmetic does. A missing section or key gives
+// `default_value`.
+int32_t ProfileIntFromText(std::string_view text, std::string_view section, std::string_view key,
+                           int32_t default_value);
+
+// The same over a file; a file that cannot be read gives `default_value`.
+int32_t GetPrivateProfileInt(std::string_view section, std::string_view key, int32_t default_value,
+                             const std::string& path);
+
+// The path of `name` in `folder` (which ends in '/'): the exact name when it
+// exists, otherwise the first entry whose name matches without case, otherwise
+// the exact name (which then does not exist).
+std::string FindFileInFolder(const std::string& folder, std::string_view name);
+
+}  // namespace platform

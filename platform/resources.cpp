@@ -1,0 +1,70 @@
+#include "platform/resources.h"
+
+#include <cctype>
+#include <list>
+#include <string>
+
+namespace platform {
+
+struct ResourceEntry {
+  ModuleInstance module;
+  std::string type;  // upper case
+  std::string name;  // upper case, or "#<number>" for a number
+  std::vector<uint8_t> data;
+};
+
+namespace {
+
+// A list keeps entries in place, so handles stay valid while others are added.
+std::list<ResourceEntry>& Registry() {
+  static std::list<ResourceEntry> entries;
+  return entries;
+}
+
+std::string Key(const char* name) {
+  if (IsIntResource(name)) return "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
+  std::string key(name);
+  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return key;
+}
+
+}  // namespace
+
+void RegisterResource(ModuleInstance module, const char* type, const char* name, std::vector<uint8_t> data) {
+  std::string t = Key(type), n = Key(name);
+  for (ResourceEntry& e : Registry()) {
+    if (e.module == module && e.type == t && e.name == n) {
+      e.data = std::move(data);
+      return;
+    }
+  }
+  Registry().push_back(ResourceEntry{module, std::move(t), std::move(n), std::move(data)});
+}
+
+void UnregisterResources(ModuleInstance module) {
+  Registry().remove_if([module](const ResourceEntry& e) { return e.module == module; });
+}
+
+HRsrc FindResource(ModuleInstance module, const char* name, const char* type) {
+  if (name == nullptr || type == nullptr) return nullptr;
+  std::string t = Key(type), n = Key(name);
+  for (const ResourceEntry& e : Registry()) {
+    if (e.module == module && e.type == t && e.name == n) return &e;
+  }
+  return nullptr;
+}
+
+HGlobal LoadResource(ModuleInstance, HRsrc resource) { return resource; }
+
+const uint8_t* LockResource(HGlobal loaded) {
+  if (loaded == nullptr || loaded->data.empty()) return nullptr;
+  return loaded->data.data();
+}
+
+uint32_t SizeofResource(ModuleInstance, HRsrc resource) {
+  return resource == nullptr ? 0 : static_cast<uint32_t>(resource->data.size());
+}
+
+bool FreeResource(HGlobal) { return true; }
+
+}  // namespace platform
