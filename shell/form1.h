@@ -1,0 +1,95 @@
+#pragma once
+// The main window: the play field and its controls, start-up and close, the
+// frame clock, the game flow and the player's input. It is the host the game
+// world draws on and calls back into. Loop thread only.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/bitmap.h"
+#include "platform/clock.h"
+#include "platform/controls.h"
+#include "platform/form.h"
+#include "platform/timers.h"
+#include "world/world_host.h"
+
+class TForm2;
+
+constexpr int kBitmapSlots = 40;
+constexpr int kLoadedBitmaps = 18;  // slots 0..17 come from "\cg\" files
+
+class TForm1 : public platform::Form, public WorldHost {
+ public:
+  TForm1();  // builds the design: controls, places, handlers
+  ~TForm1() override;
+
+  // Controls of the design.
+  platform::Image cg;        // the play field
+  platform::Image bak;       // the overlay, hidden
+  platform::Button Button1;  // START
+  platform::MediaPlayer mid_p;
+  platform::Timer Timer1;        // title animation, 60 ms
+  platform::Timer Timer3;        // bound to the clock step, never enabled
+  platform::IdleTimer DXTimer1;  // frame clock, 30 ms idle ticks
+
+  // The second window, which carries the effect animator; set before play.
+  TForm2* form2 = nullptr;
+
+  // Design handlers.
+  void FormCreate();
+  void FormClose();
+  void FormDestroy();
+  void FormKeyDown(int key, unsigned shift);
+  void Button1Click();
+  void cgMouseDown(platform::MouseButton button, unsigned shift, int x, int y);
+  void cgMouseUp(platform::MouseButton button, unsigned shift, int x, int y);
+  void Timer1Timer();
+  void Timer3Timer();
+  void DXTimer1Timer(int lag_count);
+  void mid_pNotify();
+
+  // Further operations.
+  void FrameTick();
+  void EndRound() override;
+
+  // WorldHost.
+  platform::Canvas& PlayField() override { return cg.canvas(); }
+  platform::Canvas& Overlay() override { return bak.canvas(); }
+  const platform::Bitmap& Picture(int slot) override;
+  void PlayCue(int channel, const std::string& file) override;
+  void AddEffect(int32_t x, int32_t y, int32_t kind, const std::string& text) override;
+  void AnimateEffects() override;
+
+  // Whether FormCreate ran to its end; a half-built game must not run.
+  bool StartedUp() const { return started_up_; }
+
+  // Every cue played since the last TakeCues, as "channel:file".
+  std::vector<std::string> TakeCues();
+
+  // Called at the end of every FrameTick (the headless driver prints a line).
+  std::function<void()> on_frame;
+
+  // The flow flags.
+  bool round_over = false;     // no round in play; the frame clock idles
+  bool title_showing = false;  // the title animation may draw
+
+  // The frame clock. The time points start in the far past and are never reset.
+  int32_t frame_count = 0;  // frames since the caption was last updated
+  int32_t frame_interval_ms = 0;
+  platform::Millis next_frame_at = 0;
+  platform::Millis next_caption_at = 0;
+  platform::Millis next_second_at = 0;
+
+ private:
+  void SpawnSchedule();
+
+  std::array<std::unique_ptr<platform::Bitmap>, kBitmapSlots> bitmaps_;
+  std::vector<std::string> cues_;
+  bool started_up_ = false;
+};
+
+// The caption before the first round.
+extern const char* const kStartCaption;
