@@ -328,6 +328,12 @@ void Remix(int32_t position, PlayNode* /*node*/) {
   }
   const int32_t reached = s->mix_position;
   ResetDevice();
+  // The device now starts afresh on blocks that hold the stream from
+  // `position` on, so that is the position it will report: anchoring the
+  // clock at the old play position instead would leave every later position
+  // behind the sound by the skipped stretch, and a play's end notice would
+  // wait for sound that is never written.
+  SetPlayPosition(position);
   s->mix_position = reached;
 
   platform::waveOutPause(s->device);

@@ -1,0 +1,138 @@
+#pragma once
+// A mixing session on the virtual wave device and a virtual clock, with waves
+// built in memory, for the tests of the pump, the channels and the component.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mixer/mixer_internal.h"
+#include "mixer/wavemix.h"
+#include "platform/clock.h"
+#include "platform/messages.h"
+#include "platform/paths.h"
+#include "platform/wave_out.h"
+
+// A wave in the mixing format whose bytes the test owns; never handed to
+// WaveMixReleaseWave.
+struct TestWave {
+  std::vector<uint8_t> bytes;
+  LoadedWave wave;
+};
+
+inline std::unique_ptr<TestWave> MakeWave(std::vector<uint8_t> bytes) {
+  auto w = std::make_unique<TestWave>();
+  w->bytes = std::move(bytes);
+  w->wave.data = w->bytes.data();
+  w->wave.length = static_cast<uint32_t>(w->bytes.size());
+  return w;
+}
+
+inline std::unique_ptr<TestWave> ConstantWave(size_t length, uint8_t value) {
+  return MakeWave(std::vector<uint8_t>(length, value));
+}
+
+// Bytes 20..219 repeating with `salt` mixed in, so a run taken from the wrong
+// offset shows.
+inline std::unique_ptr<TestWave> PatternWave(size_t length, int salt = 0) {
+  std::vector<uint8_t> bytes(length);
+  for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(20 + (i * 7 + salt) % 200);
+  return MakeWave(std::move(bytes));
+}
+
+// Collects the messages a receiver gets.
+struct Inbox {
+  std::vector<platform::Message> messages;
+  platform::ReceiverHandle handle =
+      platform::CreateReceiver([this](const platform::Message& m) { messages.push_back(m); });
+  ~Inbox() { platform::DestroyReceiver(handle); }
+};
+
+class MixFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/mixtest-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    platform::SetProgramFolder(folder_ + "/");
+    platform::SetWaveOutService(&device);
+    g_mixer.current = nullptr;
+  }
+
+  void TearDown() override {
+    if (g_mixer.session != nullptr) WaveMixEndSession(g_mixer.session);
+    Pump();
+    platform::SetWaveOutService(nullptr);
+    std::filesystem::remove_all(folder_);
+  }
+
+  void WriteSettings(const std::string& text) {
+    std::ofstream(folder_ + "/WAVEMIX.INI") << text;
+  }
+
+  // A session with the device taken and the channels of `mask` open.
+  void Start(uint8_t mask = 0xFF, const InitConfig* config = nullptr) {
+    session = WaveMixInit(config);
+    WaveMixActivate(session, true);
+    for (int c = 0; c < kChannelCount; ++c) {
+      if (mask & (1 << c)) WaveMixClaimChannel(session, c, CHANNEL_ONE);
+    }
+  }
+
+  PlayRequest Play(int32_t channel, TestWave& wave, uint32_t flags = 0, uint16_t loops = 0,
+                   platform::ReceiverHandle notify = 0) {
+    PlayRequest r;
+    r.session = session;
+    r.channel = channel;
+    r.wave = &wave.wave;
+    r.flags = flags;
+    r.loops = loops;
+    r.notify = notify;
+    WaveMixPlay(&r);
+    return r;
+  }
+
+  // Delivers posted messages until none is left (handlers post more).
+  static void Pump() {
+    while (platform::DispatchPostedMessages() > 0) {
+    }
+  }
+
+  // Lets the device play `bytes` and runs the pump on what it reports.
+  void Hear(uint32_t bytes) {
+    device.Advance(bytes);
+    Pump();
+  }
+
+  // The index-th node of a channel's queue, or nullptr.
+  PlayNode* Node(int channel, int index = 0) const {
+    PlayNode* n = session->channel_head[channel];
+    for (int i = 0; i < index && n != nullptr; ++i) n = n->next;
+    return n;
+  }
+
+  static int FreeNodes() {
+    int n = 0;
+    for (PlayNode* p = g_mixer.free_nodes; p != nullptr; p = p->next) ++n;
+    return n;
+  }
+
+  // The played stream from `from`, `count` bytes.
+  std::vector<uint8_t> Heard(size_t from, size_t count) const {
+    const auto& played = device.Played();
+    if (from >= played.size()) return {};
+    const size_t end = std::min(played.size(), from + count);
+    return std::vector<uint8_t>(played.begin() + from, played.begin() + end);
+  }
+
+  platform::VirtualClock clock;
+  platform::VirtualWaveOut device;
+  hMixSession session = nullptr;
+
+ private:
+  std::string folder_;
+};

@@ -1,0 +1,343 @@
+// The output pump on the virtual device: block contents byte by byte, the play
+// clock, retirement of finished plays and the two remix routines.
+#include <gtest/gtest.h>
+
+#include "mix_fixture.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Repeat(size_t n, uint8_t v) { return Bytes(n, v); }
+Bytes Slice(const TestWave& w, size_t from, size_t count) {
+  return Bytes(w.bytes.begin() + from, w.bytes.begin() + from + count);
+}
+Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+using PumpTest = MixFixture;
+
+TEST_F(PumpTest, TwoSourcesAreSummedAroundSilenceAndClipped) {
+  struct Case {
+    uint8_t a, b, mixed;
+  };
+  for (Case c : {Case{200, 200, 255}, Case{30, 40, 0}, Case{150, 100, 122}, Case{128, 77, 77}}) {
+    SCOPED_TRACE(testing::Message() << int(c.a) << " + " << int(c.b));
+    Start();
+    auto a = ConstantWave(2048, c.a);
+    auto b = ConstantWave(2048, c.b);
+    Play(0, *a, PLAY_HOLD);
+    Play(5, *b);
+    Hear(2048);
+    EXPECT_EQ(Heard(0, 2048), Repeat(2048, c.mixed));
+    WaveMixEndSession(session);
+  }
+}
+
+TEST_F(PumpTest, EightSourcesClampOnlyTheSum) {
+  // The sum is held wide and clamped once: 128 + 7 * 100 - 128 = 700 gives
+  // 255, 128 - 7 * 100 + 127 = -445 gives 0; clamping partial sums would not.
+  Start();
+  std::vector<std::unique_ptr<TestWave>> up, down;
+  for (int c = 0; c < 7; ++c) up.push_back(ConstantWave(1024, 228));
+  for (int c = 0; c < 7; ++c) down.push_back(ConstantWave(1024, 28));
+  auto low = ConstantWave(1024, 0);
+  auto high = ConstantWave(1024, 255);
+  for (int c = 0; c < 7; ++c) Play(c, *up[c], PLAY_HOLD);
+  Play(7, *low, PLAY_HOLD);
+  for (int c = 0; c < 7; ++c) Play(c, *down[c], PLAY_HOLD);
+  Play(7, *high);
+  Hear(2048);
+  EXPECT_EQ(Heard(0, 2048), Join({Repeat(1024, 255), Repeat(1024, 0)}));
+}
+
+TEST_F(PumpTest, OneSourceIsCopiedUnchangedAndTheRestOfTheBlockIsSilence) {
+  Start();
+  auto w = PatternWave(1000);
+  Play(3, *w);
+  EXPECT_EQ(device.QueuedBlocks(), 1);  // the fill after the end found nothing
+  EXPECT_EQ(session->mix_position, 2048);
+  Hear(2048);
+  EXPECT_EQ(Heard(0, 2048), Join({w->bytes, Repeat(1048, 128)}));
+  // Nothing is left to mix: no block written, every block free again.
+  EXPECT_EQ(device.QueuedBlocks(), 0);
+  EXPECT_EQ(g_mixer.queue_head, nullptr);
+  for (int i = 0; i < session->block_count; ++i) EXPECT_EQ(g_mixer.blocks[i]->free, 1) << i;
+}
+
+TEST_F(PumpTest, APlayStartingInsideABlockIsPrecededBySilence) {
+  Start();
+  auto w = PatternWave(1000);
+  PlayNode* node = TakeNode();
+  node->request.loops = 0;
+  node->wave = &w->wave;
+  node->data = w->wave.data;
+  node->length = 1000;
+  node->start = 300;
+  node->end = 1300;
+  session->channel_head[1] = node;
+
+  OutputBlock* block = GetFreeBlock();
+  ASSERT_TRUE(FillBlock(block, false));
+  EXPECT_EQ(Bytes(block->samples, block->samples + 2048),
+            Join({Repeat(300, 128), w->bytes, Repeat(748, 128)}));
+  EXPECT_EQ(session->mix_position, 2048);
+  EXPECT_EQ(device.QueuedBlocks(), 0);  // not written
+}
+
+TEST_F(PumpTest, ALoopingWaveWrapsToItsBeginningInsideABlock) {
+  Start();
+  auto w = PatternWave(1000);
+  Play(0, *w, 0, kLoopForever);
+  Hear(4096);
+  EXPECT_EQ(Heard(0, 4096), Join({w->bytes, w->bytes, w->bytes, w->bytes, Slice(*w, 0, 96)}));
+  EXPECT_EQ(Node(0)->end, kNever);
+}
+
+TEST_F(PumpTest, AFiniteLoopEndsAfterItsLastPass) {
+  Start();
+  auto w = PatternWave(700);
+  Play(0, *w, 0, 2);  // three passes: 0..2100
+  EXPECT_EQ(Node(0)->end, 2100);
+  Hear(4096);
+  EXPECT_EQ(Heard(0, 4096), Join({w->bytes, w->bytes, w->bytes, Repeat(1996, 128)}));
+}
+
+TEST_F(PumpTest, FlagsZeroRequestsQueueBehindWhatTheDeviceHolds) {
+  // A short first wave: one block is written, the next play starts after it.
+  Start();
+  auto small = PatternWave(1000);
+  auto next = PatternWave(500, 3);
+  Play(0, *small);
+  Play(0, *next);
+  EXPECT_EQ(Node(0, 0)->start, 0);
+  EXPECT_EQ(Node(0, 0)->end, 1000);
+  EXPECT_EQ(Node(0, 1)->start, 2048);
+  EXPECT_EQ(Node(0, 1)->end, 2548);
+  WaveMixEndSession(session);
+
+  // A long first wave: three blocks go out, the next play starts at its end.
+  Start();
+  auto big = PatternWave(10000);
+  Play(0, *big);
+  EXPECT_EQ(device.QueuedBlocks(), 3);
+  EXPECT_EQ(session->mix_position, 6144);
+  Play(0, *next);
+  EXPECT_EQ(Node(0, 1)->start, 10000);
+  EXPECT_EQ(Node(0, 1)->end, 10500);
+  Hear(12288);
+  EXPECT_EQ(Heard(0, 10500), Join({big->bytes, next->bytes}));
+}
+
+TEST_F(PumpTest, AnIdleChannelJoinsAfterTheBlocksAlreadyQueued) {
+  Start();
+  auto busy = ConstantWave(10000, 138);
+  auto late = ConstantWave(100, 148);
+  Play(0, *busy);
+  Play(1, *late);
+  EXPECT_EQ(Node(1)->start, 6144);
+  Hear(8192);
+  EXPECT_EQ(Heard(6140, 8), Bytes({138, 138, 138, 138, 158, 158, 158, 158}));
+}
+
+TEST_F(PumpTest, HeldRequestsStartTogetherWithTheNextPlainOne) {
+  Start();
+  auto a = ConstantWave(1000, 138);
+  auto b = ConstantWave(1000, 140);
+  auto c = ConstantWave(1000, 135);
+  Play(0, *a, PLAY_HOLD);
+  Play(1, *b, PLAY_HOLD);
+  EXPECT_EQ(device.QueuedBlocks(), 0);
+  EXPECT_EQ(Node(0), nullptr);
+  EXPECT_EQ(Node(1), nullptr);
+  Play(2, *c);
+  EXPECT_EQ(session->pending_tail, nullptr);
+  for (int ch = 0; ch < 3; ++ch) {
+    ASSERT_NE(Node(ch), nullptr);
+    EXPECT_EQ(Node(ch)->start, 0);
+    EXPECT_EQ(Node(ch)->end, 1000);
+  }
+  Hear(2048);
+  EXPECT_EQ(Heard(0, 2048), Join({Repeat(1000, 128 + 10 + 12 + 7), Repeat(1048, 128)}));
+}
+
+TEST_F(PumpTest, EndOfPlayIsPostedOnlyWhenTheDeviceHasPlayedTheEnd) {
+  Start();
+  Inbox inbox;
+  auto w = PatternWave(3000);
+  Play(2, *w, 0, 0, inbox.handle);
+  clock.Advance(60'000);  // the millisecond clock says long over; only the device counts
+  Pump();
+  EXPECT_TRUE(inbox.messages.empty());
+  Hear(2048);  // position 2048 < 3000
+  EXPECT_TRUE(inbox.messages.empty());
+  EXPECT_NE(Node(2), nullptr);
+  Hear(2048);  // position 4096: over
+  ASSERT_EQ(inbox.messages.size(), 1u);
+  EXPECT_EQ(inbox.messages[0].id, kEndOfPlayMessage);
+  EXPECT_EQ(inbox.messages[0].wparam, 2u);
+  EXPECT_EQ(inbox.messages[0].lparam, reinterpret_cast<uintptr_t>(&w->wave));
+  EXPECT_EQ(Node(2), nullptr);
+  EXPECT_EQ(FreeNodes(), kNodeCount);
+}
+
+TEST_F(PumpTest, ReplaceDropsTheQueueSilentlyAndRemixesFromTheMixPosition) {
+  Start();
+  Inbox inbox;
+  auto a = PatternWave(10000);
+  auto b = PatternWave(3000, 5);
+  Play(0, *a, 0, 0, inbox.handle);
+  Hear(1000);
+  Play(0, *b, PLAY_REPLACE, 0, inbox.handle);
+  EXPECT_EQ(Node(0)->wave, &b->wave);
+  EXPECT_EQ(Node(0)->next, nullptr);
+  EXPECT_EQ(Node(0)->start, 6144);
+  EXPECT_EQ(Node(0)->end, 9144);
+  // The device was reset and now holds the stream from 6144 on.
+  EXPECT_EQ(device.QueuedBlocks(), 2);
+  EXPECT_EQ(session->mix_position, 6144 + 4096);
+  Hear(4096);
+  EXPECT_EQ(Heard(0, 5096), Join({Slice(*a, 0, 1000), b->bytes, Repeat(1096, 128)}));
+  // Only b's end is reported, once it has been heard.
+  ASSERT_EQ(inbox.messages.size(), 1u);
+  EXPECT_EQ(inbox.messages[0].lparam, reinterpret_cast<uintptr_t>(&b->wave));
+  EXPECT_EQ(FreeNodes(), kNodeCount);
+}
+
+TEST_F(PumpTest, AtOnceStartsAtThePlayPositionInsideQueuedBlocks) {
+  Start();
+  Inbox inbox;
+  auto a = PatternWave(10000);
+  auto b = ConstantWave(500, 138);
+  Play(0, *a);
+  clock.Advance(100);  // 100 ms at 11025 bytes per second: position 1102
+  Hear(1102);
+  Play(1, *b, PLAY_AT_ONCE, 0, inbox.handle);
+  EXPECT_EQ(Node(1)->start, 1102);
+  EXPECT_EQ(Node(1)->end, 1602);
+  Hear(6144);
+  Bytes expected = Slice(*a, 0, 1602);
+  for (size_t i = 1102; i < 1602; ++i) expected[i] += 10;
+  EXPECT_EQ(Heard(0, 1602), expected);
+  EXPECT_EQ(Heard(1602, 1000), Slice(*a, 1602, 1000));
+  EXPECT_EQ(inbox.messages.size(), 1u);
+}
+
+TEST_F(PumpTest, ClearingAChannelRemixesTheQueuedBlocksWithoutIt) {
+  Start();
+  Inbox inbox;
+  auto a = PatternWave(10000);
+  auto b = ConstantWave(10000, 148);
+  Play(0, *a, PLAY_HOLD);
+  Play(1, *b, 0, 0, inbox.handle);
+  WaveMixClearChannel(session, 1, 0);
+  Hear(4096);
+  EXPECT_EQ(Heard(0, 4096), Slice(*a, 0, 4096));
+  EXPECT_TRUE(inbox.messages.empty());
+
+  // Without a remix the blocks already queued keep the cleared sound.
+  WaveMixEndSession(session);
+  Start();
+  Play(0, *a, PLAY_HOLD);
+  Play(1, *b);
+  WaveMixClearChannel(session, 1, CLEAR_NO_REMIX);
+  EXPECT_EQ(session->mix_position, 6144);
+  Hear(8192);
+  Bytes expected = Slice(*a, 6140, 8);
+  for (int i = 0; i < 4; ++i) expected[i] += 20;
+  EXPECT_EQ(Heard(6140, 8), expected);
+}
+
+TEST_F(PumpTest, RemixWithNothingLeftWritesNoBlock) {
+  Start();
+  auto w = PatternWave(1000);
+  Play(0, *w);
+  ASSERT_EQ(device.QueuedBlocks(), 1);
+  WaveMixClearChannel(session, 0, 0);
+  EXPECT_EQ(device.QueuedBlocks(), 0);
+  EXPECT_EQ(g_mixer.queue_head, nullptr);
+  for (int i = 0; i < session->block_count; ++i) EXPECT_EQ(g_mixer.blocks[i]->free, 1) << i;
+  EXPECT_FALSE(device.IsPaused());
+}
+
+TEST_F(PumpTest, RescheduleMovesALatePlayToTheMixPosition) {
+  WriteSettings("[default]\nRemix=2\n");
+  Start();
+  auto a = ConstantWave(10000, 138);
+  auto b = ConstantWave(500, 148);
+  Play(0, *a);
+  Play(1, *b, PLAY_AT_ONCE);
+  EXPECT_EQ(Node(1)->start, 6144);
+  EXPECT_EQ(Node(1)->end, 6644);
+  EXPECT_EQ(device.QueuedBlocks(), 3);  // untouched
+  Hear(8192);
+  EXPECT_EQ(Heard(6143, 2), Bytes({138, 158}));
+}
+
+TEST_F(PumpTest, ClockPositionAvoidsOverflowAndStaysOnFrames) {
+  Start();
+  SetPlayPosition(0);
+  clock.Advance(200'000);
+  EXPECT_EQ(GetPlayPosition(0), 2205000);
+  WaveMixEndSession(session);
+
+  InitConfig stereo;
+  stereo.flags = CONFIG_STEREO;
+  stereo.channels = 2;
+  Start(0xFF, &stereo);
+  ASSERT_EQ(session->format.block_align, 2);
+  SetPlayPosition(0);
+  for (int ms = 1; ms <= 40; ++ms) {
+    clock.Advance(1);
+    const int32_t p = GetPlayPosition(0);
+    EXPECT_EQ(p % 2, 0) << ms;
+    EXPECT_EQ(p, (ms * 22050 / 1000) & ~1) << ms;
+  }
+}
+
+TEST_F(PumpTest, DevicePositionIsMappedOntoTheStream) {
+  Start();
+  auto w = PatternWave(10000);
+  Play(0, *w);
+  Hear(2048);
+  SetPlayPosition(1000);  // below the device's 2048: subtract
+  EXPECT_EQ(GetPlayPosition(1), 1000);
+  Hear(100);
+  EXPECT_EQ(GetPlayPosition(1), 1100);
+  SetPlayPosition(5000);  // above: add
+  EXPECT_EQ(GetPlayPosition(1), 5000);
+  EXPECT_EQ(session->mix_position, 5000);
+}
+
+TEST_F(PumpTest, FailedWriteFreesTheBlockAndKeepsTheDeviceRunning) {
+  Start();
+  auto w = PatternWave(1000);
+  device.write_result = platform::kMmSysErrNoMem;
+  try {
+    Play(0, *w);
+    FAIL() << "no error";
+  } catch (const EWaveMixError& e) {
+    EXPECT_STREQ(e.what(), "Failed to write block to device");
+  }
+  EXPECT_EQ(g_mixer.queue_head, nullptr);
+  for (int i = 0; i < session->block_count; ++i) EXPECT_EQ(g_mixer.blocks[i]->free, 1) << i;
+  EXPECT_FALSE(device.IsPaused());
+}
+
+TEST_F(PumpTest, PreparationFailureFreesEveryBlock) {
+  device.prepare_result = platform::kMmSysErrNoMem;
+  session = WaveMixInit();
+  try {
+    WaveMixActivate(session, true);
+    FAIL() << "no error";
+  } catch (const EWaveMixError& e) {
+    EXPECT_STREQ(e.what(), "Unable to prepare wave header #7");
+  }
+  for (OutputBlock* b : g_mixer.blocks) EXPECT_EQ(b, nullptr);
+  EXPECT_FALSE(device.IsOpen());
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// The sound component: its properties, its three operations and its life.
+#include "mixer/twavemix.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+#include "mix_fixture.h"
+
+namespace {
+
+using TWaveMixTest = MixFixture;
+
+std::vector<bool> OpenChannels() {
+  const MixSession* s = g_mixer.session;
+  return std::vector<bool>(s->channel_open.begin(), s->channel_open.end());
+}
+
+TEST_F(TWaveMixTest, TheFormsPropertiesOpenTheDeviceAndSixChannels) {
+  TWaveMix mix;
+  EXPECT_FALSE(mix.Activated());
+  EXPECT_EQ(mix.Channels(), 0);
+  EXPECT_FALSE(device.IsOpen());
+
+  mix.SetActivated(true);
+  mix.SetChannels(63);
+  EXPECT_TRUE(device.IsOpen());
+  EXPECT_EQ(OpenChannels(), std::vector<bool>({1, 1, 1, 1, 1, 1, 0, 0}));
+
+  mix.SetChannels(255);
+  EXPECT_EQ(OpenChannels(), std::vector<bool>(8, true));
+  mix.SetChannels(63);
+  EXPECT_EQ(OpenChannels(), std::vector<bool>({1, 1, 1, 1, 1, 1, 0, 0}));
+  mix.SetChannels(0b1010'0001);
+  EXPECT_EQ(OpenChannels(), std::vector<bool>({1, 0, 0, 0, 0, 1, 0, 1}));
+  mix.SetChannels(0);
+  EXPECT_EQ(OpenChannels(), std::vector<bool>(8, false));
+  EXPECT_EQ(g_mixer.session->open_channels, 0);
+
+  mix.SetActivated(false);
+  EXPECT_FALSE(device.IsOpen());
+  EXPECT_FALSE(mix.Activated());
+}
+
+TEST_F(TWaveMixTest, AFailedActivationKeepsTheStoredValue) {
+  TWaveMix mix;
+  device.open_result = platform::kMmSysErrAllocated;
+  EXPECT_THROW(mix.SetActivated(true), EWaveMixError);
+  EXPECT_FALSE(mix.Activated());
+  device.open_result = 0;
+  mix.SetActivated(true);
+  EXPECT_TRUE(mix.Activated());
+  EXPECT_TRUE(device.IsOpen());
+}
+
+TEST_F(TWaveMixTest, PlayWaveGoesThroughTheComponentsRequest) {
+  TWaveMix mix;
+  mix.SetActivated(true);
+  mix.SetChannels(63);
+  Inbox inbox;
+  auto w = ConstantWave(1000, 150);
+
+  try {
+    mix.PlayWave(6, &w->wave, 0, 0, 0);
+    FAIL() << "played on a closed channel";
+  } catch (const EWaveMixError& e) {
+    EXPECT_STREQ(e.what(), "The specified channel was not open");
+  }
+  EXPECT_THROW(mix.PlayWave(0, nullptr, 0, 0, 0), EWaveMixError);
+
+  mix.PlayWave(0, &w->wave, inbox.handle, PLAY_ANY_CHANNEL, 1);
+  EXPECT_EQ(mix.LastChannel(), 0);
+  PlayNode* node = g_mixer.session->channel_head[0];
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->end, 2000);
+  Hear(4096);
+  ASSERT_EQ(inbox.messages.size(), 1u);
+  EXPECT_EQ(inbox.messages[0].lparam, reinterpret_cast<uintptr_t>(&w->wave));
+}
+
+TEST_F(TWaveMixTest, LoadWaveReadsAFileAndReleaseWaveTakesItOut) {
+  TWaveMix mix;
+  mix.SetActivated(true);
+  mix.SetChannels(63);
+
+  const std::string missing = std::string(::testing::TempDir()) + "no-such-sound.wav";
+  try {
+    mix.LoadWave(missing);
+    FAIL() << "loaded a missing file";
+  } catch (const EWaveMixError& e) {
+    EXPECT_EQ(std::string(e.what()), "Failed to open wave file " + missing);
+  }
+
+  // 8-bit mono 11025 Hz: already in the mixing format.
+  const std::string path = std::string(::testing::TempDir()) + "twavemix-tone.wav";
+  {
+    std::ofstream f(path, std::ios::binary);
+    auto u16 = [&f](uint16_t v) { f.put(char(v & 0xFF)).put(char(v >> 8)); };
+    auto u32 = [&](uint32_t v) { u16(uint16_t(v & 0xFFFF)); u16(uint16_t(v >> 16)); };
+    f << "RIFF";
+    u32(36 + 300);
+    f << "WAVEfmt ";
+    u32(16);
+    u16(1), u16(1), u32(11025), u32(11025), u16(1), u16(8);
+    f << "data";
+    u32(300);
+    for (int i = 0; i < 300; ++i) f.put(char(60 + i % 100));
+  }
+  LoadedWave* wave = mix.LoadWave(path);
+  ASSERT_NE(wave, nullptr);
+  ASSERT_EQ(wave->length, 300u);
+  mix.PlayWave(1, wave, 0, 0, 0);
+  mix.PlayWave(1, wave, 0, 0, 0);
+  Hear(2048);
+  EXPECT_EQ(device.Played()[299], 60 + 299 % 100);
+  mix.ReleaseWave(wave);
+  EXPECT_EQ(g_mixer.session->channel_head[1], nullptr);
+  std::remove(path.c_str());
+}
+
+TEST_F(TWaveMixTest, OneComponentAtATimeAndANewOneAfterTheFirstIsGone) {
+  auto w = PatternWave(10000);
+  {
+    TWaveMix first;
+    first.SetActivated(true);
+    first.SetChannels(63);
+    first.PlayWave(2, &w->wave, 0, 0, kLoopForever);
+    try {
+      TWaveMix second;
+      FAIL() << "a second session started";
+    } catch (const EWaveMixError& e) {
+      EXPECT_STREQ(e.what(), "Session already initialized");
+    }
+    // The first is untouched, its play still queued.
+    EXPECT_NE(g_mixer.session->channel_head[2], nullptr);
+    EXPECT_TRUE(device.IsOpen());
+  }
+  // Destroyed with a sound queued: channels closed, device given up, session ended.
+  EXPECT_EQ(g_mixer.session, nullptr);
+  EXPECT_EQ(g_mixer.device_owner, nullptr);
+  EXPECT_FALSE(device.IsOpen());
+  EXPECT_EQ(FreeNodes(), kNodeCount);
+
+  TWaveMix again;
+  again.SetActivated(true);
+  again.SetChannels(1);
+  again.PlayWave(0, &w->wave, 0, 0, 0);
+  EXPECT_EQ(device.QueuedBlocks(), 3);
+}
+
+TEST_F(TWaveMixTest, NoDeviceFailsTheConstructor) {
+  device.num_devs = 0;
+  try {
+    TWaveMix mix;
+    FAIL() << "constructed without a device";
+  } catch (const EWaveMixError& e) {
+    EXPECT_STREQ(e.what(), "No wave output devices available");
+  }
+  EXPECT_EQ(g_mixer.session, nullptr);
+}
+
+}  // namespace
