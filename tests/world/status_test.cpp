@@ -1,0 +1,200 @@
+#include "world/status.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "effects/fake_host.h"
+
+namespace {
+
+using platform::Color;
+
+// The painted extent of a block of rows of a bitmap.
+struct Extent {
+  int left = 400, right = -1;  // right: last painted column
+  bool empty() const { return right < left; }
+};
+
+Extent PaintedIn(const platform::Bitmap& b, int top, int bottom, int from_x = 0, int to_x = 400) {
+  Extent e;
+  for (int y = top; y < bottom; ++y)
+    for (int x = from_x; x < to_x; ++x)
+      if (b.Pixel(x, y) != 0) {
+        e.left = std::min(e.left, x);
+        e.right = std::max(e.right, x);
+      }
+  return e;
+}
+
+class StatusTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetWorld();
+    // The values a round starts from.
+    game.time_text_x = 590;
+    game.score_text_x = 650;
+    game.combo_text_x = 690;
+    game.my.lives = 3;
+    game.my.bombs = 1;
+  }
+
+  void Clear() {
+    for (platform::Bitmap* b : {&host.field, &host.overlay}) {
+      b->canvas().brush = platform::Brush{platform::kBlack, platform::BrushStyle::Solid};
+      b->canvas().FillRect(0, 0, 400, 300);
+    }
+  }
+
+  FakeHost host;
+};
+
+TEST_F(StatusTest, EdgesSlideInAndRest) {
+  const std::vector<int32_t> time_x = {523, 478, 448, 428, 415, 406, 400, 396, 393, 391, 390, 390, 390};
+  for (size_t f = 0; f < time_x.size(); ++f) {
+    DrawStatus(host);
+    EXPECT_EQ(game.time_text_x, time_x[f]) << "frame " << f + 1;
+  }
+  for (int f = 0; f < 10; ++f) DrawStatus(host);
+  EXPECT_EQ(game.score_text_x, 400);
+  EXPECT_EQ(game.combo_text_x, 400);
+}
+
+TEST_F(StatusTest, BestScoreRisesToTheScoreAndNeverFalls) {
+  game.my.hi_score = 100;
+  game.my.score = 120;
+  DrawStatus(host);
+  EXPECT_EQ(game.my.hi_score, 120);
+  game.my.score = 50;
+  DrawStatus(host);
+  EXPECT_EQ(game.my.hi_score, 120);
+}
+
+TEST_F(StatusTest, ComboBarPixels) {
+  game.combo_timer = 50;
+  game.tick = 4;  // even: brush 0xCC4444, pen 0x990000
+  DrawStatus(host);
+  const platform::Bitmap& o = host.overlay;
+  EXPECT_EQ(o.Pixel(350, 75), 0x990000u);
+  EXPECT_EQ(o.Pixel(399, 79), 0x990000u);
+  EXPECT_EQ(o.Pixel(350, 77), 0x990000u);
+  EXPECT_EQ(o.Pixel(375, 77), 0xCC4444u);
+  EXPECT_EQ(o.Pixel(398, 78), 0xCC4444u);
+  EXPECT_EQ(o.Pixel(349, 77), 0u);
+  EXPECT_EQ(o.Pixel(375, 74), 0u);
+  EXPECT_EQ(o.Pixel(375, 80), 0u);
+  const Extent bar = PaintedIn(o, 60, 100);
+  EXPECT_EQ(bar.left, 350);
+  EXPECT_EQ(bar.right, 399);
+
+  Clear();
+  game.tick = 5;  // odd: brush 0xFFAAAA, pen 0xCC4444
+  game.combo_timer = 3;
+  DrawStatus(host);
+  EXPECT_EQ(o.Pixel(397, 75), 0xCC4444u);
+  EXPECT_EQ(o.Pixel(398, 77), 0xFFAAAAu);
+  EXPECT_EQ(o.Pixel(396, 77), 0u);
+
+  Clear();
+  game.combo_timer = 0;
+  DrawStatus(host);
+  EXPECT_TRUE(PaintedIn(o, 0, 300).empty());  // no bar, no marks
+}
+
+TEST_F(StatusTest, StompMarksPulseOutOfStep) {
+  game.last_three = {1, 0, 1};
+  game.tick = 0;  // radii (0 + j) mod 3 + 5: 6 and 5 for the marks at x = 30 and 70
+  DrawStatus(host);
+  const platform::Bitmap& o = host.overlay;
+  EXPECT_EQ(o.Pixel(30, 10), 0xBB55CCu);
+  EXPECT_EQ(o.Pixel(30, 4), 0xEE77FFu);  // top of the box 24..36
+  EXPECT_EQ(o.Pixel(30, 16), 0u);
+  EXPECT_EQ(o.Pixel(70, 10), 0xBB55CCu);
+  EXPECT_EQ(o.Pixel(70, 5), 0xEE77FFu);  // top of the box 65..75
+  EXPECT_EQ(o.Pixel(70, 4), 0u);
+  EXPECT_TRUE(PaintedIn(o, 0, 30, 41, 60).empty());  // the place holding 0
+}
+
+TEST_F(StatusTest, LinesAreRightAlignedOnTheirEdgesInTheirOwnFont) {
+  game.my.score = 1234;
+  game.my.combo = 0;  // a round's first frame shows combo 0
+  for (int f = 0; f < 12; ++f) {
+    Clear();
+    DrawStatus(host);
+  }
+  platform::Canvas& field = host.field.canvas();
+  EXPECT_EQ(field.brush.style, platform::BrushStyle::Clear);
+  EXPECT_TRUE(field.font.bold);
+  EXPECT_FALSE(field.font.italic);
+
+  struct Line {
+    const char* text;
+    int size;
+    int top;
+    int right;
+  };
+  const Line lines[] = {{"残り:60秒", 17, 10, 390},
+                        {"SCORE:1234ﾈｽﾞﾐ", 10, 32, 400},
+                        {"HI-SCORE:1234ﾈｽﾞﾐ", 9, 44, 400},
+                        {"COMBO:0Combo", 9, 56, 400},
+                        {"ふんばり:1Lt.", 9, 285, 400}};
+  for (const Line& l : lines) {
+    SCOPED_TRACE(l.text);
+    field.font.size = l.size;
+    const int width = field.TextWidth(l.text);
+    // Rows inside the line's glyphs, clear of the neighbouring lines.
+    const Extent e = PaintedIn(host.field, l.top + 3, l.top + 10, 80);
+    ASSERT_FALSE(e.empty());
+    EXPECT_GE(e.left, l.right - width);
+    EXPECT_LE(e.left, l.right - width + 3);
+    EXPECT_LT(e.right, l.right);
+  }
+}
+
+TEST_F(StatusTest, LivesMarks) {
+  struct Case {
+    int32_t lives;
+    int marks;
+  };
+  for (const Case c : {Case{0, 0}, Case{-2, 0}, Case{1, 1}, Case{5, 5}}) {
+    SCOPED_TRACE(c.lives);
+    Clear();
+    game.my.lives = c.lives;
+    DrawStatus(host);
+    const Extent e = PaintedIn(host.field, 285, 300, 0, 200);
+    if (c.marks == 0) {
+      EXPECT_TRUE(e.empty());
+      continue;
+    }
+    platform::Canvas& field = host.field.canvas();
+    field.font.size = 9;
+    const int mark = field.TextWidth("＊");
+    ASSERT_FALSE(e.empty());
+    EXPECT_LT(e.left, mark);
+    EXPECT_GT(e.right, (c.marks - 1) * mark);
+    EXPECT_LT(e.right, c.marks * mark);
+  }
+}
+
+TEST_F(StatusTest, PulseColourFollowsTheTick) {
+  const Color pulse[10] = {0xFF77FF, 0xFF66FF, 0xFF55FF, 0xEE44EE, 0xDD33DD,
+                           0xCC22CC, 0xDD33DD, 0xEE44EE, 0xFF55FF, 0xFF66FF};
+  game.my.lives = 0;
+  game.time_text_x = 390;  // at rest, on the field
+  for (int32_t tick : {0, 3, 5, 9, 995}) {
+    SCOPED_TRACE(tick);
+    Clear();
+    game.tick = tick;
+    DrawStatus(host);
+    // The time line's glyphs are drawn in the pulse colour.
+    bool seen = false;
+    for (int y = 10; y < 30; ++y)
+      for (int x = 200; x < 400; ++x)
+        if (host.field.Pixel(x, y) == pulse[tick % 10]) seen = true;
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(host.field.canvas().font.color, 0xFF00FFu);  // the bottom lines' colour is left set
+  }
+}
+
+}  // namespace
