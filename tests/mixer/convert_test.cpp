@@ -1,0 +1,147 @@
+// Conversion of loaded samples to the 8-bit mixing format: the figures each
+// step must produce, byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "mixer/mixer_internal.h"
+
+namespace {
+
+using platform::PcmWaveFormat;
+
+PcmWaveFormat Format(uint16_t channels, uint32_t rate, uint16_t bits) {
+  const uint16_t align = static_cast<uint16_t>(channels * bits / 8);
+  return PcmWaveFormat{1, channels, rate, rate * align, align, bits};
+}
+
+const PcmWaveFormat kDefault = Format(1, 11025, 8);
+
+// Runs a step on a copy of `in` (the step owns and frees its input) and
+// returns the bytes it produced.
+template <typename Step>
+std::vector<uint8_t> Apply(Step step, const PcmWaveFormat& mixing, const PcmWaveFormat& file,
+                         const std::vector<uint8_t>& in) {
+  auto* data = new uint8_t[in.size()];
+  if (!in.empty()) std::memcpy(data, in.data(), in.size());
+  uint32_t length = static_cast<uint32_t>(in.size());
+  uint8_t* out = step(mixing, file, data, &length);
+  std::vector<uint8_t> result(out, out + length);
+  delete[] out;
+  return result;
+}
+
+TEST(ConvertBits, SixteenBitTakesTheHighByteMovedToUnsigned) {
+  // 0x1234, 0xFEDC, -32768, 0, 32767, and an odd trailing byte that is dropped.
+  std::vector<uint8_t> in = {0x34, 0x12, 0xDC, 0xFE, 0x00, 0x80, 0x00, 0x00, 0xFF, 0x7F, 0x55};
+  EXPECT_EQ(Apply(ConvertBits, kDefault, Format(1, 11025, 16), in), (std::vector<uint8_t>{0x92, 0x7E, 0, 128, 255}));
+}
+
+TEST(ConvertBits, OnlyEightAndSixteenBitsAreRead) {
+  for (uint16_t bits : {24, 32, 4, 0}) {
+    auto* data = new uint8_t[6]{};
+    uint32_t length = 6;
+    try {
+      ConvertBits(kDefault, Format(1, 11025, bits), data, &length);
+      ADD_FAILURE() << bits << " bits accepted";
+    } catch (const EWaveMixError& e) {
+      EXPECT_STREQ(e.what(), "File format not supported") << bits;
+    }
+  }
+}
+
+TEST(ConvertChannels, StereoToMonoAveragesRoundingDownAndMonoToStereoDoubles) {
+  const PcmWaveFormat stereo = Format(2, 11025, 8);
+  EXPECT_EQ(Apply(ConvertChannels, kDefault, stereo, {10, 21, 255, 254, 0, 1, 7}), (std::vector<uint8_t>{15, 254, 0}));
+  EXPECT_EQ(Apply(ConvertChannels, stereo, kDefault, {1, 200}), (std::vector<uint8_t>{1, 1, 200, 200}));
+}
+
+TEST(ConvertChannels, MoreThanTwoChannelsAreRefused) {
+  auto* data = new uint8_t[6]{};
+  uint32_t length = 6;
+  EXPECT_THROW(ConvertChannels(kDefault, Format(3, 11025, 8), data, &length), EWaveMixError);
+}
+
+TEST(ConvertRate, UpsamplingStepsTowardTheNextFrameAndRepeatsTheLast) {
+  EXPECT_EQ(Apply(ConvertRate, Format(1, 22050, 8), kDefault, {100, 105}), (std::vector<uint8_t>{100, 102, 105, 105}));
+  // Falling steps truncate toward zero: (100 - 105) / 2 = -2.
+  EXPECT_EQ(Apply(ConvertRate, Format(1, 22050, 8), kDefault, {105, 100}), (std::vector<uint8_t>{105, 103, 100, 100}));
+  // Stereo frames step each channel on its own; 11025 to 44100 is a ratio of 4.
+  EXPECT_EQ(Apply(ConvertRate, Format(2, 44100, 8), Format(2, 11025, 8), {0, 200, 8, 100, 50, 50}),
+            (std::vector<uint8_t>{0, 200, 2, 175, 4, 150, 6, 125, 8, 100, 18, 88, 28, 76, 38, 64, 50, 50, 50, 50, 50,
+                                  50, 50, 50}));
+}
+
+TEST(ConvertRate, AWholeRatioOfOneLeavesTheSamplesAsTheyAre) {
+  // 8000 into 11025 has the integer ratio 1: the data plays about 38 % faster.
+  const std::vector<uint8_t> in = {1, 2, 3, 4, 5};
+  EXPECT_EQ(Apply(ConvertRate, kDefault, Format(1, 8000, 8), in), in);
+}
+
+TEST(ConvertRate, DownsamplingAveragesGroupsAndCopiesTheLastGroupsFirstFrame) {
+  // 22050 into 11025: groups of 2; 100, 103 give 128 + (-53 / 2) = 102.
+  EXPECT_EQ(Apply(ConvertRate, kDefault, Format(1, 22050, 8), {100, 103, 0, 255, 7, 9, 11}),
+            (std::vector<uint8_t>{102, 128, 7}));
+  // 48000 into 11025 rounds to groups of 4, like 44100.
+  EXPECT_EQ(Apply(ConvertRate, kDefault, Format(1, 48000, 8), {10, 20, 30, 40, 50, 60, 70, 80, 90}),
+            (std::vector<uint8_t>{25, 50}));
+  EXPECT_EQ(Apply(ConvertRate, kDefault, Format(1, 44100, 8), {130, 130, 131, 131, 99, 1, 2, 3}),
+            (std::vector<uint8_t>{130, 99}));
+  // Stereo groups average per channel.
+  EXPECT_EQ(Apply(ConvertRate, Format(2, 11025, 8), Format(2, 22050, 8), {10, 200, 20, 100, 5, 6, 7, 8}),
+            (std::vector<uint8_t>{15, 150, 5, 6}));
+}
+
+TEST(ConvertRate, FewerFramesThanOneGroupLeaveNothing) {
+  EXPECT_TRUE(Apply(ConvertRate, kDefault, Format(1, 44100, 8), {1, 2, 3}).empty());
+  EXPECT_TRUE(Apply(ConvertRate, Format(1, 22050, 8), kDefault, {}).empty());
+}
+
+TEST(ConvertRate, ImpossibleRatesAreRefusedWithoutDividingByZeroOrWrapping) {
+  auto* data = new uint8_t[4]{};
+  uint32_t length = 4;
+  EXPECT_THROW(ConvertRate(kDefault, Format(1, 0, 8), data, &length), EWaveMixError);
+  // A rate of 0xFFFFFFFF: the group size must not wrap to a small number.
+  EXPECT_TRUE(Apply(ConvertRate, kDefault, Format(1, 0xFFFFFFFFu, 8), {1, 2, 3, 4}).empty());
+  // 1 per second into 44100 on 64 KiB: more bytes than a stream position can
+  // count, refused as memory that cannot be had.
+  data = new uint8_t[65536]{};
+  length = 65536;
+  try {
+    ConvertRate(Format(1, 44100, 8), Format(1, 1, 8), data, &length);
+    ADD_FAILURE() << "no error";
+  } catch (const EWaveMixError& e) {
+    EXPECT_STREQ(e.what(),
+                 "Unable to allocate memory for waveform data.  Try making more memory available by closing other "
+                 "applications.");
+  }
+}
+
+TEST(ConvertFormat, SameFormatReturnsTheSameBlock) {
+  auto* data = new uint8_t[3]{1, 2, 3};
+  uint32_t length = 3;
+  EXPECT_EQ(ConvertFormat(kDefault, Format(1, 11025, 8), data, &length), data);
+  EXPECT_EQ(length, 3u);
+  delete[] data;
+}
+
+TEST(ConvertFormat, SixteenBitStereo22050BecomesDefaultInThreeSteps) {
+  // Frames (L, R) as 16-bit samples; high bytes after the width step:
+  // (0x92, 0x7E) (10, 21) ... chosen so every step's figure can be followed.
+  const std::vector<int16_t> samples = {0x1234, static_cast<int16_t>(0xFEDC),  // -> 0x92, 0x7E -> 0x88
+                                        static_cast<int16_t>((10 - 128) << 8), static_cast<int16_t>((21 - 128) << 8),
+                                        0, 0,  // -> 128
+                                        static_cast<int16_t>((100 - 128) << 8), static_cast<int16_t>((100 - 128) << 8),
+                                        static_cast<int16_t>((103 - 128) << 8), static_cast<int16_t>((103 - 128) << 8),
+                                        0, 0};
+  std::vector<uint8_t> bytes(samples.size() * 2);
+  std::memcpy(bytes.data(), samples.data(), bytes.size());
+  // Mono frames: 0x88, 15, 128, 100, 103, 128 -> groups (0x88, 15) (128, 100) (103, 128).
+  // (0x88 - 128 + 15 - 128) / 2 = -52 -> 76; (0 - 28) / 2 = -14 -> 114; last: 103.
+  EXPECT_EQ(Apply(ConvertFormat, kDefault, Format(2, 22050, 16), bytes), (std::vector<uint8_t>{76, 114, 103}));
+  // The length is an eighth of the chunk, each step rounding down.
+  EXPECT_EQ(Apply(ConvertFormat, kDefault, Format(2, 22050, 16), std::vector<uint8_t>(1003, 128)).size(), 1003u / 2 / 2 / 2);
+}
+
+}  // namespace
