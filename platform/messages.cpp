@@ -25,9 +25,11 @@ struct Registry {
   ReceiverHandle next_handle = 1;
 };
 
+// Never destroyed: services torn down at exit (an open audio device, say)
+// may still destroy their receivers after this file's statics are gone.
 Registry& TheRegistry() {
-  static Registry registry;
-  return registry;
+  static Registry* registry = new Registry;
+  return *registry;
 }
 
 // The SDL event type registered for waking the loop; 0 until registered.
