@@ -255,6 +255,7 @@ def meow():
     phase = 0.0
     f1, f2, f3 = Resonator(), Resonator(), Resonator()
     rnd = Noise(31)
+    prev = 0.0
     for i in range(n):
         t = i / RATE
         u = t / sec
@@ -272,7 +273,10 @@ def meow():
         a1 = 320 + 560 * o
         a2 = 2300 - 700 * o
         a3 = 3200
-        y = f1.step(src, a1, 120) * 1.0 + f2.step(src, a2, 180) * 0.7 + f3.step(src, a3, 260) * 0.35
+        y = f1.step(src, a1, 140) * 1.0 + f2.step(src, a2, 200) * 1.5 + f3.step(src, a3, 280) * 0.7
+        # tilt towards the upper harmonics: a cat's cry is thin, not round
+        hp, prev = y - prev, y
+        y = hp * 0.8 + y * 0.35
         nasal = 0.35 + 0.65 * min(1.0, u / 0.1)
         fade = 1.0 if u < 0.7 else max(0.0, 1.0 - (u - 0.7) / 0.3) ** 1.5
         out.append(y * nasal * fade)
