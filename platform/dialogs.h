@@ -19,4 +19,14 @@ void ShowErrorBox(const std::string& message);
 using DialogHook = std::function<DialogAnswer(DialogKind kind, const std::string& text)>;
 void SetDialogHook(DialogHook hook);
 
+// The SDL window the boxes belong to (an SDL_Window*, nullptr for none); the
+// form layer sets it while the first form is shown.
+void SetDialogParent(void* sdl_window);
+void* DialogParent();
+
+// Whether real boxes can be shown: false without SDL video or with SDL's
+// dummy or offscreen driver. Without a display and without a hook, the error
+// box writes to stderr and the question is answered No, so nothing hangs.
+bool HasDisplay();
+
 }  // namespace platform

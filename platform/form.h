@@ -57,6 +57,10 @@ class Form {
 
  private:
   friend class Application;
+  // Runs on_destroy once (an exception from it propagates) and closes the window.
+  void Destroy();
+  void DestroyWindow();
+  Control* ControlAt(int x, int y) const;
   std::string caption_;
   int client_width_ = 0;
   int client_height_ = 0;
@@ -65,6 +69,7 @@ class Form {
   Control* pressed_ = nullptr;  // the control a mouse button went down on
   bool visible_ = false;
   bool closed_ = false;
+  bool created_ = false;  // set by Application::CreateForm
   bool destroyed_ = false;
   struct Window;
   Window* window_ = nullptr;  // the SDL window, while shown

@@ -59,4 +59,8 @@ class IdleTimer {
 std::optional<Millis> RunDueTimers(bool idle);
 std::optional<Millis> NextTimerDeadline();
 
+// How many timer ticks have run so far, window and idle timers together; the
+// loop presents the main form only after something ran.
+uint64_t TimerTickCount();
+
 }  // namespace platform
