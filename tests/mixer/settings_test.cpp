@@ -1,0 +1,176 @@
+// What "WAVEMIX.INI" makes of a session: defaults, clamps, the device section
+// and the refusal of listed devices.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "mixer/mixer_internal.h"
+#include "platform/paths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Settings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetWaveOutService(&device_);
+    folder_ = fs::temp_directory_path() / ("settings_test_" + std::to_string(::getpid()));
+    fs::create_directories(folder_);
+    platform::SetProgramFolder(folder_.string() + "/");
+  }
+  void TearDown() override {
+    if (g_mixer.session != nullptr) WaveMixEndSession(g_mixer.session);
+    platform::SetWaveOutService(nullptr);
+    fs::remove_all(folder_);
+  }
+  void Ini(const std::string& text, const char* name = "WAVEMIX.INI") {
+    fs::remove(folder_ / "WAVEMIX.INI");
+    fs::remove(folder_ / "wavemix.ini");
+    std::ofstream(folder_ / name) << text;
+  }
+  std::string InitError(const InitConfig* config = nullptr) {
+    try {
+      WaveMixInit(config);
+    } catch (const EWaveMixError& e) {
+      EXPECT_EQ(g_mixer.session, nullptr);
+      EXPECT_EQ(g_mixer.current, nullptr);
+      return e.what();
+    }
+    return "no error";
+  }
+
+  platform::VirtualWaveOut device_;
+  fs::path folder_;
+};
+
+struct Expected {
+  int32_t device_number;
+  uint32_t rate;
+  int32_t block_count;
+  int32_t block_length;
+  uint8_t position_source;
+  RemixRoutine remix;
+};
+
+TEST_F(Settings, FileValuesAreReadHeldAndDefaulted) {
+  constexpr auto R = RemixRoutine::Remix;
+  constexpr auto S = RemixRoutine::Reschedule;
+  struct Case {
+    const char* ini;  // nullptr: no file at all
+    Expected expected;
+  } cases[] = {
+      {nullptr, {0, 11025, 3, 2048, 0, R}},
+      {"[general]\ndebug=1\n", {0, 11025, 3, 2048, 0, R}},
+      {"[Virtual Wave Out]\nSamplesPerSec=22050\n", {0, 11025, 3, 2048, 0, R}},  // not a rate code
+      {"[default]\nSamplesPerSec=22\n", {0, 22050, 3, 4096, 0, R}},
+      {"[default]\nSamplesPerSec=44\n", {0, 44100, 3, 4096, 0, R}},
+      {"[default]\nSamplesPerSec=44\n[Virtual Wave Out]\nSamplesPerSec=11\n", {0, 11025, 3, 2048, 0, R}},
+      {"[default]\nWaveBlocks=1\n", {0, 11025, 2, 2048, 0, R}},
+      {"[Virtual Wave Out]\nWaveBlocks=9\n", {0, 11025, 6, 2048, 0, R}},
+      {"[Virtual Wave Out]\nWaveBlocks=-3\n", {0, 11025, 2, 2048, 0, R}},
+      {"[Virtual Wave Out]\nWaveBlockLen=100\n", {0, 11025, 3, 512, 0, R}},
+      {"[Virtual Wave Out]\nWaveBlockLen=5000\n", {0, 11025, 3, 4096, 0, R}},
+      {"[Virtual Wave Out]\nWaveBlockLen=1001\n", {0, 11025, 3, 1001, 0, R}},  // not rounded
+      {"[default]\nWaveBlockLen=1001\n", {0, 11025, 3, 1000, 0, R}},           // rounded down to 4
+      {"[default]\nWaveBlockLen=67586\n", {0, 11025, 3, 2048, 0, R}},          // low 16 bits only
+      {"[default]\nWaveBlockLen=100\n", {0, 11025, 3, 512, 0, R}},
+      {"[default]\nWaveBlockLen=1000\n[Virtual Wave Out]\nWaveBlockLen=3000\n", {0, 11025, 3, 3000, 0, R}},
+      {"[default]\nGoodWavePos=257\n", {0, 11025, 3, 2048, 1, R}},
+      {"[Virtual Wave Out]\nGoodWavePos=256\n", {0, 11025, 3, 2048, 0, R}},
+      {"[default]\nRemix=0\n", {0, 11025, 3, 2048, 0, R}},
+      {"[default]\nRemix=2\n", {0, 11025, 3, 2048, 0, S}},
+      {"[default]\nRemix=2\n[Virtual Wave Out]\nRemix=1\n", {0, 11025, 3, 2048, 0, R}},
+      {"[Virtual Wave Out]\nRemix=2\n", {0, 11025, 3, 2048, 0, S}},
+      {"[general]\nWaveOutDevice=1\n", {platform::kWaveMapper, 11025, 3, 2048, 0, R}},  // = the device count
+      {"[general]\nWaveOutDevice=-1\n", {platform::kWaveMapper, 11025, 3, 2048, 0, R}},
+      {"[GENERAL]\nwaveoutdevice=-5\n", {-5, 11025, 3, 2048, 0, R}},  // negative: used unchanged
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini == nullptr ? "no file" : c.ini);
+    if (c.ini != nullptr) {
+      Ini(c.ini);
+    } else {
+      fs::remove(folder_ / "WAVEMIX.INI");
+    }
+    hMixSession s = WaveMixInit();
+    EXPECT_EQ(s->device_number, c.expected.device_number);
+    EXPECT_EQ(s->format.samples_per_sec, c.expected.rate);
+    EXPECT_EQ(s->format.avg_bytes_per_sec, c.expected.rate);
+    EXPECT_EQ(s->format.channels, 1);
+    EXPECT_EQ(s->format.bits_per_sample, 8);
+    EXPECT_EQ(s->block_count, c.expected.block_count);
+    EXPECT_EQ(s->block_length, c.expected.block_length);
+    EXPECT_EQ(s->position_source, c.expected.position_source);
+    EXPECT_EQ(s->remix, c.expected.remix);
+    WaveMixEndSession(s);
+  }
+}
+
+TEST_F(Settings, TheDeviceSectionIsNamedAfterTheProductAndFoundWithoutCase) {
+  Ini("[default]\nWaveBlocks=5\n[virtual wave out]\nWaveBlocks=4\n", "wavemix.ini");
+  hMixSession s = WaveMixInit();
+  EXPECT_STREQ(s->device_name, "Virtual Wave Out");
+  EXPECT_EQ(s->block_count, 4);
+}
+
+TEST_F(Settings, ListedDevicesAreRefused) {
+  Ini("[not compatible]\nVirtual Wave Out=1\n");
+  EXPECT_EQ(InitError(), "Virtual Wave Out is not compatible with the realtime wavemixer");
+
+  // An unreadable device goes by "Unknown Device", listed or not.
+  device_.caps_fail = true;
+  Ini("[not compatible]\nVirtual Wave Out=1\n");
+  hMixSession s = WaveMixInit();
+  EXPECT_STREQ(s->device_name, "Unknown Device");
+  WaveMixEndSession(s);
+  Ini("[not compatible]\nUnknown Device=-1\n");
+  EXPECT_EQ(InitError(), "Unknown Device is not compatible with the realtime wavemixer");
+
+  Ini("[not compatible]\nUnknown Device=0\n");
+  EXPECT_NO_THROW(WaveMixEndSession(WaveMixInit()));
+}
+
+TEST_F(Settings, TheCallersConfigurationChoosesStereoAndTheRate) {
+  Ini("[default]\nSamplesPerSec=44\n");
+  InitConfig stereo{10, CONFIG_STEREO, 2, 0};
+  hMixSession s = WaveMixInit(&stereo);
+  EXPECT_EQ(s->format.channels, 2);
+  EXPECT_EQ(s->format.block_align, 2);
+  EXPECT_EQ(s->format.samples_per_sec, 44100u);
+  EXPECT_EQ(s->format.avg_bytes_per_sec, 88200u);
+  WaveMixEndSession(s);
+
+  InitConfig rate{10, CONFIG_RATE, 0, 22};
+  s = WaveMixInit(&rate);
+  EXPECT_EQ(s->format.samples_per_sec, 22050u);
+  EXPECT_EQ(s->block_length, 4096);
+  EXPECT_EQ(s->format.channels, 1);
+  WaveMixEndSession(s);
+
+  struct Ignored {
+    InitConfig config;
+    const char* why;
+  } ignored[] = {
+      {{10, CONFIG_RATE, 0, 33}, "not a rate code"},
+      {{10, CONFIG_STEREO, 1, 0}, "one channel asked"},
+      {{10, 0, 2, 22}, "no flags"},
+      {{9, CONFIG_STEREO | CONFIG_RATE, 2, 22}, "wrong size: no record"},
+  };
+  for (const Ignored& i : ignored) {
+    s = WaveMixInit(&i.config);
+    EXPECT_EQ(s->format.channels, 1) << i.why;
+    EXPECT_EQ(s->format.samples_per_sec, 44100u) << i.why;
+    WaveMixEndSession(s);
+  }
+
+  // A mono device gives mono whatever is asked.
+  device_.caps.channels = 1;
+  s = WaveMixInit(&stereo);
+  EXPECT_EQ(s->format.channels, 1);
+}
+
+}  // namespace
