@@ -57,6 +57,7 @@ struct WaveHeader {
   uint32_t loops = 0;
   WaveHeader* device_next = nullptr;  // the device's own queue link
   uint32_t device_played = 0;         // bytes of this block already played
+  uint32_t device_length = 0;         // length taken when written: the device never rereads it
 };
 
 struct WaveOutCaps {
@@ -65,7 +66,12 @@ struct WaveOutCaps {
   uint16_t channels = 1;
 };
 
-class WaveOutDevice;  // an open device
+// An open device. Each implementation derives its own; a handle is only ever
+// compared with the devices its service has open before it is used.
+class WaveOutDevice {
+ public:
+  virtual ~WaveOutDevice() = default;
+};
 using WaveOutHandle = WaveOutDevice*;
 
 class WaveOutService {
@@ -83,7 +89,8 @@ class WaveOutService {
   virtual uint32_t Write(WaveOutHandle handle, WaveHeader* header) = 0;
   virtual uint32_t Pause(WaveOutHandle handle) = 0;
   virtual uint32_t Restart(WaveOutHandle handle) = 0;
-  // Stops at once; every held block comes back with kWhdrDone (and its message).
+  // Stops at once; every held block comes back with kWhdrDone (and its message)
+  // and the position returns to 0. A paused device stays paused.
   virtual uint32_t Reset(WaveOutHandle handle) = 0;
   // Bytes played since the device was opened or last reset.
   virtual uint32_t GetPosition(WaveOutHandle handle, uint32_t* bytes) = 0;
@@ -94,6 +101,11 @@ WaveOutService& WaveOut();
 void SetWaveOutService(WaveOutService* service);  // nullptr: back to SDL's
 
 std::unique_ptr<WaveOutService> MakeSdlWaveOut();
+
+// kMmSysErrNoError when the format is one both devices play: PCM, 8 bits,
+// 1 or 2 channels, 11025, 22050 or 44100 per second, block align and bytes
+// per second that agree with them; else kWaveErrBadFormat.
+uint32_t CheckWaveFormat(const PcmWaveFormat& format);
 
 // A device that plays only when advanced: deterministic tests, no sound card.
 class VirtualWaveOut : public WaveOutService {

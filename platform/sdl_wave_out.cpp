@@ -1,0 +1,364 @@
+// The wave output device on an SDL audio device.
+//
+// The device is opened in the mixing format and SDL converts to whatever the
+// hardware wants. SDL's audio thread runs the callback, which holds the
+// device's lock (SDL takes it around every callback) and touches only what
+// the device owns: the byte ring, the queue links and counters. Written
+// blocks are copied into the ring, so the callback never reads memory the
+// opener may be refilling. Blocks the callback has finished are handed to the
+// loop's thread through a posted message of the device's own; there they get
+// kWhdrDone and their kMmWomDone message, so the opener's flags are only ever
+// written on its own thread.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/wave_out.h"
+
+namespace platform {
+
+namespace {
+
+constexpr uint32_t kRelayFinished = 1;  // the callback finished some blocks
+constexpr Uint16 kCallbackFrames = 256;  // short enough to keep latency low
+constexpr size_t kInitialRing = 64 * 1024;  // six blocks of 4096 bytes fit many times
+constexpr uint8_t kSilence = 128;
+
+struct HeaderList {
+  WaveHeader* head = nullptr;
+  WaveHeader* tail = nullptr;
+
+  void Append(WaveHeader* header) {
+    header->device_next = nullptr;
+    if (tail != nullptr) {
+      tail->device_next = header;
+    } else {
+      head = header;
+    }
+    tail = header;
+  }
+  WaveHeader* PopFront() {
+    WaveHeader* header = head;
+    head = header->device_next;
+    if (head == nullptr) tail = nullptr;
+    header->device_next = nullptr;
+    return header;
+  }
+  // Moves every entry to the end of `to`, keeping the order.
+  void MoveTo(HeaderList& to) {
+    while (head != nullptr) to.Append(PopFront());
+  }
+};
+
+class SdlDevice : public WaveOutDevice {
+ public:
+  SDL_AudioDeviceID id = 0;
+  ReceiverHandle callback = 0;  // the opener's receiver
+  ReceiverHandle relay = 0;     // ours: finished blocks reach the loop's thread through it
+
+  // Guarded by the device's lock (SDL_LockAudioDevice; held during the callback).
+  bool paused = false;
+  uint32_t position = 0;        // block bytes handed to SDL since open or reset
+  HeaderList playing;           // written, not yet fully handed to SDL, in write order
+  HeaderList finished;          // fully handed to SDL, not yet given back
+  std::vector<uint8_t> ring;    // the bytes of the playing blocks, in order
+  size_t ring_read = 0;         // index of the next byte to play
+  size_t ring_count = 0;        // bytes waiting in the ring
+
+  // Fills `len` bytes for SDL: the playing blocks' bytes in order, then
+  // silence. Called with the lock held. Returns whether a block finished.
+  bool Play_locked(uint8_t* out, size_t len) {
+    size_t filled = 0;
+    bool any_finished = false;
+    while (!paused && playing.head != nullptr) {
+      WaveHeader* header = playing.head;
+      size_t n = std::min<size_t>(header->device_length - header->device_played, len - filled);
+      TakeFromRing_locked(out + filled, n);
+      filled += n;
+      header->device_played += static_cast<uint32_t>(n);
+      position += static_cast<uint32_t>(n);
+      if (header->device_played < header->device_length) break;  // SDL's buffer is full
+      finished.Append(playing.PopFront());
+      any_finished = true;
+    }
+    std::memset(out + filled, kSilence, len - filled);
+    return any_finished;
+  }
+
+  void TakeFromRing_locked(uint8_t* out, size_t n) {
+    size_t first = std::min(n, ring.size() - ring_read);
+    std::memcpy(out, ring.data() + ring_read, first);
+    std::memcpy(out + first, ring.data(), n - first);
+    ring_read = (ring_read + n) % ring.size();
+    ring_count -= n;
+  }
+
+  void PutInRing_locked(const uint8_t* data, size_t n) {
+    if (ring_count + n > ring.size()) {
+      // Grow, keeping the waiting bytes in order from index 0. Only a queue
+      // longer than any before it gets here, so this is rare.
+      std::vector<uint8_t> bigger(std::max(ring.size() * 2, ring_count + n));
+      size_t waiting = ring_count;
+      TakeFromRing_locked(bigger.data(), waiting);
+      ring.swap(bigger);
+      ring_read = 0;
+      ring_count = waiting;
+    }
+    size_t write = (ring_read + ring_count) % ring.size();
+    size_t first = std::min(n, ring.size() - write);
+    std::memcpy(ring.data() + write, data, first);
+    std::memcpy(ring.data(), data + first, n - first);
+    ring_count += n;
+  }
+
+  void Lock() { SDL_LockAudioDevice(id); }
+  void Unlock() { SDL_UnlockAudioDevice(id); }
+
+  // Loop thread: marks the blocks done and posts their messages, in order.
+  void GiveBack(HeaderList blocks) {
+    while (blocks.head != nullptr) {
+      WaveHeader* header = blocks.PopFront();
+      header->flags = (header->flags & ~kWhdrInQueue) | kWhdrDone;
+      PostMessage(callback, kMmWomDone, reinterpret_cast<uintptr_t>(this),
+                  reinterpret_cast<uintptr_t>(header));
+    }
+  }
+
+  // Loop thread: gives back what the callback has finished so far.
+  void GiveBackFinished() {
+    HeaderList done;
+    Lock();
+    finished.MoveTo(done);
+    Unlock();
+    GiveBack(done);
+  }
+};
+
+void SDLCALL AudioCallback(void* userdata, Uint8* stream, int len) {
+  auto* device = static_cast<SdlDevice*>(userdata);
+  // SDL holds the device's lock while it calls us.
+  if (device->Play_locked(stream, static_cast<size_t>(len))) {
+    PostMessage(device->relay, kRelayFinished, 0, 0);
+  }
+}
+
+class SdlWaveOut : public WaveOutService {
+ public:
+  ~SdlWaveOut() override {
+    for (auto& device : devices_) {
+      SDL_CloseAudioDevice(device->id);
+      DestroyReceiver(device->relay);
+    }
+    devices_.clear();
+    if (audio_started_here_ && SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+
+  uint32_t GetNumDevs() override {
+    if (!AudioReady()) return 0;
+    int count = SDL_GetNumAudioDevices(0);
+    // -1: the driver cannot list its devices, but its default one opens.
+    return count < 0 ? 1 : static_cast<uint32_t>(count);
+  }
+
+  uint32_t GetDevCaps(int32_t device, WaveOutCaps* caps) override {
+    if (caps == nullptr) return kMmSysErrInvalParam;
+    if (!ValidDevice(device)) return kMmSysErrBadDeviceId;
+    WaveOutCaps result;
+    result.support = 0;
+    result.channels = 2;
+    SDL_AudioSpec spec{};
+    if (device == kWaveMapper || SDL_GetNumAudioDevices(0) < 0) {
+      char* name = nullptr;
+      if (SDL_GetDefaultAudioInfo(&name, &spec, 0) == 0 && name != nullptr) {
+        result.product_name = name;
+        if (spec.channels > 0) result.channels = spec.channels;
+      } else {
+        result.product_name = "Default Audio Device";
+      }
+      SDL_free(name);
+    } else {
+      const char* name = SDL_GetAudioDeviceName(device, 0);
+      if (name == nullptr) return kMmSysErrBadDeviceId;
+      result.product_name = name;
+      if (SDL_GetAudioDeviceSpec(device, 0, &spec) == 0 && spec.channels > 0) {
+        result.channels = spec.channels;
+      }
+    }
+    if (result.product_name.size() > 31) result.product_name.resize(31);
+    *caps = result;
+    return kMmSysErrNoError;
+  }
+
+  uint32_t QueryFormat(int32_t device, const PcmWaveFormat& format) override {
+    if (!ValidDevice(device)) return kMmSysErrBadDeviceId;
+    return CheckWaveFormat(format);
+  }
+
+  uint32_t Open(WaveOutHandle* handle, int32_t device_number, const PcmWaveFormat& format,
+                ReceiverHandle callback) override {
+    if (handle == nullptr) return kMmSysErrInvalParam;
+    if (!ValidDevice(device_number)) return kMmSysErrBadDeviceId;
+    if (uint32_t bad = CheckWaveFormat(format); bad != 0) return bad;
+
+    // SDL's name pointers do not outlive the next enumeration: copy it.
+    std::string name;
+    bool by_name = device_number != kWaveMapper && SDL_GetNumAudioDevices(0) >= 0;
+    if (by_name) {
+      const char* listed = SDL_GetAudioDeviceName(device_number, 0);
+      if (listed == nullptr) return kMmSysErrBadDeviceId;
+      name = listed;
+    }
+
+    auto device = std::make_unique<SdlDevice>();
+    device->callback = callback;
+    device->ring.resize(kInitialRing);
+    SdlDevice* raw = device.get();
+    device->relay = CreateReceiver([raw](const Message& message) {
+      if (message.id == kRelayFinished) raw->GiveBackFinished();
+    });
+
+    SDL_AudioSpec want{};
+    want.freq = static_cast<int>(format.samples_per_sec);
+    want.format = AUDIO_U8;
+    want.channels = static_cast<Uint8>(format.channels);
+    want.samples = kCallbackFrames;
+    want.callback = AudioCallback;
+    want.userdata = raw;
+    SDL_AudioSpec have{};
+    device->id = SDL_OpenAudioDevice(by_name ? name.c_str() : nullptr, 0, &want, &have, 0);
+    if (device->id == 0) {
+      DestroyReceiver(device->relay);
+      return kMmSysErrAllocated;  // SDL does not say why; a busy device is the usual cause
+    }
+    SDL_PauseAudioDevice(device->id, 0);  // runs until closed; our own pause plays silence
+    *handle = raw;
+    devices_.push_back(std::move(device));
+    return kMmSysErrNoError;
+  }
+
+  uint32_t Close(WaveOutHandle handle) override {
+    auto it = Find(handle);
+    if (it == devices_.end()) return kMmSysErrInvalHandle;
+    SdlDevice& device = **it;
+    device.Lock();
+    bool busy = device.playing.head != nullptr;
+    device.Unlock();
+    if (busy) return kWaveErrStillPlaying;
+    // Nothing is playing, so the callback can finish nothing more.
+    device.GiveBackFinished();
+    SDL_CloseAudioDevice(device.id);  // waits for a running callback
+    DestroyReceiver(device.relay);
+    devices_.erase(it);
+    return kMmSysErrNoError;
+  }
+
+  uint32_t PrepareHeader(WaveOutHandle handle, WaveHeader* header) override {
+    if (Find(handle) == devices_.end()) return kMmSysErrInvalHandle;
+    if (header == nullptr) return kMmSysErrInvalParam;
+    if (header->flags & kWhdrInQueue) return kWaveErrStillPlaying;
+    header->flags |= kWhdrPrepared;
+    return kMmSysErrNoError;
+  }
+
+  uint32_t UnprepareHeader(WaveOutHandle handle, WaveHeader* header) override {
+    if (Find(handle) == devices_.end()) return kMmSysErrInvalHandle;
+    if (header == nullptr) return kMmSysErrInvalParam;
+    if (header->flags & kWhdrInQueue) return kWaveErrStillPlaying;
+    header->flags &= ~kWhdrPrepared;
+    return kMmSysErrNoError;
+  }
+
+  uint32_t Write(WaveOutHandle handle, WaveHeader* header) override {
+    auto it = Find(handle);
+    if (it == devices_.end()) return kMmSysErrInvalHandle;
+    if (header == nullptr) return kMmSysErrInvalParam;
+    if (!(header->flags & kWhdrPrepared)) return kWaveErrUnprepared;
+    if (header->flags & kWhdrInQueue) return kWaveErrStillPlaying;
+    if (header->data == nullptr && header->buffer_length != 0) return kMmSysErrInvalParam;
+    SdlDevice& device = **it;
+    header->flags = (header->flags & ~kWhdrDone) | kWhdrInQueue;
+    device.Lock();
+    header->device_played = 0;
+    header->device_length = header->buffer_length;
+    device.PutInRing_locked(header->data, header->buffer_length);
+    device.playing.Append(header);
+    device.Unlock();
+    return kMmSysErrNoError;
+  }
+
+  uint32_t Pause(WaveOutHandle handle) override { return SetPaused(handle, true); }
+  uint32_t Restart(WaveOutHandle handle) override { return SetPaused(handle, false); }
+
+  uint32_t Reset(WaveOutHandle handle) override {
+    auto it = Find(handle);
+    if (it == devices_.end()) return kMmSysErrInvalHandle;
+    SdlDevice& device = **it;
+    HeaderList back;
+    device.Lock();
+    device.finished.MoveTo(back);  // these were written first
+    device.playing.MoveTo(back);
+    device.ring_read = 0;
+    device.ring_count = 0;
+    device.position = 0;
+    device.Unlock();
+    device.GiveBack(back);
+    return kMmSysErrNoError;
+  }
+
+  uint32_t GetPosition(WaveOutHandle handle, uint32_t* bytes) override {
+    auto it = Find(handle);
+    if (it == devices_.end()) return kMmSysErrInvalHandle;
+    if (bytes == nullptr) return kMmSysErrInvalParam;
+    SdlDevice& device = **it;
+    device.Lock();
+    *bytes = device.position;
+    device.Unlock();
+    return kMmSysErrNoError;
+  }
+
+ private:
+  using DeviceList = std::vector<std::unique_ptr<SdlDevice>>;
+
+  DeviceList::iterator Find(WaveOutHandle handle) {
+    return std::find_if(devices_.begin(), devices_.end(),
+                        [handle](const auto& device) { return device.get() == handle; });
+  }
+
+  uint32_t SetPaused(WaveOutHandle handle, bool paused) {
+    auto it = Find(handle);
+    if (it == devices_.end()) return kMmSysErrInvalHandle;
+    (*it)->Lock();
+    (*it)->paused = paused;
+    (*it)->Unlock();
+    return kMmSysErrNoError;
+  }
+
+  // Starts SDL's audio the first time it is needed, when the program has not.
+  bool AudioReady() {
+    if (SDL_WasInit(SDL_INIT_AUDIO)) return true;
+    if (audio_tried_) return false;
+    audio_tried_ = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    audio_started_here_ = true;
+    return true;
+  }
+
+  bool ValidDevice(int32_t device) {
+    uint32_t count = GetNumDevs();
+    if (count == 0) return false;
+    return device == kWaveMapper || (device >= 0 && static_cast<uint32_t>(device) < count);
+  }
+
+  DeviceList devices_;
+  bool audio_tried_ = false;
+  bool audio_started_here_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<WaveOutService> MakeSdlWaveOut() { return std::make_unique<SdlWaveOut>(); }
+
+}  // namespace platform
