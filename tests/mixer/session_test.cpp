@@ -1,0 +1,254 @@
+// The session's life: one session at a time, handle checks, taking and giving
+// up the device, and ending with plays still queued.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "mixer/mixer_internal.h"
+#include "platform/messages.h"
+#include "platform/paths.h"
+#include "platform/riff.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Message(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EWaveMixError& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+// An 8-bit mono 11025 Hz wave whose byte i is i % 251, loaded from memory.
+LoadedWave* LoadRamp(hMixSession session, uint32_t length) {
+  std::vector<uint8_t> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
+                            1,   0,   1,   0,   0x11, 0x2B, 0, 0, 0x11, 0x2B, 0, 0, 1, 0, 8, 0, 'd', 'a', 't', 'a'};
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(length >> (8 * i)));
+  for (uint32_t i = 0; i < length; ++i) b.push_back(static_cast<uint8_t>(i % 251));
+  const uint32_t riff = static_cast<uint32_t>(b.size() - 8);
+  for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<uint8_t>(riff >> (8 * i));
+  platform::MmioInfo info;
+  info.buffer = b.data();
+  info.size = static_cast<uint32_t>(b.size());
+  return WaveMixLoadWave(session, &info, 0, LOAD_FROM_MEMORY);
+}
+
+class Session : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetWaveOutService(&device_);
+    folder_ = fs::temp_directory_path() / ("session_test_" + std::to_string(::getpid()));
+    fs::create_directories(folder_);
+    platform::SetProgramFolder(folder_.string() + "/");
+  }
+  void TearDown() override {
+    if (g_mixer.session != nullptr) WaveMixEndSession(g_mixer.session);
+    platform::DispatchPostedMessages();
+    platform::SetWaveOutService(nullptr);
+    fs::remove_all(folder_);
+  }
+  int FreeNodes() const {
+    int n = 0;
+    for (PlayNode* p = g_mixer.free_nodes; p != nullptr; p = p->next) ++n;
+    return n;
+  }
+  void ExpectNoSession() {
+    EXPECT_EQ(g_mixer.session, nullptr);
+    EXPECT_EQ(g_mixer.current, nullptr);
+    EXPECT_EQ(g_mixer.device_owner, nullptr);
+  }
+
+  platform::VirtualWaveOut device_;
+  fs::path folder_;
+};
+
+TEST_F(Session, HandlesAreCheckedBeforeAnythingIsRead) {
+  hMixSession s = WaveMixInit();
+  EXPECT_EQ(s->first_mark, kSessionMark);
+  EXPECT_EQ(s->second_mark, kSessionMark);
+  EXPECT_STREQ(s->device_name, "Virtual Wave Out");
+  for (int c = 0; c < kChannelCount; ++c) EXPECT_FALSE(s->channel_open[c]);
+
+  const std::vector<std::pair<const char*, std::function<void(hMixSession)>>> operations = {
+      {"activate", [](hMixSession h) { WaveMixActivate(h, true); }},
+      {"deactivate", [](hMixSession h) { WaveMixActivate(h, false); }},
+      {"load", [](hMixSession h) { WaveMixLoadWave(h, "x.wav", 0, LOAD_FROM_FILE); }},
+      {"release", [](hMixSession h) { WaveMixReleaseWave(h, nullptr); }},
+      {"end", [](hMixSession h) { WaveMixEndSession(h); }},
+  };
+  for (auto& [name, operation] : operations) {
+    EXPECT_EQ(Message([&] { operation(nullptr); }), "Invalid Session handle") << name;
+    for (uint16_t* mark : {&s->first_mark, &s->second_mark}) {
+      *mark = 0x5433;
+      EXPECT_EQ(Message([&] { operation(s); }), "Invalid Session handle") << name;
+      *mark = kSessionMark;
+    }
+  }
+  WaveMixEndSession(s);
+  ExpectNoSession();
+  // The ended handle's record is freed; it is refused without being read.
+  for (auto& [name, operation] : operations) EXPECT_EQ(Message([&] { operation(s); }), "Invalid Session handle") << name;
+}
+
+TEST_F(Session, ASecondSessionIsRefusedAndTheFirstKeepsItsState) {
+  hMixSession s = WaveMixInit();
+  WaveMixClaimChannel(s, 0, CHANNEL_ONE);
+  WaveMixActivate(s, true);
+  LoadedWave* wave = LoadRamp(s, 5000);
+  PlayRequest request;
+  request.session = s;
+  request.wave = wave;
+  WaveMixPlay(&request);
+
+  EXPECT_EQ(Message([] { WaveMixInit(); }), "Session already initialized");
+  EXPECT_EQ(g_mixer.session, s);
+  EXPECT_EQ(g_mixer.current, s);
+  EXPECT_TRUE(s->channel_open[0]);
+  ASSERT_NE(s->channel_head[0], nullptr);
+  EXPECT_EQ(s->channel_head[0]->wave, wave);
+  EXPECT_EQ(FreeNodes(), kNodeCount - 1);  // the pool was not rebuilt under the queued play
+  WaveMixReleaseWave(s, wave);
+}
+
+TEST_F(Session, FailedStartsLeaveNoSession) {
+  device_.num_devs = 0;
+  EXPECT_EQ(Message([] { WaveMixInit(); }), "No wave output devices available");
+  ExpectNoSession();
+
+  device_.num_devs = 1;
+  device_.caps.support = platform::kWaveCapsSync;
+  EXPECT_EQ(Message([] { WaveMixInit(); }),
+            "Virtual Wave Out is a syncronous (blocking) wave output device.  This will not permit audio to play "
+            "while other applications are running");
+  ExpectNoSession();
+
+  device_.caps.support = 0;
+  hMixSession s = WaveMixInit();
+  EXPECT_NE(s, nullptr);
+  EXPECT_EQ(g_mixer.current, s);
+  EXPECT_EQ(FreeNodes(), kNodeCount);
+}
+
+TEST_F(Session, ActivationTakesTheDeviceOnceAndGivesItUp) {
+  hMixSession s = WaveMixInit();
+  WaveMixActivate(s, false);  // inactive: nothing changes
+  EXPECT_FALSE(s->active);
+  EXPECT_FALSE(device_.IsOpen());
+
+  WaveMixActivate(s, true);
+  EXPECT_TRUE(s->active);
+  EXPECT_TRUE(device_.IsOpen());
+  EXPECT_EQ(g_mixer.device_owner, s);
+  EXPECT_NE(s->callback_window, 0u);
+  const platform::WaveOutHandle handle = s->device;
+  const platform::ReceiverHandle window = s->callback_window;
+  WaveMixActivate(s, true);  // the owner again: no reopening
+  EXPECT_EQ(s->device, handle);
+  EXPECT_EQ(s->callback_window, window);
+  EXPECT_EQ(device_.OpenFormat().samples_per_sec, 11025u);
+
+  // Another session holding the device (one cannot be made here: only one
+  // session exists at a time, so the owner is stood in for).
+  MixSession other{};
+  g_mixer.device_owner = &other;
+  WaveMixActivate(s, false);
+  EXPECT_FALSE(device_.IsOpen());
+  EXPECT_EQ(g_mixer.device_owner, &other);  // not ours to clear
+  EXPECT_EQ(Message([&] { WaveMixActivate(s, true); }), "Resource is already allocated to a process");
+  EXPECT_FALSE(s->active);
+  g_mixer.device_owner = nullptr;
+
+  WaveMixActivate(s, true);
+  WaveMixActivate(s, false);
+  EXPECT_FALSE(s->active);
+  EXPECT_FALSE(device_.IsOpen());
+  EXPECT_EQ(s->device, nullptr);
+  EXPECT_EQ(s->callback_window, 0u);
+  EXPECT_EQ(g_mixer.device_owner, nullptr);
+  for (OutputBlock* block : g_mixer.blocks) EXPECT_EQ(block, nullptr);
+}
+
+TEST_F(Session, AFailedActivationUndoesItsStepsAndMayBeTriedAgain) {
+  hMixSession s = WaveMixInit();
+  device_.open_result = platform::kMmSysErrAllocated | 0x10000;  // only the low 16 bits are reported
+  EXPECT_EQ(Message([&] { WaveMixActivate(s, true); }), "Failed to open waveform output device #4");
+  EXPECT_EQ(g_mixer.device_owner, nullptr);
+  EXPECT_FALSE(s->active);
+  EXPECT_EQ(s->callback_window, 0u);
+  EXPECT_EQ(s->device, nullptr);
+
+  device_.open_result = 0;
+  device_.prepare_result = platform::kMmSysErrNoMem;
+  EXPECT_EQ(Message([&] { WaveMixActivate(s, true); }), "Unable to prepare wave header #7");
+  EXPECT_EQ(g_mixer.device_owner, nullptr);
+  EXPECT_FALSE(device_.IsOpen());
+  EXPECT_EQ(s->device, nullptr);
+  EXPECT_EQ(s->callback_window, 0u);
+  for (OutputBlock* block : g_mixer.blocks) EXPECT_EQ(block, nullptr);
+
+  device_.prepare_result = 0;
+  WaveMixActivate(s, true);
+  EXPECT_TRUE(s->active);
+  EXPECT_TRUE(device_.IsOpen());
+}
+
+TEST_F(Session, ALoopingSoundResumesWhereItWasLastHeard) {
+  std::ofstream(folder_ / "WAVEMIX.INI") << "[default]\nGoodWavePos=1\n";  // the device's own position
+  hMixSession s = WaveMixInit();
+  WaveMixClaimChannel(s, 0, CHANNEL_ONE);
+  WaveMixActivate(s, true);
+  LoadedWave* wave = LoadRamp(s, 300);
+  PlayRequest request;
+  request.session = s;
+  request.wave = wave;
+  request.loops = kLoopForever;
+  WaveMixPlay(&request);
+
+  ASSERT_EQ(device_.Advance(500), 500u);
+  platform::DispatchPostedMessages();
+  ASSERT_EQ(device_.Played()[499], 499 % 300);
+  WaveMixActivate(s, false);
+  EXPECT_EQ(s->mix_position, 500);
+  WaveMixActivate(s, true);
+  ASSERT_EQ(device_.Advance(10), 10u);
+  EXPECT_EQ(device_.Played(), (std::vector<uint8_t>{200, 201, 202, 203, 204, 205, 206, 207, 208, 209}));
+  WaveMixReleaseWave(s, wave);
+}
+
+TEST_F(Session, EndingWithPlaysQueuedAndHeldReturnsEverything) {
+  hMixSession s = WaveMixInit();
+  WaveMixClaimChannel(s, 0, CHANNEL_ALL);
+  WaveMixActivate(s, true);
+  LoadedWave* wave = LoadRamp(s, 20000);
+  PlayRequest request;
+  request.session = s;
+  request.wave = wave;
+  for (int c = 0; c < kChannelCount; ++c) {
+    request.channel = c;
+    WaveMixPlay(&request);
+  }
+  request.flags = PLAY_HOLD;
+  WaveMixPlay(&request);
+  EXPECT_EQ(FreeNodes(), kNodeCount - 9);
+
+  WaveMixEndSession(s);
+  ExpectNoSession();
+  EXPECT_FALSE(device_.IsOpen());
+  EXPECT_EQ(FreeNodes(), kNodeCount);
+
+  // A new session starts clean; the wave outlives the session that loaded it.
+  hMixSession next = WaveMixInit();
+  for (int c = 0; c < kChannelCount; ++c) EXPECT_FALSE(next->channel_open[c]);
+  EXPECT_EQ(next->pending_tail, nullptr);
+  WaveMixReleaseWave(next, wave);
+}
+
+}  // namespace
