@@ -11,7 +11,7 @@ using ModuleInstance = uintptr_t;
 
 // A resource is named by text or by a number passed in place of the text
 // pointer: a value whose high 16 bits are 0 is a number.
-constexpr bool IsIntResource(const void* name) { return (reinterpret_cast<uintptr_t>(name) >> 16) == 0; }
+inline bool IsIntResource(const void* name) { return (reinterpret_cast<uintptr_t>(name) >> 16) == 0; }
 inline const char* MakeIntResource(uint16_t number) {
   return reinterpret_cast<const char*>(static_cast<uintptr_t>(number));
 }
