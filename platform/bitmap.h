@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/canvas.h"  // so that canvas() is usable wherever a bitmap is
 #include "platform/color.h"
 
 namespace platform {
 
-class Canvas;
 
 class Bitmap {
  public:

@@ -1,0 +1,163 @@
+// Loading and saving BMP files: tiny fixtures written by the test itself.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/bitmap.h"
+#include "platform/error.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct BitmapFiles : ::testing::Test {
+  fs::path dir;
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("piyo_bitmap_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const fs::path path = dir / name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return path.string();
+  }
+};
+
+void Put(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back((value >> (8 * i)) & 0xFF);
+}
+
+// A BMP with a 40-byte info header; `rows` are already laid out as stored.
+std::vector<uint8_t> Bmp(int32_t width, int32_t height, int bits, const std::vector<uint32_t>& palette,
+                         const std::vector<uint8_t>& rows) {
+  std::vector<uint8_t> out{'B', 'M'};
+  const uint32_t offset = 54 + 4 * static_cast<uint32_t>(palette.size());
+  Put(out, offset + rows.size(), 4);
+  Put(out, 0, 4);
+  Put(out, offset, 4);
+  Put(out, 40, 4);
+  Put(out, static_cast<uint32_t>(width), 4);
+  Put(out, static_cast<uint32_t>(height), 4);
+  Put(out, 1, 2);
+  Put(out, bits, 2);
+  Put(out, 0, 4);  // no compression
+  Put(out, rows.size(), 4);
+  Put(out, 2835, 4);
+  Put(out, 2835, 4);
+  Put(out, palette.size(), 4);
+  Put(out, 0, 4);
+  for (uint32_t c : palette) Put(out, c, 4);  // stored B, G, R, 0
+  out.insert(out.end(), rows.begin(), rows.end());
+  return out;
+}
+
+TEST_F(BitmapFiles, Loads24BitBottomUpWithRowPadding) {
+  // 3 x 2; stored bottom row first, each row padded from 9 to 12 bytes. Bytes are B, G, R.
+  const std::vector<uint8_t> rows{
+      255, 255, 255, 0, 0, 0, 30, 20, 10, 0, 0, 0,  // bottom: white, black, (R10 G20 B30)
+      0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0,     // top: red, green, blue
+  };
+  Bitmap b;
+  b.LoadFromFile(Write("rgb.bmp", Bmp(3, 2, 24, {}, rows)));
+  ASSERT_EQ(b.Width(), 3);
+  ASSERT_EQ(b.Height(), 2);
+  EXPECT_EQ(b.Pixel(0, 0), 0x0000FFu);  // red is the low byte
+  EXPECT_EQ(b.Pixel(1, 0), 0x00FF00u);
+  EXPECT_EQ(b.Pixel(2, 0), 0xFF0000u);
+  EXPECT_EQ(b.Pixel(0, 1), 0xFFFFFFu);
+  EXPECT_EQ(b.Pixel(1, 1), 0x000000u);
+  EXPECT_EQ(b.Pixel(2, 1), 0x1E140Au);
+  EXPECT_EQ(b.TransparentColor(), 0xFFFFFFu);  // bottom-left
+}
+
+TEST_F(BitmapFiles, Loads8BitPalettedTopDown) {
+  // 2 x 2, negative height: the first stored row is the top one.
+  const std::vector<uint8_t> rows{1, 0, 0, 0, 0, 1, 0, 0};
+  Bitmap b;
+  b.LoadFromFile(Write("pal.bmp", Bmp(2, -2, 8, {0x00102030, 0x00C0B0A0}, rows)));
+  ASSERT_EQ(b.Width(), 2);
+  ASSERT_EQ(b.Height(), 2);
+  EXPECT_EQ(b.Pixel(0, 0), 0xA0B0C0u);  // a palette entry stored as the value 0x00RRGGBB
+  EXPECT_EQ(b.Pixel(1, 0), 0x302010u);
+  EXPECT_EQ(b.Pixel(0, 1), 0x302010u);
+  EXPECT_EQ(b.Pixel(1, 1), 0xA0B0C0u);
+}
+
+TEST_F(BitmapFiles, SavesA24BitFileThatLoadsBackTheSame) {
+  Bitmap b(5, 3);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) b.SetPixel(x, y, 0x010203u * static_cast<uint32_t>(x + 5 * y) ^ 0x00A05000u);
+  const std::string path = (dir / "saved.bmp").string();
+  b.SaveToFile(path);
+  EXPECT_EQ(fs::file_size(path), 54u + 3 * 16);  // 15 bytes a row, padded to 16
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> head(30);
+  in.read(reinterpret_cast<char*>(head.data()), head.size());
+  EXPECT_EQ(head[28], 24);
+  Bitmap back;
+  back.LoadFromFile(path);
+  ASSERT_EQ(back.Width(), 5);
+  ASSERT_EQ(back.Height(), 3);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(back.Pixel(x, y), b.Pixel(x, y)) << x << "," << y;
+
+  EXPECT_THROW(b.SaveToFile((dir / "no" / "such" / "folder.bmp").string()), Exception);
+}
+
+TEST_F(BitmapFiles, BadFilesRaiseAMessageNamingTheFileAndTheFault) {
+  const std::vector<uint8_t> good_rows{0, 0, 255, 0};
+  std::vector<uint8_t> truncated = Bmp(40, 40, 24, {}, good_rows);
+  const std::vector<std::pair<std::string, std::vector<uint8_t>>> cases{
+      {"garbage.bmp", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
+      {"empty.bmp", {}},
+      {"truncated.bmp", truncated},
+      {"header_only.bmp", std::vector<uint8_t>(truncated.begin(), truncated.begin() + 20)},
+  };
+  Bitmap b(2, 1);
+  b.SetPixel(1, 0, 0x123456);
+  for (const auto& [name, bytes] : cases) {
+    const std::string path = Write(name, bytes);
+    try {
+      b.LoadFromFile(path);
+      ADD_FAILURE() << name << " loaded";
+    } catch (const Exception& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find(path), std::string::npos) << message;
+      EXPECT_GT(message.size(), path.size() + 25) << "no reason given: " << message;
+    }
+    // A failed load leaves the picture as it was.
+    EXPECT_EQ(b.Width(), 2);
+    EXPECT_EQ(b.Pixel(1, 0), 0x123456u);
+  }
+  const std::string missing = (dir / "missing.bmp").string();
+  try {
+    b.LoadFromFile(missing);
+    ADD_FAILURE() << "a missing file loaded";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
+  }
+}
+
+TEST(Bitmap, EmptyAndResized) {
+  Bitmap b;
+  EXPECT_EQ(b.Width(), 0);
+  EXPECT_EQ(b.Height(), 0);
+  EXPECT_EQ(b.TransparentColor(), kBlack);
+  b.canvas().Draw(0, 0, b);  // drawing nothing on nothing is harmless
+  b.SetSize(2, 2);
+  EXPECT_EQ(b.Pixel(1, 1), kBlack);
+  b.SetPixel(0, 0, 0xABCDEF);
+  b.SetSize(3, 1);
+  EXPECT_EQ(b.Pixel(0, 0), 0xABCDEFu);
+  EXPECT_EQ(b.Pixel(2, 0), kBlack);
+}
+
+}  // namespace
+}  // namespace platform
