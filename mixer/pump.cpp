@@ -22,9 +22,23 @@ constexpr int64_t kNoStart = INT64_MAX;  // "no next start" while mixing a block
 // so that no run is ever taken from it.
 inline bool IsOver(const PlayNode* node, int64_t pos) { return node->end <= pos || node->length == 0; }
 
-// Bytes summed per pass of MixSources: small enough to stay in the first-level
-// cache, large enough that the per-source loop runs long and vectorises.
-constexpr int32_t kMixChunk = 256;
+// N sources: the bytes are summed in 16-bit lanes (eight bytes stay below
+// 2041), the silence offsets taken off once, and the result clamped once.
+// With N fixed the source loop unrolls and the byte loop vectorises.
+template <int N>
+void MixFixed(uint8_t* __restrict out, const uint8_t* const* sources, int32_t n) {
+  const uint8_t* src[N];
+  for (int s = 0; s < N; ++s) src[s] = sources[s];
+  constexpr int16_t kBias = (N - 1) * kSilence;
+  for (int32_t i = 0; i < n; ++i) {
+    int16_t sum = 0;
+    for (int s = 0; s < N; ++s) sum = static_cast<int16_t>(sum + src[s][i]);
+    int16_t v = static_cast<int16_t>(sum - kBias);
+    v = v < 0 ? int16_t{0} : v;
+    v = v > 255 ? int16_t{255} : v;
+    out[i] = static_cast<uint8_t>(v);
+  }
+}
 
 void WriteQueuedBlockOrRaise(OutputBlock* block) {
   // The device marks the header done again when it has played it; a stale
@@ -128,28 +142,19 @@ void ReleaseQueuedBlocks() {
 }
 
 void MixSources(uint8_t* out, const uint8_t* const* sources, int count, int32_t n) {
-  if (count == 1) {
-    std::memcpy(out, sources[0], static_cast<size_t>(n));
-    return;
-  }
-  // Offsets from silence summed in 16-bit lanes (eight sources stay within
-  // -1024..1016), clamped once per byte: a loop the compiler vectorises.
-  int16_t sum[kMixChunk];
-  for (int32_t done = 0; done < n; done += kMixChunk) {
-    const int32_t len = std::min(kMixChunk, n - done);
-    const uint8_t* first = sources[0] + done;
-    for (int32_t i = 0; i < len; ++i) sum[i] = static_cast<int16_t>(first[i] - kSilence);
-    for (int s = 1; s < count; ++s) {
-      const uint8_t* src = sources[s] + done;
-      for (int32_t i = 0; i < len; ++i) sum[i] = static_cast<int16_t>(sum[i] + (src[i] - kSilence));
-    }
-    uint8_t* dst = out + done;
-    for (int32_t i = 0; i < len; ++i) {
-      int v = sum[i] + kSilence;
-      v = v < 0 ? 0 : v;
-      v = v > 255 ? 255 : v;
-      dst[i] = static_cast<uint8_t>(v);
-    }
+  switch (count) {
+    case 1:
+      std::memcpy(out, sources[0], static_cast<size_t>(n));
+      return;
+    case 2: return MixFixed<2>(out, sources, n);
+    case 3: return MixFixed<3>(out, sources, n);
+    case 4: return MixFixed<4>(out, sources, n);
+    case 5: return MixFixed<5>(out, sources, n);
+    case 6: return MixFixed<6>(out, sources, n);
+    case 7: return MixFixed<7>(out, sources, n);
+    case 8: return MixFixed<8>(out, sources, n);
+    default:
+      break;
   }
 }
 

@@ -46,10 +46,14 @@ void TWaveMix::SetChannels(uint8_t mask) {
   } else if (mask == 0) {
     WaveMixReleaseChannel(session_, 0, CHANNEL_ALL);
   } else {
+    // Written with one mask of changed bits: GCC 12.2 at -O2 miscompiles the
+    // plainer comparison of the two bits as booleans (it skipped every
+    // channel whose stored bit was 0).
+    const unsigned changed = static_cast<unsigned>(mask ^ channels_);
     for (int i = 0; i < 8; ++i) {
-      const bool now_open = (mask >> i) & 1;
-      if (now_open == (((channels_ >> i) & 1) != 0)) continue;
-      if (now_open) {
+      const unsigned bit = 1u << i;
+      if ((changed & bit) == 0) continue;
+      if ((mask & bit) != 0) {
         WaveMixClaimChannel(session_, i, CHANNEL_ONE);
       } else {
         WaveMixReleaseChannel(session_, i, CHANNEL_ONE);

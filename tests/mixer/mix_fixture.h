@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -102,10 +103,15 @@ class MixFixture : public ::testing::Test {
     }
   }
 
-  // Lets the device play `bytes` and runs the pump on what it reports.
+  // Lets the device play `bytes` a little at a time, running the pump on
+  // what it reports in between, as the loop would; stops when it falls silent.
   void Hear(uint32_t bytes) {
-    device.Advance(bytes);
-    Pump();
+    while (bytes > 0) {
+      const uint32_t played = device.Advance(std::min<uint32_t>(bytes, 512));
+      Pump();
+      if (played == 0) break;
+      bytes -= played;
+    }
   }
 
   // The index-th node of a channel's queue, or nullptr.

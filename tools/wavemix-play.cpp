@@ -1,0 +1,102 @@
+// wavemix-play FILE...: plays each wave file on a channel of its own through
+// the mixer component on the real sound device, all starting together, and
+// exits when every play has reported its end. It is how a person hears the
+// mixer. Everything runs on this one thread: the loop sleeps in SDL until the
+// device posts a block-done message, then the mixer refills.
+#include <SDL.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "mixer/twavemix.h"
+#include "platform/application.h"
+#include "platform/messages.h"
+
+namespace {
+
+constexpr int kMaxFiles = 8;  // one channel each
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "wavemix-play: %s\n", message.c_str());
+  return 1;
+}
+
+int Play(const std::vector<std::string>& files) {
+  TWaveMix mix;
+  mix.SetActivated(true);
+  mix.SetChannels(static_cast<uint8_t>((1u << files.size()) - 1));
+
+  std::vector<LoadedWave*> waves;
+  struct Release {
+    TWaveMix& mix;
+    std::vector<LoadedWave*>& waves;
+    ~Release() {
+      for (LoadedWave* w : waves) {
+        try {
+          mix.ReleaseWave(w);
+        } catch (const std::exception&) {
+        }
+      }
+    }
+  } release{mix, waves};
+  for (const std::string& file : files) waves.push_back(mix.LoadWave(file));
+
+  size_t finished = 0;
+  const platform::ReceiverHandle inbox = platform::CreateReceiver([&](const platform::Message& m) {
+    if (m.id == kEndOfPlayMessage) {
+      ++finished;
+      std::printf("channel %u finished: %s\n", static_cast<unsigned>(m.wparam),
+                  files[m.wparam].c_str());
+    }
+  });
+  struct Destroy {
+    platform::ReceiverHandle handle;
+    ~Destroy() { platform::DestroyReceiver(handle); }
+  } destroy{inbox};
+
+  // Held requests start together with the last one, in the same block.
+  for (size_t i = 0; i < waves.size(); ++i) {
+    const uint32_t flags = i + 1 < waves.size() ? PLAY_HOLD : 0;
+    mix.PlayWave(static_cast<int32_t>(i), waves[i], inbox, flags, 0);
+  }
+
+  while (finished < files.size()) {
+    SDL_Event event;
+    // Woken by the device's posted messages; the timeout only bounds a lost wake-up.
+    if (SDL_WaitEventTimeout(&event, 500) != 0 && event.type == SDL_QUIT) {
+      return Fail("interrupted");
+    }
+    platform::DispatchPostedMessages();
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: wavemix-play FILE...\n");
+    return 2;
+  }
+  std::vector<std::string> files(argv + 1, argv + argc);
+  if (files.size() > static_cast<size_t>(kMaxFiles)) {
+    return Fail("at most " + std::to_string(kMaxFiles) + " files, one per channel");
+  }
+  try {
+    platform::Application::Initialize();
+  } catch (const std::exception& e) {
+    return Fail(std::string("cannot start SDL: ") + e.what());
+  }
+  int result;
+  try {
+    result = Play(files);
+  } catch (const EWaveMixError& e) {
+    result = Fail(e.what());
+  } catch (const std::exception& e) {
+    result = Fail(e.what());
+  }
+  platform::Application::Shutdown();
+  return result;
+}
