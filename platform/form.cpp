@@ -13,9 +13,10 @@ namespace platform {
 
 namespace {
 
-// The design's fixed dialog frame: 3 pixels each side, the caption bar above.
+// The design's fixed dialog frame: 3 pixels at each side; the caption bar and
+// the frame above and below take 27 pixels of the height together.
 constexpr int kFrameSide = 3;
-constexpr int kFrameTop = 27;
+constexpr int kFrameHeight = 27;
 
 // Colours of the window and of a push button, 0xBBGGRR.
 constexpr Color kFormFace = 0xF0F0F0;
@@ -111,7 +112,7 @@ void Form::SetCaption(const std::string& caption) {
 
 void Form::SetOuterSize(int width, int height) {
   client_width_ = std::max(width - 2 * kFrameSide, 0);
-  client_height_ = std::max(height - kFrameTop - kFrameSide, 0);
+  client_height_ = std::max(height - kFrameHeight, 0);
   if (window_) {
     window_->Fit(client_width_, client_height_);
     SDL_SetWindowPosition(window_->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);

@@ -1,0 +1,272 @@
+// Forms, controls, message boxes and the message loop, headless (SDL's dummy
+// video driver). The loop runs on the real steady clock with short timers.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/application.h"
+#include "platform/controls.h"
+#include "platform/dialogs.h"
+#include "platform/error.h"
+#include "platform/form.h"
+#include "platform/messages.h"
+#include "platform/timers.h"
+
+namespace platform {
+namespace {
+
+// The main window's layout: play field, START button below it, a hidden overlay.
+struct MainWindow {
+  Form form;
+  Image cg, bak;
+  Button start;
+  std::vector<std::string> events;
+
+  MainWindow() {
+    form.SetOuterSize(410, 360);
+    cg.picture.SetSize(400, 300);  // no size of its own: it takes its picture's
+    bak.left = 504;
+    bak.top = 16;
+    bak.picture.SetSize(400, 300);
+    bak.visible = false;
+    start.left = 0;
+    start.top = 304;
+    start.width = 401;
+    start.height = 29;
+    start.caption = "START";
+    start.tab_stop = false;
+    form.AddControl(cg);
+    form.AddControl(bak);
+    form.AddControl(start);
+    auto mouse = [this](const char* what) {
+      return [this, what](MouseButton b, unsigned shift, int x, int y) {
+        events.push_back(std::string(what) + " " + std::to_string(static_cast<int>(b)) + " " + std::to_string(shift) +
+                         " " + std::to_string(x) + "," + std::to_string(y));
+      };
+    };
+    cg.on_mouse_down = mouse("cg down");
+    cg.on_mouse_up = mouse("cg up");
+    bak.on_mouse_down = mouse("bak down");
+    start.on_click = [this] { events.push_back("START"); };
+    form.on_key_down = [this](int key, unsigned) { events.push_back("key " + std::to_string(key)); };
+  }
+};
+
+using Events = std::vector<std::string>;
+
+TEST(Form, OuterSizeLeavesTheClientArea) {
+  Form form;
+  form.SetOuterSize(410, 360);
+  EXPECT_EQ(form.ClientWidth(), 404);
+  EXPECT_EQ(form.ClientHeight(), 333);
+}
+
+TEST(Form, MouseGoesToTheVisibleControlUnderThePointer) {
+  MainWindow w;
+  w.cg.left = 2;
+  w.cg.top = 3;
+  w.form.MouseDown(MouseButton::Right, kShift, 12, 23);
+  // Released outside every control: the image that took the press gets the release.
+  w.form.MouseUp(MouseButton::Right, kShift, 700, 5);
+  // Over the hidden overlay, and below the field: nobody.
+  w.form.MouseDown(MouseButton::Left, kShiftNone, 600, 100);
+  w.form.MouseUp(MouseButton::Left, kShiftNone, 600, 100);
+  w.form.MouseDown(MouseButton::Middle, kShiftNone, 100, 303);
+  w.form.MouseUp(MouseButton::Middle, kShiftNone, 100, 303);
+  EXPECT_EQ(w.events, (Events{"cg down 1 1 10,20", "cg up 1 1 698,2"}));
+}
+
+TEST(Form, ButtonClickIsPressAndReleaseOverItThenEnterAndSpacePressIt) {
+  MainWindow w;
+  w.form.KeyDown(kKeyEnter, kShiftNone);  // no focus yet: the form's handler sees Enter
+  w.form.MouseDown(MouseButton::Left, kShiftNone, 10, 310);
+  w.form.MouseUp(MouseButton::Left, kShiftNone, 10, 200);  // released off the button: no click
+  w.form.MouseDown(MouseButton::Right, kShiftNone, 10, 310);
+  w.form.MouseUp(MouseButton::Right, kShiftNone, 10, 310);  // only the left button clicks
+  EXPECT_EQ(w.form.FocusedControl(), nullptr);
+  EXPECT_EQ(w.events, (Events{"key 13"}));
+
+  w.form.MouseDown(MouseButton::Left, kShiftNone, 400, 332);
+  w.form.MouseUp(MouseButton::Left, kShiftNone, 399, 320);
+  EXPECT_EQ(w.form.FocusedControl(), &w.start);
+  // From now on the button has the keys: Enter and Space press it, others go nowhere.
+  w.form.KeyDown(kKeyEnter, kShiftNone);
+  w.form.KeyDown(kKeySpace, kShift);
+  w.form.KeyDown('A', kShiftNone);
+  // Clicks on the play field still reach it; the focus stays.
+  w.form.MouseDown(MouseButton::Left, kShiftNone, 5, 5);
+  w.form.MouseUp(MouseButton::Left, kShiftNone, 5, 5);
+  w.form.KeyDown(kKeyEnter, kShiftNone);
+  EXPECT_EQ(w.events, (Events{"key 13", "START", "START", "START", "cg down 0 0 5,5", "cg up 0 0 5,5", "START"}));
+}
+
+TEST(Controls, MediaPlayerWithoutMediumRaises) {
+  MediaPlayer player;
+  EXPECT_THROW(player.Play(), Exception);
+  EXPECT_EQ(player.notify_value, MediaPlayer::NotifyValue::Successful);
+}
+
+// Everything that needs SDL: the boxes, creation and the loop.
+struct Loop : ::testing::Test {
+  std::vector<std::pair<DialogKind, std::string>> boxes;
+  DialogAnswer answer = DialogAnswer::No;
+
+  static void SetUpTestSuite() {
+    Application::Initialize();
+    Application::SetTitle("ぴよらっく☆");
+  }
+  void SetUp() override {
+    SetDialogHook([this](DialogKind kind, const std::string& text) {
+      boxes.emplace_back(kind, text);
+      return answer;
+    });
+  }
+  void TearDown() override { SetDialogHook(nullptr); }
+};
+
+TEST_F(Loop, BoxesGoToTheHookOrWithoutADisplayToStderr) {
+  answer = DialogAnswer::Yes;
+  EXPECT_EQ(AskYesNo("初期化しますがよろしいですか？"), DialogAnswer::Yes);
+  answer = DialogAnswer::Closed;
+  EXPECT_EQ(AskYesNo("again?"), DialogAnswer::Closed);
+  ShowErrorBox("broken");
+  EXPECT_EQ(boxes, (std::vector<std::pair<DialogKind, std::string>>{
+                       {DialogKind::Question, "初期化しますがよろしいですか？"},
+                       {DialogKind::Question, "again?"},
+                       {DialogKind::Error, "broken"}}));
+
+  SetDialogHook(nullptr);
+  EXPECT_FALSE(HasDisplay());
+  EXPECT_EQ(AskYesNo("yes?"), DialogAnswer::No);
+  ::testing::internal::CaptureStderr();
+  Application::ShowException(Exception("Cannot load picture \"x.bmp\": gone"));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("ぴよらっく☆"), std::string::npos) << err;
+  EXPECT_NE(err.find("Cannot load picture \"x.bmp\": gone"), std::string::npos) << err;
+}
+
+TEST_F(Loop, CreationShowsAnEscapingErrorAndGoesOn) {
+  int destroyed = 0;
+  {
+    Form form;
+    form.on_create = [] { throw Exception("Cannot load picture \"/cg/bak.bmp\": missing"); };
+    form.on_destroy = [&] { ++destroyed; };
+    Application::CreateForm(form);
+    EXPECT_EQ(boxes, (std::vector<std::pair<DialogKind, std::string>>{
+                         {DialogKind::Error, "Cannot load picture \"/cg/bak.bmp\": missing"}}));
+    EXPECT_EQ(destroyed, 0);
+  }
+  EXPECT_EQ(destroyed, 1);  // a created form is destroyed with its handler
+}
+
+// Fails the test and ends the loop if it runs for too long.
+struct Watchdog {
+  Timer timer;
+  Watchdog() {
+    timer.SetInterval(5000);
+    timer.on_timer = [] {
+      ADD_FAILURE() << "the loop did not end";
+      Application::Terminate();
+    };
+  }
+};
+
+TEST_F(Loop, AnErrorEscapingATimerIsShownAndTheLoopGoesOnUntilClosed) {
+  Watchdog watchdog;
+  MainWindow w;
+  int closes = 0, destroys = 0, ticks = 0;
+  w.form.on_close = [&] { ++closes; };
+  w.form.on_destroy = [&] { ++destroys; };
+  Timer timer;
+  timer.SetInterval(5);
+  timer.on_timer = [&] {
+    ++ticks;
+    w.cg.canvas().FillRect(0, 0, 10, 10);  // presenting after a tick draws into the window
+    if (ticks == 1) throw Exception("boom");
+    if (ticks == 3) w.form.Close();
+  };
+  Application::CreateForm(w.form);
+  Application::Run(w.form);
+  EXPECT_EQ(ticks, 3);
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(destroys, 1);
+  EXPECT_EQ(boxes, (std::vector<std::pair<DialogKind, std::string>>{{DialogKind::Error, "boom"}}));
+}
+
+TEST_F(Loop, PostedMessagesArriveAndTerminateEndsTheLoopFromAnotherThread) {
+  Watchdog watchdog;
+  MainWindow w;
+  int closes = 0, destroys = 0;
+  w.form.on_close = [&] { ++closes; };
+  w.form.on_destroy = [&] { ++destroys; };
+  std::vector<uint32_t> delivered;
+  const ReceiverHandle receiver = CreateReceiver([&](const Message& m) {
+    delivered.push_back(m.id);
+    if (m.id == 2) throw Exception("posted boom");
+  });
+  Application::CreateForm(w.form);
+  std::thread other([&] {
+    // No timer is due meanwhile: the loop sleeps until these wake it.
+    for (uint32_t id : {1u, 2u, 3u}) PostMessage(receiver, id, 0, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Application::Terminate();
+  });
+  Application::Run(w.form);
+  other.join();
+  DestroyReceiver(receiver);
+  EXPECT_EQ(delivered, (std::vector<uint32_t>{1, 2, 3}));
+  EXPECT_EQ(boxes, (std::vector<std::pair<DialogKind, std::string>>{{DialogKind::Error, "posted boom"}}));
+  EXPECT_EQ(closes, 0);  // ended, not closed
+  EXPECT_EQ(destroys, 1);
+}
+
+TEST_F(Loop, SigtermClosesTheMainFormTheNormalWay) {
+  Watchdog watchdog;
+  MainWindow w;
+  int closes = 0;
+  w.form.on_close = [&] { ++closes; };
+  Timer timer;
+  timer.SetInterval(5);
+  timer.on_timer = [&] {
+    timer.SetEnabled(false);
+    std::raise(SIGTERM);
+  };
+  Application::CreateForm(w.form);
+  Application::Run(w.form);
+  EXPECT_EQ(closes, 1);
+  EXPECT_TRUE(w.form.Closed());
+}
+
+TEST_F(Loop, IdleTimerTicksFromTheLoopOnlyWhileActive) {
+  Watchdog watchdog;
+  MainWindow w;
+  IdleTimer idle;
+  idle.SetInterval(10);
+  int idle_ticks = 0;
+  idle.on_timer = [&](int) { ++idle_ticks; };
+  Timer stop;
+  stop.SetInterval(200);
+  stop.on_timer = [&] { w.form.Close(); };
+  Application::CreateForm(w.form);
+  Application::SetActive(false);
+  Timer activate;
+  activate.SetInterval(100);
+  int at_activation = -1;
+  activate.on_timer = [&] {
+    at_activation = idle_ticks;
+    activate.SetEnabled(false);
+    Application::SetActive(true);
+  };
+  Application::Run(w.form);
+  EXPECT_EQ(at_activation, 0);
+  // About 100 ms active at one tick per 10 ms at most.
+  EXPECT_GE(idle_ticks, 3);
+  EXPECT_LE(idle_ticks, 11);
+}
+
+}  // namespace
+}  // namespace platform
