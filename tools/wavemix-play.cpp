@@ -41,7 +41,16 @@ int Play(const std::vector<std::string>& files) {
       }
     }
   } release{mix, waves};
-  for (const std::string& file : files) waves.push_back(mix.LoadWave(file));
+  for (const std::string& file : files) {
+    try {
+      waves.push_back(mix.LoadWave(file));
+    } catch (const EWaveMixError& e) {
+      // The mixer names the file only when it cannot open it.
+      const std::string message = e.what();
+      if (message.find(file) != std::string::npos) throw;
+      throw EWaveMixError(file + ": " + message);
+    }
+  }
 
   size_t finished = 0;
   const platform::ReceiverHandle inbox = platform::CreateReceiver([&](const platform::Message& m) {
