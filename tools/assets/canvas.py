@@ -200,7 +200,7 @@ class Canvas:
     def sparkle(self, cx, cy, size, colour, core=(255, 255, 255)):
         """A four-pointed twinkle."""
         arm = size
-        thin = max(0.35, size * 0.12)
+        thin = max(0.6, size * 0.14)
         self.fill(polygon([(cx - arm, cy), (cx - thin, cy - thin), (cx, cy - arm), (cx + thin, cy - thin),
                            (cx + arm, cy), (cx + thin, cy + thin), (cx, cy + arm), (cx - thin, cy + thin)]),
                   colour)

@@ -109,7 +109,7 @@ GREY = {
 }
 
 GOLD = {
-    'body': [(0.0, hexc('FFFFE8')), (0.3, hexc('FFEB70')), (0.7, hexc('F5B820')), (1.0, hexc('B87400'))],
+    'body': [(0.0, hexc('FFFFF0')), (0.22, hexc('FFE27A')), (0.6, hexc('F2A418')), (1.0, hexc('A85A00'))],
     'line': hexc('7A4200'),
     'belly': hexc('FFF4B0'),
     'ear': hexc('F0C030'),
@@ -157,6 +157,9 @@ def mouse(c, ox=0, oy=0, s=1.0, pal=GREY, sparkles=False):
     for end in ((0.5, 14.0), (0.3, 17.3), (1.2, 20.2)):
         c.fill(v.line([(7.0, 17.0), end], 0.45), pal['whisker'], alpha=0.85)
     if sparkles:
-        for (x, y, r) in ((6.0, 4.0, 3.4), (35.5, 2.8, 2.8), (44.0, 20.5, 2.2), (29.0, 5.0, 1.6)):
-            c.glow(v.p(x, y)[0], v.p(x, y)[1], r * 1.8 * s, hexc('806010'), 0.8)
-            c.sparkle(v.p(x, y)[0], v.p(x, y)[1], r * s, hexc('FFF2A0'))
+        # a shine on the back and twinkles round it: the rare one is seen at a glance
+        c.fill(v.ellipse(27.0, 10.6, 5.0, 1.5, -8), (255, 255, 240), alpha=0.75)
+        for (x, y, r) in ((5.5, 4.5, 4.2), (36.0, 2.8, 3.4), (44.5, 21.0, 2.6), (29.5, 4.5, 2.0)):
+            px, py = v.p(x, y)
+            c.glow(px, py, r * 1.6 * s, hexc('A07818'), 0.9)
+            c.sparkle(px, py, r * s, hexc('FFF6B0'))
