@@ -1,0 +1,373 @@
+// The record file "\dat\my.dat" and the results report "\成績.txt", read and
+// written in a temporary program folder.
+#include "shell/record_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/paths.h"
+#include "world/game_state.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RecordFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "record-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    fs::create_directory(folder_ / "dat");
+    platform::SetProgramFolder(folder_.string() + "/");
+    game = GameWorld{};
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  fs::path RecordPath() const { return folder_ / "dat" / "my.dat"; }
+  fs::path ReportPath() const { return folder_ / "成績.txt"; }
+
+  static void Write(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  // The file's lines; each must end with CR LF.
+  static std::vector<std::string> Lines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < bytes.size()) {
+      size_t end = bytes.find("\r\n", start);
+      EXPECT_NE(end, std::string::npos) << "last line without CR LF";
+      if (end == std::string::npos) break;
+      lines.push_back(bytes.substr(start, end - start));
+      start = end + 2;
+    }
+    return lines;
+  }
+  // A record file of the plain form: the first eight lines, then `rest`.
+  void WriteRecordHead(const std::string& rest) {
+    Write(RecordPath(), "head\r\n1\r\n2\r\n3\r\n4\r\nt1\r\nt2\r\nt3\r\n" + rest);
+  }
+  std::vector<std::string> DatFolder() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_ / "dat")) names.push_back(entry.path().filename());
+    return names;
+  }
+
+  fs::path folder_;
+};
+
+void FillRecord(tmy& my) {
+  my.extra_text0 = "\x82\xd2\x82\xe6 first line, Shift-JIS kept as bytes";
+  my.extra_int1 = -2147483647 - 1;
+  my.extra_int2 = 2147483647;
+  my.extra_int3 = 0;
+  my.extra_int4 = -17;
+  my.extra_text1 = "";
+  my.extra_text2 = "  leading blanks and \t a tab\n and a lone LF";
+  my.extra_text3 = std::string(100000, 'x');
+  for (size_t i = 0; i < my.extra_bytes.size(); ++i) my.extra_bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+  my.hi_score = -5;
+  my.play_count = 80;
+  my.max_combo = 12;
+  my.max_chain = 3;
+}
+
+TEST_F(RecordFileTest, SavedRecordLoadsBackUnchanged) {
+  FillRecord(game.my);
+  const tmy saved = game.my;
+  SaveRecord();
+
+  std::string bytes = Read(RecordPath());
+  std::vector<std::string> lines = Lines(bytes);
+  ASSERT_EQ(lines.size(), 525u);
+  EXPECT_EQ(lines[1], "-2147483648");
+  EXPECT_EQ(lines[8], "3");     // extra_bytes[0]
+  EXPECT_EQ(lines[9], "10");    // extra_bytes[1]
+  EXPECT_EQ(lines[45], "6");    // extra_bytes[37] = 262 & 255
+  EXPECT_EQ(lines[521], "-5");  // a negative best keeps its sign
+  EXPECT_EQ(lines[524], "3");
+
+  game = GameWorld{};
+  LoadRecord();
+  const tmy& my = game.my;
+  EXPECT_EQ(my.extra_text0, saved.extra_text0);
+  EXPECT_EQ(my.extra_int1, saved.extra_int1);
+  EXPECT_EQ(my.extra_int2, saved.extra_int2);
+  EXPECT_EQ(my.extra_int3, saved.extra_int3);
+  EXPECT_EQ(my.extra_int4, saved.extra_int4);
+  EXPECT_EQ(my.extra_text1, saved.extra_text1);
+  EXPECT_EQ(my.extra_text2, saved.extra_text2);
+  EXPECT_EQ(my.extra_text3, saved.extra_text3);
+  EXPECT_EQ(my.extra_bytes, saved.extra_bytes);
+  EXPECT_EQ(my.hi_score, saved.hi_score);
+  EXPECT_EQ(my.play_count, saved.play_count);
+  EXPECT_EQ(my.max_combo, saved.max_combo);
+  EXPECT_EQ(my.max_chain, saved.max_chain);
+
+  SaveRecord();
+  EXPECT_EQ(Read(RecordPath()), bytes);
+}
+
+TEST_F(RecordFileTest, EmptyFileGivesZeroAndEmpty) {
+  FillRecord(game.my);
+  Write(RecordPath(), "");
+  LoadRecord();
+  const tmy& my = game.my;
+  EXPECT_EQ(my.extra_text0, "");
+  EXPECT_EQ(my.extra_text1, "");
+  EXPECT_EQ(my.extra_text2, "");
+  EXPECT_EQ(my.extra_text3, "");
+  EXPECT_EQ(my.extra_int1 | my.extra_int2 | my.extra_int3 | my.extra_int4, 0);
+  EXPECT_EQ(my.extra_bytes, (std::array<uint8_t, 513>{}));
+  EXPECT_EQ(my.hi_score | my.play_count | my.max_combo | my.max_chain, 0);
+}
+
+// Line 2 (extra_int1) holds `line`; line 3 holds 7 unless the case says otherwise.
+TEST_F(RecordFileTest, NumberLines) {
+  struct Case {
+    std::string line;
+    int32_t value;
+  };
+  const Case cases[] = {
+      {"42", 42},          {"  42", 42},        {"\t 42", 42},
+      {"42 and words", 42}, {"42\tx", 42},      {"+42", 42},
+      {"-42", -42},        {"0", 0},            {"-0", 0},
+      {"0042", 42},        {"$1F", 31},         {"$ff", 255},
+      {"-$10", -16},       {"+$7FFFFFFF", 2147483647},
+      {"2147483647", 2147483647},               {"-2147483648", -2147483647 - 1},
+      {"-$80000000", -2147483647 - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("line \"" + c.line + "\"");
+    Write(RecordPath(), "head\r\n" + c.line + "\r\n7\r\n");
+    LoadRecord();
+    EXPECT_EQ(game.my.extra_int1, c.value);
+    EXPECT_EQ(game.my.extra_int2, 7);
+  }
+}
+
+TEST_F(RecordFileTest, MalformedNumberNamesFileLineAndText) {
+  const std::string bad[] = {"42a", "a42", "4-2", "+", "-", "$", "$G", "+-1", "$-1", "0x10", "1.5",
+                             "2147483648", "-2147483649", "$80000000", "99999999999999999999",
+                             "\x82\x53\x82\x51"};
+  for (const std::string& word : bad) {
+    SCOPED_TRACE("line \"" + word + "\"");
+    Write(RecordPath(), "head\r\n5\r\n\r\n" + word + " rest\r\n7\r\n");
+    try {
+      LoadRecord();
+      ADD_FAILURE() << "no error";
+    } catch (const platform::Exception& e) {
+      std::string message = e.what();
+      EXPECT_NE(message.find(RecordPath().filename().string()), std::string::npos) << message;
+      EXPECT_NE(message.find("line 4"), std::string::npos) << message;
+      if (static_cast<unsigned char>(word[0]) < 0x80) {
+        EXPECT_NE(message.find("\"" + word + "\""), std::string::npos) << message;
+      } else {
+        EXPECT_NE(message.find("\"\\x82S\\x82Q\""), std::string::npos) << message;  // escaped, not raw
+      }
+    }
+  }
+}
+
+TEST_F(RecordFileTest, FailedLoadKeepsLaterFieldsAndFillsEarlierOnes) {
+  game.my.extra_text0 = "old";
+  game.my.extra_int3 = 33;
+  game.my.hi_score = 500;
+  game.my.max_chain = 9;
+  Write(RecordPath(), "new\r\n1\r\nbad\r\n3\r\n");
+  EXPECT_THROW(LoadRecord(), platform::Exception);
+  EXPECT_EQ(game.my.extra_text0, "new");
+  EXPECT_EQ(game.my.extra_int1, 1);
+  EXPECT_EQ(game.my.extra_int3, 33);
+  EXPECT_EQ(game.my.hi_score, 500);
+  EXPECT_EQ(game.my.max_chain, 9);
+}
+
+TEST_F(RecordFileTest, BlankLinesBeforeANumberShiftTheLaterFields) {
+  WriteRecordHead("\r\n\r\n  \r\n300\r\n-1\r\n");
+  LoadRecord();
+  EXPECT_EQ(game.my.extra_bytes[0], 44);  // 300 keeps its low 8 bits
+  EXPECT_EQ(game.my.extra_bytes[1], 255);
+  EXPECT_EQ(game.my.extra_bytes[2], 0);
+  SaveRecord();
+  std::vector<std::string> lines = Lines(Read(RecordPath()));
+  ASSERT_EQ(lines.size(), 525u);
+  EXPECT_EQ(lines[8], "44");
+  EXPECT_EQ(lines[9], "255");
+  EXPECT_EQ(lines[10], "0");
+}
+
+TEST_F(RecordFileTest, LineEndsAndCtrlZ) {
+  // A text line ends only at CR; a lone LF belongs to the text, an LF after
+  // the CR to the line end.
+  Write(RecordPath(), "a\nb\r\n1\r2\r\n\n3\r\n4\r\nx\n\r\ny\ry2\r\n\r\n");
+  LoadRecord();
+  EXPECT_EQ(game.my.extra_text0, "a\nb");
+  EXPECT_EQ(game.my.extra_int1, 1);
+  EXPECT_EQ(game.my.extra_int2, 2);
+  EXPECT_EQ(game.my.extra_int3, 3);
+  EXPECT_EQ(game.my.extra_int4, 4);
+  EXPECT_EQ(game.my.extra_text1, "x\n");
+  EXPECT_EQ(game.my.extra_text2, "y");
+  EXPECT_EQ(game.my.extra_text3, "y2");
+
+  game.my.hi_score = 99;
+  WriteRecordHead(std::string("5\r\n6\x1A\r\n7\r\n"));
+  LoadRecord();
+  EXPECT_EQ(game.my.extra_bytes[0], 5);
+  EXPECT_EQ(game.my.extra_bytes[1], 6);
+  EXPECT_EQ(game.my.extra_bytes[2], 0);  // nothing after the Ctrl-Z counts
+  EXPECT_EQ(game.my.hi_score, 0);
+}
+
+TEST_F(RecordFileTest, MissingFileIsNamed) {
+  try {
+    LoadRecord();
+    FAIL() << "no error";
+  } catch (const platform::Exception& e) {
+    std::string message = e.what();
+    EXPECT_NE(message.find("my.dat"), std::string::npos) << message;
+    EXPECT_NE(message.find("No such file"), std::string::npos) << message;
+  }
+}
+
+TEST_F(RecordFileTest, ReportLinesFollowThePlayCount) {
+  const std::string line1 = "\x81\x9a\x82\xd2\x82\xe6\x82\xe7\x82\xc1\x82\xad\x81\x99 ver1.0";
+  const std::string line2 = "\x83\x76\x83\x8c\x81\x5b\x89\xf1\x90\x94: 9\x89\xf1";
+  const std::string line3 = "MaxCombo: 12Combo Max\xb6\xc1\xb6\x81\xa8\xba\xdd\xce\xde: 3\x89\xf1";
+  const std::string line4 = "\x83\x6e\x83\x43\x83\x58\x83\x52\x83\x41: -5 \xc8\xbd\xde\xd0";
+  const std::string line7 = "\x82\xd2\x82\xe6\x82\xe7\x82\xc1\x82\xad\x82\xce\x82\xf1\x82\xb4\x82\xa2\x81\x42";
+  game.my.max_combo = 12;
+  game.my.max_chain = 3;
+  game.my.hi_score = -5;
+
+  struct Case {
+    int32_t plays;
+    size_t lines;
+  };
+  for (Case c : {Case{0, 6}, Case{9, 6}, Case{10, 7}, Case{19, 7}, Case{20, 8}, Case{79, 13}, Case{80, 14},
+                 Case{5000, 14}}) {
+    SCOPED_TRACE(c.plays);
+    game.my.play_count = c.plays;
+    SaveRecord();
+    std::vector<std::string> lines = Lines(Read(ReportPath()));
+    ASSERT_EQ(lines.size(), c.lines);
+    EXPECT_EQ(lines[0], line1);
+    EXPECT_EQ(lines[2], line3);
+    EXPECT_EQ(lines[3], line4);
+    EXPECT_EQ(lines[4], "");
+    EXPECT_EQ(lines[5], "");
+    if (c.plays == 9) {
+      EXPECT_EQ(lines[1], line2);
+    }
+    if (c.lines > 6) {
+      EXPECT_EQ(lines[6], line7);
+    }
+    if (c.lines == 14) {
+      EXPECT_FALSE(lines[13].empty());
+    }
+  }
+}
+
+// Tests run as root, whom permissions do not stop, so a file-size limit
+// makes the write fail half-way for real.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    old_handler_ = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limited = old_;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit old_{};
+  sighandler_t old_handler_;
+};
+
+TEST_F(RecordFileTest, SaveFailingHalfWayKeepsTheOldFiles) {
+  FillRecord(game.my);
+  game.my.extra_text3 = "short";
+  SaveRecord();
+  const std::string old_record = Read(RecordPath());
+  const std::string old_report = Read(ReportPath());
+  ASSERT_GT(old_record.size(), 1000u);
+
+  game.my.hi_score = 123456;
+  game.my.play_count = 9;
+  std::string message;
+  {
+    FileSizeLimit limit(1000);
+    try {
+      SaveRecord();
+    } catch (const platform::Exception& e) {
+      message = e.what();
+    }
+  }
+  EXPECT_NE(message.find("my.dat"), std::string::npos) << message;
+  EXPECT_NE(message.find("File too large"), std::string::npos) << message;
+  EXPECT_EQ(Read(RecordPath()), old_record);
+  EXPECT_EQ(Read(ReportPath()), old_report);  // the report waits for the record
+  EXPECT_EQ(DatFolder(), std::vector<std::string>{"my.dat"});
+}
+
+TEST_F(RecordFileTest, ReportThatCannotBeWrittenIsNamedAndLeavesNothingBehind) {
+  fs::create_directory(ReportPath());
+  FillRecord(game.my);
+  try {
+    SaveRecord();
+    FAIL() << "no error";
+  } catch (const platform::Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("成績.txt"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(fs::is_directory(ReportPath()));
+  int entries = 0;
+  for (const auto& entry : fs::directory_iterator(folder_)) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 2);  // dat and the folder in the report's place, no stray temporary file
+  EXPECT_EQ(Lines(Read(RecordPath())).size(), 525u);  // the record itself was saved
+}
+
+TEST_F(RecordFileTest, SaveWithoutDatFolderNamesTheRecordFile) {
+  fs::remove_all(folder_ / "dat");
+  try {
+    SaveRecord();
+    FAIL() << "no error";
+  } catch (const platform::Exception& e) {
+    std::string message = e.what();
+    EXPECT_NE(message.find("my.dat"), std::string::npos) << message;
+    EXPECT_NE(message.find("No such file"), std::string::npos) << message;
+  }
+  EXPECT_FALSE(fs::exists(ReportPath()));
+}
+
+TEST_F(RecordFileTest, SaveKeepsTheFilePermissions) {
+  Write(RecordPath(), "");
+  fs::permissions(RecordPath(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  SaveRecord();
+  EXPECT_EQ(fs::status(RecordPath()).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+}  // namespace
