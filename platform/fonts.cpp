@@ -118,10 +118,16 @@ bool TakeFont(FcPattern* font, bool bold, bool italic, ResolvedFace& out) {
   FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
   int slant = FC_SLANT_ROMAN;
   FcPatternGetInteger(font, FC_SLANT, 0, &slant);
+  // fontconfig's own rules may mark a regular face as emboldened or sheared
+  // and report it as bold or oblique; the engine must then do that itself.
+  FcBool embolden = FcFalse;
+  FcPatternGetBool(font, FC_EMBOLDEN, 0, &embolden);
+  FcMatrix* matrix = nullptr;
+  const bool sheared = FcPatternGetMatrix(font, FC_MATRIX, 0, &matrix) == FcResultMatch && matrix->xy != 0;
   out.file = reinterpret_cast<const char*>(file);
   out.index = index;
-  out.synthetic_bold = bold && weight < FC_WEIGHT_DEMIBOLD;
-  out.synthetic_italic = italic && slant == FC_SLANT_ROMAN;
+  out.synthetic_bold = bold && (weight < FC_WEIGHT_DEMIBOLD || embolden);
+  out.synthetic_italic = italic && (slant == FC_SLANT_ROMAN || sheared);
   return true;
 }
 

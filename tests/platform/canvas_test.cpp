@@ -325,9 +325,34 @@ TEST(Canvas, TextMeasuresGrowWithTextAndSize) {
   EXPECT_GT(c.TextHeight("SCORE:0"), 3 * small_h);
   EXPECT_GT(c.TextWidth("SCORE:0"), 3 * small_w);
   EXPECT_EQ(c.TextHeight(""), c.TextHeight("SCORE:0"));
-  c.font.size = 9;
-  c.font.bold = true;
-  EXPECT_GE(c.TextWidth("SCORE:0"), small_w);
+}
+
+// IPAPGothic has no bold or italic face: the styles must still show.
+TEST(Canvas, BoldAndItalicChangeTheInk) {
+  auto ink = [](bool bold, bool italic) {
+    Bitmap b(200, 30);
+    Canvas& c = b.canvas();
+    c.font = Font{};
+    c.font.size = 13;
+    c.font.bold = bold;
+    c.font.italic = italic;
+    c.font.color = kWhite;
+    c.brush.style = BrushStyle::Clear;
+    c.TextOut(2, 2, "ﾈｽﾞﾐ SCORE");
+    std::vector<Color> pixels;
+    int64_t lit = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 200; ++x) {
+        pixels.push_back(b.Pixel(x, y));
+        lit += b.Pixel(x, y) & 0xFF;  // the amount of ink
+      }
+    return std::make_pair(lit, pixels);
+  };
+  const auto regular = ink(false, false);
+  const auto bold = ink(true, false);
+  const auto italic = ink(false, true);
+  EXPECT_GT(bold.first, regular.first + regular.first / 5);  // heavier strokes
+  EXPECT_NE(italic.second, regular.second);
 }
 
 }  // namespace
