@@ -37,6 +37,10 @@ int ScaleFor(int client_width, int client_height) {
   int scale = 1;
   if (SDL_GetDisplayDPI(0, &dpi, nullptr, nullptr) == 0 && dpi > 0) {
     scale = std::max(1, static_cast<int>((dpi + 8) / 96));
+  } else if (const char* desktop_scale = SDL_getenv("GDK_SCALE")) {
+    // X servers often report no physical size; the desktop's own whole
+    // scale factor then tells the density.
+    scale = std::max(1, SDL_atoi(desktop_scale));
   }
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
