@@ -320,8 +320,12 @@ void CallbackWindowProc(const platform::Message& message) {
 
 void Remix(int32_t position, PlayNode* /*node*/) {
   MixSession* s = g_mixer.current;
+  // The device gives its blocks back before they are mixed again: the SDL
+  // device reads them on its own thread, so no block it still holds may be
+  // written to.
+  ResetDevice();
   s->mix_position = position;
-  ReleaseQueuedBlocks();  // the device still holds them until the reset below
+  ReleaseQueuedBlocks();
   for (;;) {
     OutputBlock* block = GetFreeBlock();
     if (block == nullptr) break;
@@ -332,7 +336,6 @@ void Remix(int32_t position, PlayNode* /*node*/) {
     QueueBlock(block);
   }
   const int32_t reached = s->mix_position;
-  ResetDevice();
   // The device now starts afresh on blocks that hold the stream from
   // `position` on, so that is the position it will report: anchoring the
   // clock at the old play position instead would leave every later position
