@@ -247,6 +247,9 @@ std::vector<SimInput> ReadSimScript(const std::string& path) {
 }
 
 int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
+  // A fresh program: the game's global state as at program start.
+  game = GameWorld{};
+  effects = EffectTable{};
   platform::VirtualClock clock;
   const platform::Millis start = clock.now();
   if (!options.folder.empty()) {

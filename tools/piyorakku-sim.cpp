@@ -1,0 +1,87 @@
+// piyorakku-sim: the game without a window, a display or a sound card, on a
+// virtual clock, driven by a script of inputs. One JSON object per frame.
+#include <cerrno>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "platform/application.h"
+#include "shell/sim_driver.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: piyorakku-sim [--seed N] [--ms N] [--script FILE] [--folder DIR] [--bmp FRAME FILE]\n";
+
+bool ParseNumber(const char* text, int64_t max, int64_t& value) {
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || v < 0 || v > max) return false;
+  value = v;
+  return true;
+}
+
+int Usage(const std::string& problem) {
+  std::cerr << "piyorakku-sim: " << problem << '\n' << kUsage;
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SimOptions options;
+  std::string script;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](int count) { return i + count < argc; };
+    int64_t n = 0;
+    if (arg == "--seed") {
+      if (!value(1) || !ParseNumber(argv[++i], 0xFFFFFFFFll, n)) return Usage("--seed needs a number from 0 to 4294967295");
+      options.seed = static_cast<uint32_t>(n);
+    } else if (arg == "--ms") {
+      if (!value(1) || !ParseNumber(argv[++i], int64_t{1} << 40, n)) return Usage("--ms needs a number of milliseconds");
+      options.ms = n;
+    } else if (arg == "--script") {
+      if (!value(1)) return Usage("--script needs a file");
+      script = argv[++i];
+    } else if (arg == "--folder") {
+      if (!value(1)) return Usage("--folder needs a folder");
+      options.folder = argv[++i];
+    } else if (arg == "--bmp") {
+      if (!value(2) || !ParseNumber(argv[i + 1], int64_t{1} << 40, n)) return Usage("--bmp needs a frame number and a file");
+      options.bmps.emplace_back(n, argv[i + 2]);
+      i += 2;
+    } else if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else {
+      return Usage("unknown argument '" + arg + "'");
+    }
+  }
+
+  if (!script.empty()) {
+    try {
+      options.inputs = ReadSimScript(script);
+    } catch (const std::exception& e) {
+      std::cerr << "piyorakku-sim: " << e.what() << '\n';
+      return 2;
+    }
+  }
+
+  // No window, no sound card: SDL's dummy drivers, whatever the environment says.
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  try {
+    platform::Application::Initialize();
+  } catch (const std::exception& e) {
+    std::cerr << "piyorakku-sim: cannot start SDL: " << e.what() << '\n';
+    return 1;
+  }
+  std::ios::sync_with_stdio(false);
+  const int status = RunSim(options, std::cout, std::cerr);
+  std::cout.flush();
+  platform::Application::Shutdown();
+  return status;
+}
