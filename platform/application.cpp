@@ -190,7 +190,8 @@ void Application::CreateForm(Form& form) {
 void Application::Run(Form& main_form) {
   AppState& s = State();
   s.main_form = &main_form;
-  Guarded([&] { main_form.Show(); });
+  // Without its window nobody could close the main form: end at once.
+  if (!Guarded([&] { main_form.Show(); })) s.terminate = true;
   bool retry_now = false;  // a posted message raised: deliver the rest without sleeping
   while (!main_form.Closed() && !s.terminate) {
     const std::optional<Millis> deadline = NextTimerDeadline();

@@ -2,7 +2,10 @@
 // video driver). The loop runs on the real steady clock with short timers.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <csignal>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -104,6 +107,19 @@ TEST(Form, ButtonClickIsPressAndReleaseOverItThenEnterAndSpacePressIt) {
   EXPECT_EQ(w.events, (Events{"key 13", "START", "START", "START", "cg down 0 0 5,5", "cg up 0 0 5,5", "START"}));
 }
 
+TEST(Form, ARaisingCloseHandlerKeepsTheFormOpen) {
+  Form form;
+  int attempts = 0;
+  form.on_close = [&] {
+    if (++attempts == 1) throw Exception("not now");
+  };
+  EXPECT_THROW(form.Close(), Exception);
+  EXPECT_FALSE(form.Closed());
+  form.Close();
+  EXPECT_TRUE(form.Closed());
+  EXPECT_EQ(attempts, 2);
+}
+
 TEST(Controls, MediaPlayerWithoutMediumRaises) {
   MediaPlayer player;
   EXPECT_THROW(player.Play(), Exception);
@@ -116,6 +132,8 @@ struct Loop : ::testing::Test {
   DialogAnswer answer = DialogAnswer::No;
 
   static void SetUpTestSuite() {
+    // Never a real window or a real box here, even when a display is at hand.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
     Application::Initialize();
     Application::SetTitle("ぴよらっく☆");
   }
@@ -224,21 +242,39 @@ TEST_F(Loop, PostedMessagesArriveAndTerminateEndsTheLoopFromAnotherThread) {
   EXPECT_EQ(destroys, 1);
 }
 
-TEST_F(Loop, SigtermClosesTheMainFormTheNormalWay) {
-  Watchdog watchdog;
-  MainWindow w;
-  int closes = 0;
-  w.form.on_close = [&] { ++closes; };
-  Timer timer;
-  timer.SetInterval(5);
-  timer.on_timer = [&] {
-    timer.SetEnabled(false);
-    std::raise(SIGTERM);
+// SIGINT, SIGTERM and the window's close button all close the main form
+// through its close handler.
+TEST_F(Loop, SignalsAndTheCloseButtonCloseTheMainFormTheNormalWay) {
+  const std::vector<std::pair<const char*, std::function<void(Form&)>>> ways{
+      {"SIGTERM", [](Form&) { std::raise(SIGTERM); }},
+      {"SIGINT", [](Form&) { std::raise(SIGINT); }},
+      {"close button",
+       [](Form&) {
+         SDL_Event close{};
+         close.type = SDL_WINDOWEVENT;
+         close.window.event = SDL_WINDOWEVENT_CLOSE;
+         SDL_PushEvent(&close);
+       }},
   };
-  Application::CreateForm(w.form);
-  Application::Run(w.form);
-  EXPECT_EQ(closes, 1);
-  EXPECT_TRUE(w.form.Closed());
+  for (const auto& [name, close] : ways) {
+    SCOPED_TRACE(name);
+    Watchdog watchdog;
+    MainWindow w;
+    int closes = 0, destroys = 0;
+    w.form.on_close = [&] { ++closes; };
+    w.form.on_destroy = [&] { ++destroys; };
+    Timer timer;
+    timer.SetInterval(5);
+    timer.on_timer = [&, close = close] {
+      timer.SetEnabled(false);
+      close(w.form);
+    };
+    Application::CreateForm(w.form);
+    Application::Run(w.form);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(destroys, 1);
+    EXPECT_TRUE(w.form.Closed());
+  }
 }
 
 TEST_F(Loop, IdleTimerTicksFromTheLoopOnlyWhileActive) {
