@@ -2,15 +2,20 @@
 
 #include <SDL.h>
 
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
 namespace {
+
+struct Posted {
+  ReceiverHandle receiver;
+  Message message;
+};
 
 // The handler map is touched only by the loop's thread, but PostMessage asks
 // from any thread whether a receiver exists, so one mutex guards both the map
@@ -19,10 +24,17 @@ namespace {
 struct Registry {
   std::mutex mutex;
   std::unordered_map<ReceiverHandle, std::shared_ptr<MessageHandler>> receivers;
-  std::deque<std::pair<ReceiverHandle, Message>> queue;
+  std::vector<Posted> queue;
+  // The storage of the last batch delivered, kept for the next one: once
+  // warmed up, posting and dispatching allocate nothing.
+  std::vector<Posted> spare;
   // Handles count up and skip 0, so a destroyed receiver's handle is not
   // handed out again until the counter wraps (4 billion receivers later).
   ReceiverHandle next_handle = 1;
+  // The SDL event type that wakes the loop, registered on first use;
+  // (uint32_t)-1 when SDL had none left to give.
+  std::once_flag wake_once;
+  uint32_t wake_event_type = 0;
 };
 
 // Never destroyed: services torn down at exit (an open audio device, say)
@@ -31,11 +43,6 @@ Registry& TheRegistry() {
   static Registry* registry = new Registry;
   return *registry;
 }
-
-// The SDL event type registered for waking the loop; 0 until registered.
-// (uint32_t)-1 means SDL refused to register one.
-std::once_flag wake_once;
-uint32_t wake_event_type = 0;
 
 }  // namespace
 
@@ -75,14 +82,11 @@ bool PostMessage(ReceiverHandle receiver, uint32_t id, uintptr_t wparam, uintptr
 
 void WakeLoop() {
   if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
-  std::call_once(wake_once, [] {
-    uint32_t type = SDL_RegisterEvents(1);
-    wake_event_type = type;  // (uint32_t)-1 when SDL has none left
-  });
-  if (wake_event_type == static_cast<uint32_t>(-1)) return;
+  Registry& r = TheRegistry();
+  std::call_once(r.wake_once, [&r] { r.wake_event_type = SDL_RegisterEvents(1); });
+  if (r.wake_event_type == static_cast<uint32_t>(-1)) return;
   SDL_Event event{};
-  event.type = wake_event_type;
-  event.user.type = wake_event_type;
+  event.type = r.wake_event_type;
   SDL_PushEvent(&event);
 }
 
@@ -90,33 +94,38 @@ int DispatchPostedMessages() {
   Registry& r = TheRegistry();
   // Only what waits now: messages posted by the handlers below wait for the
   // next call, so a handler that posts to itself cannot starve the loop.
-  std::deque<std::pair<ReceiverHandle, Message>> batch;
+  std::vector<Posted> batch;
   {
     std::lock_guard lock(r.mutex);
+    if (r.queue.empty()) return 0;
     batch.swap(r.queue);
+    r.queue.swap(r.spare);
   }
   int delivered = 0;
-  while (!batch.empty()) {
-    auto [receiver, message] = batch.front();
-    batch.pop_front();
-    std::shared_ptr<MessageHandler> handler;
-    {
-      std::lock_guard lock(r.mutex);
-      auto it = r.receivers.find(receiver);
-      if (it != r.receivers.end()) handler = it->second;
+  size_t next = 0;
+  try {
+    while (next < batch.size()) {
+      const Posted& posted = batch[next++];
+      std::shared_ptr<MessageHandler> handler;
+      {
+        std::lock_guard lock(r.mutex);
+        auto it = r.receivers.find(posted.receiver);
+        if (it != r.receivers.end()) handler = it->second;
+      }
+      if (!handler || !*handler) continue;  // destroyed meanwhile: dropped
+      (*handler)(posted.message);
+      ++delivered;
     }
-    if (!handler || !*handler) continue;  // destroyed meanwhile: dropped
-    try {
-      (*handler)(message);
-    } catch (...) {
-      // The rest of the batch must not be lost: put it back in front of
-      // whatever was posted meanwhile, then let the caller see the error.
-      std::lock_guard lock(r.mutex);
-      r.queue.insert(r.queue.begin(), batch.begin(), batch.end());
-      throw;
-    }
-    ++delivered;
+  } catch (...) {
+    // The rest of the batch must not be lost: put it back in front of
+    // whatever was posted meanwhile, then let the caller see the error.
+    std::lock_guard lock(r.mutex);
+    r.queue.insert(r.queue.begin(), batch.begin() + static_cast<std::ptrdiff_t>(next), batch.end());
+    throw;
   }
+  batch.clear();
+  std::lock_guard lock(r.mutex);
+  if (batch.capacity() > r.spare.capacity()) r.spare.swap(batch);
   return delivered;
 }
 
