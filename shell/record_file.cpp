@@ -76,7 +76,8 @@ void ReplaceFile(const std::string& path, std::string_view bytes, const std::str
     if (n < 0) abandon(errno);
     written += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0) abandon(errno);
+  // A file system that cannot sync (EINVAL) still gets the complete file.
+  if (::fsync(fd) != 0 && errno != EINVAL) abandon(errno);
   int closed = ::close(fd);
   fd = -1;
   if (closed != 0) abandon(errno);
