@@ -18,8 +18,12 @@ struct Box {
   bool Empty() const { return left >= right || top >= bottom; }
 };
 
-Box ClipTo(const Bitmap& b, int left, int top, int right, int bottom) {
-  return Box{std::max(left, 0), std::max(top, 0), std::min(right, b.Width()), std::min(bottom, b.Height())};
+// Corners are taken wide, so that a box near the ends of int cannot overflow.
+Box ClipTo(const Bitmap& b, int64_t left, int64_t top, int64_t right, int64_t bottom) {
+  return Box{static_cast<int>(std::clamp<int64_t>(left, 0, b.Width())),
+             static_cast<int>(std::clamp<int64_t>(top, 0, b.Height())),
+             static_cast<int>(std::clamp<int64_t>(right, 0, b.Width())),
+             static_cast<int>(std::clamp<int64_t>(bottom, 0, b.Height()))};
 }
 
 void FillSpan(Bitmap& b, int y, int x0, int x1, Color c) {
@@ -27,7 +31,7 @@ void FillSpan(Bitmap& b, int y, int x0, int x1, Color c) {
   std::fill(b.Row(y) + x0, b.Row(y) + x1, c);
 }
 
-void FillBox(Bitmap& b, int left, int top, int right, int bottom, Color c) {
+void FillBox(Bitmap& b, int64_t left, int64_t top, int64_t right, int64_t bottom, Color c) {
   const Box box = ClipTo(b, left, top, right, bottom);
   if (box.Empty()) return;
   for (int y = box.top; y < box.bottom; ++y) FillSpan(b, y, box.left, box.right, c);
@@ -67,19 +71,17 @@ struct Span {
 Span EllipseSpan(int left, int top, int right, int bottom, int y) {
   constexpr Span kEmpty{INT32_MAX, INT32_MIN};
   if (y < top || y >= bottom) return kEmpty;
-  const double a = (right - left) / 2.0;
-  const double b = (bottom - top) / 2.0;
+  const double a = (static_cast<double>(right) - left) / 2.0;
+  const double b = (static_cast<double>(bottom) - top) / 2.0;
   const double cx = left + a;
   const double cy = top + b;
   const double dy = (y + 0.5 - cy) / b;
   const double inside = 1.0 - dy * dy;
   if (inside < 0) return kEmpty;
   const double half = a * std::sqrt(inside);
-  int first = static_cast<int>(std::ceil(cx - half - 0.5));
-  int last = static_cast<int>(std::floor(cx + half - 0.5));
-  first = std::max(first, left);
-  last = std::min(last, right - 1);
-  return {first, last};
+  const double first = std::max(std::ceil(cx - half - 0.5), static_cast<double>(left));
+  const double last = std::min(std::floor(cx + half - 0.5), static_cast<double>(right) - 1);
+  return {static_cast<int>(first), static_cast<int>(last)};
 }
 
 }  // namespace
@@ -89,8 +91,9 @@ void Canvas::FillRect(int left, int top, int right, int bottom) {
   FillBox(target_, left, top, right, bottom, brush.color);
 }
 
-void Canvas::Rectangle(int left, int top, int right, int bottom) {
-  Normalize(left, top, right, bottom);
+void Canvas::Rectangle(int left_in, int top_in, int right_in, int bottom_in) {
+  Normalize(left_in, top_in, right_in, bottom_in);
+  const int64_t left = left_in, top = top_in, right = right_in, bottom = bottom_in;
   if (left == right || top == bottom) return;
   if (brush.style == BrushStyle::Solid) FillBox(target_, left + 1, top + 1, right - 1, bottom - 1, brush.color);
   FillBox(target_, left, top, right, top + 1, pen.color);
@@ -158,8 +161,8 @@ void Canvas::LineTo(int x, int y) {
   const int64_t minor_size = x_major ? target_.Height() : target_.Width();
   for (int64_t i = first; i <= last; ++i) {
     // The minor coordinate rounds i * minor_delta / steps to the nearest pixel.
-    const int64_t num = 2 * i * std::abs(minor_delta) + steps;
-    const int64_t offset = num / (2 * steps);
+    const __int128 num = static_cast<__int128>(2 * i) * std::abs(minor_delta) + steps;
+    const int64_t offset = static_cast<int64_t>(num / (2 * steps));
     const int64_t minor = minor0 + (minor_delta >= 0 ? offset : -offset);
     if (minor < 0 || minor >= minor_size) continue;
     const int64_t major = major0 + i * major_step;
@@ -173,7 +176,9 @@ void Canvas::LineTo(int x, int y) {
 
 void Canvas::TextOut(int x, int y, std::string_view utf8) {
   const TextImage text = RenderText(font.name, FontPixelSize(font.size), font.bold, font.italic, utf8);
-  if (brush.style == BrushStyle::Solid) FillBox(target_, x, y, x + text.width, y + text.height, brush.color);
+  if (brush.style == BrushStyle::Solid) {
+    FillBox(target_, x, y, int64_t{x} + text.width, int64_t{y} + text.height, brush.color);
+  }
   BlendText(target_, x, y, text, font.color);
 }
 
@@ -190,7 +195,7 @@ void Canvas::Draw(int x, int y, const Bitmap& picture) {
     Blit(target_, x, y, picture.Width(), picture.Height(), picture, 0, 0, RasterOp::SrcCopy);
     return;
   }
-  const Box box = ClipTo(target_, x, y, x + picture.Width(), y + picture.Height());
+  const Box box = ClipTo(target_, x, y, int64_t{x} + picture.Width(), int64_t{y} + picture.Height());
   if (box.Empty()) return;
   const Color key = picture.TransparentColor();
   for (int py = box.top; py < box.bottom; ++py) {

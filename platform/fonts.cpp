@@ -257,8 +257,8 @@ TextImage RenderText(const std::string& face, int pixel_size, bool bold, bool it
 void BlendText(Bitmap& target, int x, int y, const TextImage& text, Color color) {
   const int x0 = std::max(x, 0);
   const int y0 = std::max(y, 0);
-  const int x1 = std::min(x + text.width, target.Width());
-  const int y1 = std::min(y + text.height, target.Height());
+  const int x1 = static_cast<int>(std::min<int64_t>(int64_t{x} + text.width, target.Width()));
+  const int y1 = static_cast<int>(std::min<int64_t>(int64_t{y} + text.height, target.Height()));
   if (x0 >= x1 || y0 >= y1) return;
   const uint32_t r = color & 0xFF, g = (color >> 8) & 0xFF, b = (color >> 16) & 0xFF;
   for (int py = y0; py < y1; ++py) {

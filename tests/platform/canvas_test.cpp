@@ -2,6 +2,8 @@
 // bitmap and checked pixel by pixel, drawn as a picture of characters.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -259,6 +261,33 @@ TEST(Canvas, EveryPrimitiveClipsAtEveryEdge) {
       }
     }
   }
+}
+
+TEST(Canvas, CoordinatesAtTheEndsOfIntAreSafe) {
+  constexpr int kMin = INT32_MIN, kMax = INT32_MAX;
+  Bitmap picture(2, 2);
+  Bitmap b;
+  Canvas& c = Fresh(b, 4, 3).canvas();
+  c.Rectangle(kMin, kMin, kMax, kMax);  // the outline lies far outside: all fill
+  EXPECT_EQ(Art(b), (std::vector<std::string>{"oooo", "oooo", "oooo"}));
+  c.brush.color = kPen;
+  c.FillRect(kMin, kMin, kMax, kMax);
+  EXPECT_EQ(Art(b), (std::vector<std::string>{"####", "####", "####"}));
+  Fresh(b, 4, 3);
+  c.Ellipse(kMin, kMin, kMax, kMax);
+  c.Ellipse(kMax - 1, kMax - 1, kMax, kMax);
+  c.MoveTo(kMin, kMin);
+  c.LineTo(kMax, kMax);
+  c.MoveTo(kMax, kMin);
+  c.LineTo(kMin, kMax);
+  c.Draw(kMax, kMax, picture);
+  c.Draw(kMin, kMin, picture);
+  BitBlt(c, kMax, kMax, kMax, kMax, picture.canvas(), 0, 0, RasterOp::SrcPaint);
+  BitBlt(c, 0, 0, kMax, kMax, picture.canvas(), kMin, kMin, RasterOp::SrcCopy);
+  c.TextOut(kMax, kMax, "ﾈｽﾞﾐ");
+  c.TextOut(kMin, kMin, "ﾈｽﾞﾐ");
+  EXPECT_EQ(b.Pixel(3, 0), kFill);  // inside the huge ellipse
+  EXPECT_EQ(b.Pixel(1, 1), kPen);   // on the diagonal line
 }
 
 TEST(Canvas, TextIsInkInTheFontColourInsideItsMeasuredBox) {
