@@ -100,6 +100,7 @@ TEST_F(AnimateTest, BombRisesHoversAndDropsOnItsOwnPath) {
 
 TEST_F(AnimateTest, BlastOnTheTwelfthFrameDownsAndScoresEveryHittableEnemy) {
   game.my.combo = 2;
+  game.last_three = {0, 1, 1};  // two stomps in the air: the blast must not make them three
   Enemy(3, 120, 250, 3);
   Enemy(10, 300, 250, 10);
   GameObject& falling = Enemy(20, 150, 260, 3);
@@ -123,7 +124,8 @@ TEST_F(AnimateTest, BlastOnTheTwelfthFrameDownsAndScoresEveryHittableEnemy) {
   EXPECT_EQ(game.my.score, 6 + 30 + 12);
   EXPECT_EQ(game.my.combo, 5);
   EXPECT_EQ(game.combo_timer, 50);
-  EXPECT_EQ(game.last_three, (std::array<int32_t, 3>{0, 0, 0}));
+  EXPECT_EQ(game.last_three, (std::array<int32_t, 3>{0, 1, 1}));
+  EXPECT_EQ(game.my.chain_count, 0);
 
   // Each downed enemy leaves its bomb burst, then its score text; they lie
   // above the bomb's slot, so the walk drew them on this very frame.
