@@ -84,7 +84,9 @@ TEST_F(Session, HandlesAreCheckedBeforeAnythingIsRead) {
       {"release", [](hMixSession h) { WaveMixReleaseWave(h, nullptr); }},
       {"end", [](hMixSession h) { WaveMixEndSession(h); }},
   };
-  for (auto& [name, operation] : operations) {
+  for (const auto& entry : operations) {
+    const char* name = entry.first;
+    const auto& operation = entry.second;
     EXPECT_EQ(Message([&] { operation(nullptr); }), "Invalid Session handle") << name;
     for (uint16_t* mark : {&s->first_mark, &s->second_mark}) {
       *mark = 0x5433;
@@ -95,7 +97,9 @@ TEST_F(Session, HandlesAreCheckedBeforeAnythingIsRead) {
   WaveMixEndSession(s);
   ExpectNoSession();
   // The ended handle's record is freed; it is refused without being read.
-  for (auto& [name, operation] : operations) EXPECT_EQ(Message([&] { operation(s); }), "Invalid Session handle") << name;
+  for (const auto& entry : operations) {
+    EXPECT_EQ(Message([&] { entry.second(s); }), "Invalid Session handle") << entry.first;
+  }
 }
 
 TEST_F(Session, ASecondSessionIsRefusedAndTheFirstKeepsItsState) {
