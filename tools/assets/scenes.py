@@ -120,9 +120,9 @@ def dark_bomb():
                         wave = 0.6 + 0.4 * math.cos(dx / 9.0 + t * 14.0) ** 2
                         outside = clamp((rr - 0.9) / 0.3)
                         f = flame * wave * outside
-                        col[0] += 150 * f
-                        col[1] += 10 * f
-                        col[2] += 190 * f
+                        col[0] += 190 * f
+                        col[1] += 14 * f
+                        col[2] += 235 * f
             for i in range(3):
                 col[i] = min(col[i], 255.0)
             # fade the last few pixels so nothing but black touches the edges
