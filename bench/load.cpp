@@ -1,0 +1,140 @@
+// Loading a one-second 16-bit stereo 44100 Hz wave from memory into the
+// game's mixing format (8-bit mono 11025 Hz), beside SDL's own path on the
+// same bytes: SDL_LoadWAV_RW, then SDL_BuildAudioCVT / SDL_ConvertAudio to
+// U8 mono 11025. Ends with "RATIO load_vs_sdl <SDL's time / ours>".
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "mixer/mixer_internal.h"
+#include "platform/paths.h"
+#include "platform/riff.h"
+
+namespace {
+
+std::vector<uint8_t> OneSecondWave() {
+  constexpr uint32_t kRate = 44100;
+  std::vector<uint8_t> data;
+  for (uint32_t i = 0; i < kRate; ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    const int16_t left = static_cast<int16_t>(12000 * std::sin(2 * M_PI * 440 * t));
+    const int16_t right = static_cast<int16_t>(9000 * std::sin(2 * M_PI * 660 * t));
+    for (int16_t v : {left, right}) {
+      data.push_back(static_cast<uint8_t>(v));
+      data.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
+    }
+  }
+  auto put32 = [](std::vector<uint8_t>& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  auto put16 = [](std::vector<uint8_t>& b, uint16_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  std::vector<uint8_t> b = {'R', 'I', 'F', 'F'};
+  put32(b, static_cast<uint32_t>(4 + 24 + 8 + data.size()));
+  for (char c : std::string("WAVEfmt ")) b.push_back(static_cast<uint8_t>(c));
+  put32(b, 16);
+  put16(b, 1);
+  put16(b, 2);
+  put32(b, kRate);
+  put32(b, kRate * 4);
+  put16(b, 4);
+  put16(b, 16);
+  for (char c : std::string("data")) b.push_back(static_cast<uint8_t>(c));
+  put32(b, static_cast<uint32_t>(data.size()));
+  b.insert(b.end(), data.begin(), data.end());
+  return b;
+}
+
+const std::vector<uint8_t>& File() {
+  static const std::vector<uint8_t> file = OneSecondWave();
+  return file;
+}
+
+void BM_MixerLoad(benchmark::State& state) {
+  platform::VirtualWaveOut device;
+  platform::SetWaveOutService(&device);
+  hMixSession session = WaveMixInit();
+  platform::MmioInfo info;
+  info.buffer = File().data();
+  info.size = static_cast<uint32_t>(File().size());
+  for (auto _ : state) {
+    LoadedWave* wave = WaveMixLoadWave(session, &info, 0, LOAD_FROM_MEMORY);
+    benchmark::DoNotOptimize(wave->data[wave->length / 2]);
+    if (wave->length != 11025) state.SkipWithError("unexpected length");
+    WaveMixReleaseWave(session, wave);
+  }
+  WaveMixEndSession(session);
+  platform::SetWaveOutService(nullptr);
+}
+BENCHMARK(BM_MixerLoad);
+
+void BM_SdlLoad(benchmark::State& state) {
+  for (auto _ : state) {
+    SDL_AudioSpec spec;
+    Uint8* buffer = nullptr;
+    Uint32 length = 0;
+    SDL_RWops* rw = SDL_RWFromConstMem(File().data(), static_cast<int>(File().size()));
+    if (SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length) == nullptr) {
+      state.SkipWithError(SDL_GetError());
+      break;
+    }
+    SDL_AudioCVT cvt;
+    SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_U8, 1, 11025);
+    cvt.len = static_cast<int>(length);
+    cvt.buf = static_cast<Uint8*>(SDL_malloc(static_cast<size_t>(cvt.len) * cvt.len_mult));
+    std::memcpy(cvt.buf, buffer, length);
+    SDL_FreeWAV(buffer);
+    SDL_ConvertAudio(&cvt);
+    benchmark::DoNotOptimize(cvt.buf[cvt.len_cvt / 2]);
+    SDL_free(cvt.buf);
+  }
+}
+BENCHMARK(BM_SdlLoad);
+
+// Keeps each benchmark's CPU time per iteration for the ratio line: on a
+// shared machine it varies less than the wall clock.
+class CapturingReporter : public benchmark::ConsoleReporter {
+ public:
+  CapturingReporter() : ConsoleReporter(OO_None) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+    }
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // No settings file: the default format, whatever the folder holds.
+  const auto folder = std::filesystem::temp_directory_path() / ("bench_load_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  platform::SetProgramFolder(folder.string() + "/");
+
+  benchmark::Initialize(&argc, argv);
+  CapturingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::filesystem::remove_all(folder);
+
+  const double ours = reporter.times["BM_MixerLoad"];
+  const double peer = reporter.times["BM_SdlLoad"];
+  if (ours <= 0 || peer <= 0) {
+    std::printf("RATIO load_vs_sdl 0\n");
+    return 1;
+  }
+  std::printf("RATIO load_vs_sdl %.3f\n", peer / ours);
+  return 0;
+}
