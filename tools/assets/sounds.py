@@ -7,6 +7,7 @@ are the same on every run.
 """
 
 import math
+import struct
 
 RATE = 11025
 NYQ = RATE / 2.0
@@ -305,7 +306,6 @@ def to_u8(xs):
 
 def write_wav(path, data, rate=RATE):
     """RIFF WAVE, PCM, 8-bit mono: a 44-byte header and the samples."""
-    import struct
     body = data + (b'\x80' if len(data) % 2 else b'')
     hdr = b'RIFF' + struct.pack('<I', 36 + len(body)) + b'WAVE'
     hdr += b'fmt ' + struct.pack('<IHHIIHH', 16, 1, 1, rate, rate, 1, 8)

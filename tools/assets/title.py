@@ -11,7 +11,7 @@ import math
 import subprocess
 
 import sprites
-from canvas import Canvas, polygon, circle, grow, read_pgm, ramp, hexc, clamp
+from canvas import Canvas, polygon, grow, read_pgm, ramp, hexc
 
 # Pure green appears nowhere in the title's art.
 KEY = (0, 255, 0)
