@@ -58,6 +58,12 @@ struct FontState {
   uint64_t stamp = 0;
   std::string key;   // reused for lookups, so a cache hit allocates nothing
   std::string text;  // a NUL-terminated copy for the engine
+
+  // Faces still open at exit (no Shutdown, as in tests) are closed here.
+  ~FontState() {
+    for (OpenFace& f : faces) TTF_CloseFont(f.font);
+    if (ttf_ready) TTF_Quit();
+  }
 };
 
 FontState& State() {
