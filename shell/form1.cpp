@@ -125,6 +125,8 @@ void TForm1::FormCreate() {
 
 void TForm1::FormClose() { SaveRecord(); }
 
+// Safe to run twice: the message loop destroys the window, and so does the
+// window object's own end.
 void TForm1::FormDestroy() {
   try {
     for (auto& bitmap : bitmaps_) bitmap.reset();

@@ -66,8 +66,11 @@ class TForm1 : public platform::Form, public WorldHost {
   // Whether FormCreate ran to its end; a half-built game must not run.
   bool StartedUp() const { return started_up_; }
 
-  // Every cue played since the last TakeCues, as "channel:file".
+  // Every cue played since the last TakeCues, as "channel:file". Only noted
+  // while record_cues is set (the headless driver and tests), so a long run
+  // of the game does not pile them up.
   std::vector<std::string> TakeCues();
+  bool record_cues = false;
 
   // Called at the end of every FrameTick (the headless driver prints a line).
   std::function<void()> on_frame;

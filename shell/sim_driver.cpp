@@ -274,6 +274,7 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
 
   platform::Application::SetTitle("ぴよらっく☆");
   auto form = std::make_unique<TForm1>();
+  form->record_cues = true;
   platform::Application::CreateForm(*form);
   TForm2 form2;
   platform::Application::CreateForm(form2);

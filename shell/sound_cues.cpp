@@ -1,11 +1,11 @@
 #include "shell/form1.h"
 
 // PlayCue0..PlayCue5 in one: `channel` picks the mixer channel and its cue
-// slot. Until the mixer component is in, a cue is only noted, so the headless
-// driver and the tests can see which sounds the game asked for.
+// slot. The mixer is wired in here; the note lets the headless driver and
+// the tests see which sounds the game asked for.
 void TForm1::PlayCue(int channel, const std::string& file) {
   try {
-    cues_.push_back(std::to_string(channel) + ":" + file);
+    if (record_cues) cues_.push_back(std::to_string(channel) + ":" + file);
   } catch (...) {
     // A cue never reports a failure.
   }

@@ -35,6 +35,7 @@ class TestGame {
   // Builds the window and runs its start-up, as the program entry does.
   TForm1& Start() {
     form = std::make_unique<TForm1>();
+    form->record_cues = true;
     platform::Application::CreateForm(*form);
     form->form2 = &form2;
     platform::SetRandomSeed(7);
