@@ -1,0 +1,17 @@
+# System tests of the headless driver: the real piyorakku-sim program, run the
+# way replays and scripts run it, from the build's program folder.
+set(PIYO_SYSTEM_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+# A short round: every line is one JSON object with every field a frame must carry.
+add_test(NAME system_sim_frames
+         COMMAND ${CMAKE_COMMAND} -DSIM=$<TARGET_FILE:piyorakku-sim>
+                 -DSCRIPT=${PIYO_SYSTEM_DIR}/jumps.script -DWORK=${CMAKE_CURRENT_BINARY_DIR}
+                 -P ${PIYO_SYSTEM_DIR}/sim_frames.cmake)
+
+# A bad script line is refused with the file and the line named.
+add_test(NAME system_sim_bad_script
+         COMMAND $<TARGET_FILE:piyorakku-sim> --script ${PIYO_SYSTEM_DIR}/bad.script)
+set_tests_properties(system_sim_bad_script PROPERTIES
+                     PASS_REGULAR_EXPRESSION "bad\\.script:3: unknown input 'jump'")
+
+set_tests_properties(system_sim_frames system_sim_bad_script PROPERTIES ENVIRONMENT "${PIYO_TEST_ENV}")
