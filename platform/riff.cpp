@@ -67,7 +67,8 @@ Hmmio mmioOpen(const char* file_name, MmioInfo* info, uint32_t /*flags*/) {
     return fail(MMIOERR_OUTOFMEMORY);
   }
   file->disk = disk;
-  file->size = static_cast<uint64_t>(end);
+  // RIFF offsets are 32-bit: anything past 4 GiB cannot belong to a chunk.
+  file->size = static_cast<uint64_t>(end) > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint64_t>(end);
   if (info != nullptr) info->error = 0;
   return file;
 }
