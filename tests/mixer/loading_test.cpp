@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -191,6 +192,23 @@ TEST_F(Loading, SourcesAreReadAndNamed) {
   LoadedWave* memory = FromMemory(bytes);
   EXPECT_EQ(memory->length, 300u);
   WaveMixReleaseWave(session_, memory);
+}
+
+TEST_F(Loading, EveryShippedCueWaveLoads) {
+  // The source folder from the environment, or from where this file lies.
+  const char* source = std::getenv("PIYO_SOURCE_DIR");
+  const fs::path root = source != nullptr ? fs::path(source) : fs::path(__FILE__).parent_path().parent_path().parent_path();
+  int loaded = 0;
+  for (const auto& entry : fs::directory_iterator(root / "assets" / "dat")) {
+    if (entry.path().extension() != ".wav") continue;
+    SCOPED_TRACE(entry.path().string());
+    LoadedWave* wave = WaveMixLoadWave(session_, entry.path().c_str(), 0, LOAD_FROM_FILE);
+    // 8-bit mono 11025 Hz already: the data chunk as it is, its pad byte left out.
+    EXPECT_EQ(wave->length, fs::file_size(entry.path()) - 44 - (wave->length & 1));
+    WaveMixReleaseWave(session_, wave);
+    ++loaded;
+  }
+  EXPECT_GT(loaded, 0);
 }
 
 TEST_F(Loading, SourcesThatCannotBeOpenedSaySo) {
