@@ -3,9 +3,12 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <numeric>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -179,6 +182,13 @@ TEST_F(VirtualWaveOutTest, ResetGivesEveryBlockBackAndRestartsThePosition) {
   EXPECT_TRUE(dev.IsPaused());
   EXPECT_EQ(dev.Close(handle), kMmSysErrNoError);
   EXPECT_FALSE(dev.IsOpen());
+  EXPECT_FALSE(dev.Played().empty()) << "what was played stays readable after closing";
+
+  // A new open starts a new record, playing.
+  ASSERT_EQ(dev.Open(&handle, 0, kMono11k, log.receiver()), kMmSysErrNoError);
+  EXPECT_TRUE(dev.Played().empty());
+  EXPECT_FALSE(dev.IsPaused());
+  EXPECT_EQ(Position(), 0u);
 }
 
 TEST_F(VirtualWaveOutTest, RefusesWhatTheContractForbids) {
@@ -414,6 +424,72 @@ TEST_F(SdlWaveOutTest, PauseHoldsRestartPlaysResetGivesBack) {
   EXPECT_EQ(log.Take(), (std::vector<WaveHeader*>{&shortBlock.header, &longBlock.header}));
   ASSERT_EQ(sdl->UnprepareHeader(h, &longBlock.header), kMmSysErrNoError);
   EXPECT_EQ(sdl->Close(h), kMmSysErrNoError);
+}
+
+// SDL's disk driver writes what the callback hands it to a file, in real
+// time: the whole stream can be compared byte for byte.
+TEST_F(SdlWaveOutTest, HandsSdlTheBlocksGapFreeInWriteOrder) {
+  sdl.reset();
+  SDL_Quit();
+  const std::string file = testing::TempDir() + "wave_out_disk.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  sdl = MakeSdlWaveOut();
+  uint32_t devices = sdl->GetNumDevs();  // starts SDL's audio with the disk driver
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ASSERT_STREQ(SDL_GetCurrentAudioDriver(), "disk");
+  ASSERT_GE(devices, 1u);
+  DoneLog log;
+  WaveOutHandle h = nullptr;
+  ASSERT_EQ(sdl->Open(&h, 0, {1, 2, 44100, 88200, 2, 8}, log.receiver()), kMmSysErrNoError);
+
+  std::vector<std::unique_ptr<Block>> blocks;
+  std::vector<uint8_t> expected;
+  auto write = [&](size_t length) {
+    std::vector<uint8_t> bytes(length);
+    for (size_t i = 0; i < length; ++i) {
+      bytes[i] = static_cast<uint8_t>(blocks.size() * 37 + i * 7 + 1);
+    }
+    bytes[0] = 1;  // never silence: the stream's start is found by it
+    expected.insert(expected.end(), bytes.begin(), bytes.end());
+    blocks.push_back(std::make_unique<Block>(std::move(bytes)));
+    ASSERT_EQ(sdl->PrepareHeader(h, &blocks.back()->header), kMmSysErrNoError);
+    ASSERT_EQ(sdl->Write(h, &blocks.back()->header), kMmSysErrNoError);
+  };
+  auto done = [&](size_t n) { return PumpUntil([&] { return log.headers.size() >= n; }); };
+  // Three blocks, then one more each time one comes back: the device's copy
+  // of the queue wraps around, then must grow while wrapped. Two blocks stay
+  // queued throughout, so nothing runs dry.
+  write(20001);
+  write(20000);
+  write(20000);
+  ASSERT_TRUE(done(1));
+  write(19999);
+  ASSERT_TRUE(done(2));
+  write(70000);
+  ASSERT_TRUE(done(blocks.size()));
+  for (size_t i = 0; i < blocks.size(); ++i) EXPECT_EQ(log.headers[i], &blocks[i]->header);
+  EXPECT_EQ(Position(h), expected.size());
+  ASSERT_EQ(sdl->Close(h), kMmSysErrNoError);
+  sdl.reset();
+  SDL_Quit();
+
+  FILE* f = fopen(file.c_str(), "rb");
+  ASSERT_NE(f, nullptr) << file;
+  std::vector<uint8_t> heard;
+  uint8_t chunk[4096];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) heard.insert(heard.end(), chunk, chunk + n);
+  fclose(f);
+  remove(file.c_str());
+  size_t start = 0;
+  while (start < heard.size() && heard[start] == 128) ++start;
+  ASSERT_GE(heard.size(), start + expected.size());
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), heard.begin() + start))
+      << "the blocks' bytes, in order and without gaps";
+  EXPECT_TRUE(std::all_of(heard.begin() + start + expected.size(), heard.end(),
+                          [](uint8_t b) { return b == 128; }))
+      << "silence once the blocks are played";
 }
 
 }  // namespace
