@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -50,7 +51,14 @@ constexpr uint32_t kColorFormat = SDL_PIXELFORMAT_XBGR8888;
 }  // namespace
 
 void Bitmap::LoadFromFile(const std::string& path) {
-  SurfacePtr loaded(SDL_LoadBMP(path.c_str()));
+  errno = 0;
+  SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+  if (!file) {
+    // SDL only says it could not open the file; the system says why.
+    const std::string reason = errno != 0 ? std::strerror(errno) : SDL_GetError();
+    throw Exception("Cannot load picture \"" + path + "\": " + reason);
+  }
+  SurfacePtr loaded(SDL_LoadBMP_RW(file, 1));
   if (!loaded) throw Exception("Cannot load picture \"" + path + "\": " + SDL_GetError());
   SurfacePtr converted(SDL_ConvertSurfaceFormat(loaded.get(), kColorFormat, 0));
   if (!converted) throw Exception("Cannot convert picture \"" + path + "\": " + SDL_GetError());

@@ -142,6 +142,7 @@ TEST_F(BitmapFiles, BadFilesRaiseAMessageNamingTheFileAndTheFault) {
     ADD_FAILURE() << "a missing file loaded";
   } catch (const Exception& e) {
     EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos) << e.what();
   }
 }
 
