@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/wave_out.h"
@@ -137,6 +138,18 @@ class SdlDevice : public WaveOutDevice {
   }
 };
 
+// SDL's names are UTF-8: cut at a character's start, never inside one.
+std::string ProductName(const char* name) {
+  std::string cut = name;
+  constexpr size_t kMaxName = 31;
+  if (cut.size() > kMaxName) {
+    size_t end = kMaxName;
+    while (end > 0 && (static_cast<unsigned char>(cut[end]) & 0xC0) == 0x80) --end;
+    cut.resize(end);
+  }
+  return cut;
+}
+
 void SDLCALL AudioCallback(void* userdata, Uint8* stream, int len) {
   auto* device = static_cast<SdlDevice*>(userdata);
   // SDL holds the device's lock while it calls us.
@@ -173,7 +186,7 @@ class SdlWaveOut : public WaveOutService {
     if (device == kWaveMapper || SDL_GetNumAudioDevices(0) < 0) {
       char* name = nullptr;
       if (SDL_GetDefaultAudioInfo(&name, &spec, 0) == 0 && name != nullptr) {
-        result.product_name = name;
+        result.product_name = ProductName(name);
         if (spec.channels > 0) result.channels = spec.channels;
       } else {
         result.product_name = "Default Audio Device";
@@ -182,12 +195,11 @@ class SdlWaveOut : public WaveOutService {
     } else {
       const char* name = SDL_GetAudioDeviceName(device, 0);
       if (name == nullptr) return kMmSysErrBadDeviceId;
-      result.product_name = name;
+      result.product_name = ProductName(name);
       if (SDL_GetAudioDeviceSpec(device, 0, &spec) == 0 && spec.channels > 0) {
         result.channels = spec.channels;
       }
     }
-    if (result.product_name.size() > 31) result.product_name.resize(31);
     *caps = result;
     return kMmSysErrNoError;
   }
