@@ -15,6 +15,7 @@ struct VirtualWaveOut::State {
   VirtualDevice device;
   bool open = false;
   bool paused = false;
+  bool disconnected = false;
   PcmWaveFormat format{};
   ReceiverHandle callback = 0;
   WaveHeader* head = nullptr;  // written blocks not yet done, in write order
@@ -57,13 +58,20 @@ uint32_t VirtualWaveOut::Advance(uint32_t bytes) {
     if (done == bytes) break;
     uint32_t n = std::min(left, bytes - done);
     const uint8_t* from = header->data + header->device_played;
-    s.played.insert(s.played.end(), from, from + n);
+    if (keep_played && !s.disconnected) s.played.insert(s.played.end(), from, from + n);
     header->device_played += n;
     s.position += n;
     done += n;
   }
   return done;
 }
+
+void VirtualWaveOut::Disconnect() {
+  state_->disconnected = true;
+  num_devs = 0;
+}
+
+bool VirtualWaveOut::Disconnected() const { return state_->disconnected; }
 
 bool VirtualWaveOut::IsOpen() const { return state_->open; }
 bool VirtualWaveOut::IsPaused() const { return state_->paused; }

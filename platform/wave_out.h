@@ -121,6 +121,15 @@ class VirtualWaveOut : public WaveOutService {
   uint32_t prepare_result = 0;    // non-zero: PrepareHeader fails with it
   uint32_t write_result = 0;      // non-zero: Write fails with it
   uint32_t query_result = 0;      // non-zero: QueryFormat refuses
+  bool keep_played = true;        // false: Played() stays empty (long runs)
+
+  // The device vanishes, as a sound card unplugged mid-play: from then on it
+  // is heard no more, but Advance still plays the written blocks out at the
+  // same pace and gives them back, as SDL's audio thread keeps running for a
+  // lost device, so the opener's pump never waits forever. It reports no
+  // device any more, so it cannot be opened again.
+  void Disconnect();
+  bool Disconnected() const;
 
   // Plays up to `bytes` bytes of the written blocks (nothing while paused or
   // with no device open); finished blocks are marked done and their messages

@@ -31,6 +31,11 @@ const char* const kBitmapFiles[kLoadedBitmaps] = {
 }  // namespace
 
 TForm1::TForm1() {
+  // The component's stored properties, in their stored order. Without a wave
+  // output device this throws, and the window is never built.
+  WaveMix1.SetActivated(true);
+  WaveMix1.SetChannels(63);
+
   SetCaption(kStartCaption);
   SetOuterSize(kDesignClientWidth + kFrameWidth, kDesignClientHeight + kFrameHeight);
 
@@ -82,6 +87,10 @@ TForm1::TForm1() {
   on_close = [this] { FormClose(); };
   on_destroy = [this] { FormDestroy(); };
   on_key_down = [this](int key, unsigned shift) { FormKeyDown(key, shift); };
+
+  cue_receiver_ = platform::CreateReceiver([this](const platform::Message& message) {
+    if (message.id == kEndOfPlayMessage) CueEnded(reinterpret_cast<LoadedWave*>(message.lparam));
+  });
 }
 
 TForm1::~TForm1() {
@@ -89,10 +98,17 @@ TForm1::~TForm1() {
   // gone; run it while they are still here.
   on_destroy = nullptr;
   FormDestroy();
+  platform::DestroyReceiver(cue_receiver_);
 }
 
 void TForm1::FormCreate() {
-  // The six sound preloads come first here once the mixer component is in.
+  // Six preloads under one guard: the first failure leaves the rest empty.
+  try {
+    for (int slot = 0; slot < kCueSlots; ++slot) {
+      cue_waves[slot] = WaveMix1.LoadWave(platform::ProgramPath("\\dat\\1.wav"));
+    }
+  } catch (...) {
+  }
 
   platform::Randomize();
 
@@ -130,7 +146,14 @@ void TForm1::FormClose() { SaveRecord(); }
 void TForm1::FormDestroy() {
   try {
     for (auto& bitmap : bitmaps_) bitmap.reset();
-    // The cue slots are released here, 5 down to 0, once the mixer component is in.
+    for (int slot = kCueSlots - 1; slot >= 0; --slot) {
+      LoadedWave* wave = cue_waves[slot];
+      cue_waves[slot] = nullptr;
+      cue_plays_.erase(wave);
+      if (wave != nullptr) WaveMix1.ReleaseWave(wave);
+    }
+    // Replaced handles whose plays were still queued; the mixer drops the plays.
+    ReleaseRetiredWaves();
   } catch (...) {
     // Destruction ends quietly at its first failure.
   }

@@ -7,8 +7,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "mixer/twavemix.h"
 #include "platform/bitmap.h"
 #include "platform/clock.h"
 #include "platform/controls.h"
@@ -20,6 +22,7 @@ class TForm2;
 
 constexpr int kBitmapSlots = 40;
 constexpr int kLoadedBitmaps = 18;  // slots 0..17 come from "\cg\" files
+constexpr int kCueSlots = 6;        // one per open mixer channel, 0..5
 
 class TForm1 : public platform::Form, public WorldHost {
  public:
@@ -34,6 +37,7 @@ class TForm1 : public platform::Form, public WorldHost {
   platform::Timer Timer1;        // title animation, 60 ms
   platform::Timer Timer3;        // bound to the clock step, never enabled
   platform::IdleTimer DXTimer1;  // frame clock, 30 ms idle ticks
+  TWaveMix WaveMix1;             // sound cues: Activated true, then Channels 63
 
   // The second window, which carries the effect animator; set before play.
   TForm2* form2 = nullptr;
@@ -63,6 +67,21 @@ class TForm1 : public platform::Form, public WorldHost {
   void AddEffect(int32_t x, int32_t y, int32_t kind, const std::string& text) override;
   void AnimateEffects() override;
 
+  // The six cue operations; PlayCue(n, file) is the one of channel n.
+  void PlayCue0(const std::string& file) { PlayCue(0, file); }
+  void PlayCue1(const std::string& file) { PlayCue(1, file); }
+  void PlayCue2(const std::string& file) { PlayCue(2, file); }
+  void PlayCue3(const std::string& file) { PlayCue(3, file); }
+  void PlayCue4(const std::string& file) { PlayCue(4, file); }
+  void PlayCue5(const std::string& file) { PlayCue(5, file); }
+
+  // Slot n holds the handle of the last cue loaded for channel n (null: empty).
+  std::array<LoadedWave*, kCueSlots> cue_waves{};
+
+  // Wave handles loaded and not yet released: the six slots' and those
+  // replaced in their slot whose plays have not all ended yet.
+  int LiveWaves() const;
+
   // Whether FormCreate ran to its end; a half-built game must not run.
   bool StartedUp() const { return started_up_; }
 
@@ -88,6 +107,16 @@ class TForm1 : public platform::Form, public WorldHost {
 
  private:
   void SpawnSchedule();
+  void CueEnded(LoadedWave* wave);
+  bool InCueSlot(const LoadedWave* wave) const;
+  void ReleaseRetiredWaves();
+
+  // Plays carry our receiver, so every end of a cue is heard of here: a
+  // replaced handle is released once its last queued play has ended, and
+  // memory stays bounded however long the game runs.
+  platform::ReceiverHandle cue_receiver_ = 0;
+  std::unordered_map<LoadedWave*, int> cue_plays_;  // queued plays of each handle
+  std::vector<LoadedWave*> retired_waves_;          // out of their slot, still playing
 
   std::array<std::unique_ptr<platform::Bitmap>, kBitmapSlots> bitmaps_;
   std::vector<std::string> cues_;

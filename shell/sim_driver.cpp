@@ -17,6 +17,7 @@
 #include "platform/form.h"
 #include "platform/paths.h"
 #include "platform/random.h"
+#include "platform/wave_out.h"
 #include "shell/form1.h"
 #include "world/game_state.h"
 
@@ -144,7 +145,22 @@ std::string CuesJson(const std::vector<std::string>& cues) {
   return out + "]";
 }
 
-std::string FrameJson(TForm1& form, int64_t frame, int64_t ms) {
+// The resident memory of this process in KiB (VmRSS), or -1 when unknown.
+int64_t ResidentKib() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) {
+      try {
+        return std::stoll(line.substr(6));
+      } catch (const std::exception&) {
+        return -1;
+      }
+    }
+  }
+  return -1;
+}
+
+std::string FrameJson(TForm1& form, int64_t frame, int64_t ms, int64_t round) {
   const tmy& my = game.my;
   JsonLine j;
   j.Field("frame", frame);
@@ -173,6 +189,11 @@ std::string FrameJson(TForm1& form, int64_t frame, int64_t ms) {
   j.Field("caption", form.Caption());
   j.Raw("objects", ObjectsJson());
   j.Raw("cues", CuesJson(form.TakeCues()));
+  j.Field("live_waves", int64_t{form.LiveWaves()});
+  if (round > 0) {
+    j.Field("round", round);
+    j.Field("rss_kb", ResidentKib());
+  }
   j.Raw("effects", EffectsJson());
   return j.Finish();
 }
@@ -272,8 +293,22 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     ~HookReset() { platform::SetDialogHook(nullptr); }
   } hook_reset;
 
+  // The sound card of the run; it outlives the window that plays on it.
+  platform::VirtualWaveOut device;
+  device.keep_played = false;  // nobody listens; a long run must not pile up bytes
+  platform::SetWaveOutService(&device);
+  struct ServiceReset {
+    ~ServiceReset() { platform::SetWaveOutService(nullptr); }
+  } service_reset;
+
   platform::Application::SetTitle("ぴよらっく☆");
-  auto form = std::make_unique<TForm1>();
+  std::unique_ptr<TForm1> form;
+  try {
+    form = std::make_unique<TForm1>();
+  } catch (const std::exception& e) {
+    err << "piyorakku-sim: start-up failed: " << e.what() << '\n';
+    return 1;
+  }
   form->record_cues = true;
   platform::Application::CreateForm(*form);
   TForm2 form2;
@@ -289,9 +324,10 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
   int status = 0;
   int64_t frame = 0;
   int64_t now_ms = 0;
+  int64_t round = 0;  // rounds started, in the clicking mode
   form->on_frame = [&] {
     ++frame;
-    out << FrameJson(*form, frame, now_ms) << '\n';
+    out << FrameJson(*form, frame, now_ms, round) << '\n';
     for (const auto& [at, file] : options.bmps) {
       if (at != frame) continue;
       try {
@@ -312,36 +348,83 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     }
   };
 
+  // The device plays what the virtual time since the last step allows, at
+  // the mixing rate, counted from 0 so that no rounding drifts; the loop's
+  // posted messages (blocks done, plays ended) are handled as they come.
+  const int64_t bytes_per_sec = device.IsOpen() ? device.OpenFormat().avg_bytes_per_sec : 0;
+  int64_t bytes_heard = 0;
+  auto hear_until = [&](int64_t ms) {
+    const int64_t target = ms * bytes_per_sec / 1000;
+    while (bytes_heard < target) {
+      const int64_t n = std::min<int64_t>(target - bytes_heard, 512);
+      device.Advance(static_cast<uint32_t>(n));
+      bytes_heard += n;
+      guarded([] {
+        while (platform::DispatchPostedMessages() > 0) {
+        }
+      });
+    }
+  };
+
+  auto apply = [&](const SimInput& input) {
+    switch (input.kind) {
+      case SimInput::Kind::Start:
+        guarded([&] { form->Button1.Click(); });
+        break;
+      case SimInput::Kind::Click:
+        guarded([&] {
+          form->MouseDown(input.button, platform::kShiftNone, kClickX, kClickY);
+          form->MouseUp(input.button, platform::kShiftNone, kClickX, kClickY);
+        });
+        break;
+      case SimInput::Kind::Key:
+        answer_yes = input.yes;
+        guarded([&] { form->KeyDown(platform::kKeyEnter, platform::kShiftNone); });
+        break;
+      case SimInput::Kind::Close: {
+        bool closed = false;
+        guarded([&] {
+          form->Close();
+          closed = true;
+        });
+        // A close that failed leaves the window open, as on screen.
+        if (closed) form.reset();
+        break;
+      }
+    }
+  };
+
+  // The clicking player of the rounds mode: START at once and then a second
+  // after each round has ended, a left click every kRoundsClickMs in play.
+  const bool rounds_mode = options.rounds > 0;
+  const int64_t end_ms = rounds_mode ? options.rounds * 70000 + 10000 : options.ms;
+  int64_t next_click_ms = 0;
+  int64_t over_since = -1;  // when the current pause between rounds began
+
   size_t next = 0;
-  for (now_ms = 0; now_ms <= options.ms && form; now_ms += kIdleStep) {
+  for (now_ms = 0; now_ms <= end_ms && form; now_ms += kIdleStep) {
     clock.Set(start + now_ms);
-    while (form && next < options.inputs.size() && options.inputs[next].ms <= now_ms) {
-      const SimInput& input = options.inputs[next++];
-      switch (input.kind) {
-        case SimInput::Kind::Start:
-          guarded([&] { form->Button1.Click(); });
-          break;
-        case SimInput::Kind::Click:
-          guarded([&] {
-            form->MouseDown(input.button, platform::kShiftNone, kClickX, kClickY);
-            form->MouseUp(input.button, platform::kShiftNone, kClickX, kClickY);
-          });
-          break;
-        case SimInput::Kind::Key:
-          answer_yes = input.yes;
-          guarded([&] { form->KeyDown(platform::kKeyEnter, platform::kShiftNone); });
-          break;
-        case SimInput::Kind::Close: {
-          bool closed = false;
-          guarded([&] {
-            form->Close();
-            closed = true;
-          });
-          // A close that failed leaves the window open, as on screen.
-          if (closed) form.reset();
-          break;
+    hear_until(now_ms);
+    if (rounds_mode) {
+      if (!form->round_over) {
+        over_since = -1;
+        if (now_ms >= next_click_ms) {
+          apply({now_ms, SimInput::Kind::Click, platform::MouseButton::Left, false, 0});
+          next_click_ms = now_ms + kRoundsClickMs;
+        }
+      } else {
+        if (round >= options.rounds) break;  // the last round is over
+        if (over_since < 0) over_since = now_ms;
+        if (round == 0 || now_ms - over_since >= 1000) {
+          ++round;
+          apply({now_ms, SimInput::Kind::Start, platform::MouseButton::Left, false, 0});
+          over_since = -1;
+          next_click_ms = now_ms + kRoundsClickMs;
         }
       }
+    }
+    while (form && next < options.inputs.size() && options.inputs[next].ms <= now_ms) {
+      apply(options.inputs[next++]);
     }
     if (!form) break;
     if (now_ms > 0 && now_ms % kTitleStep == 0 && form->Timer1.Enabled()) {
@@ -350,5 +433,6 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     guarded([&] { form->DXTimer1Timer(0); });
   }
   if (form) form->on_frame = nullptr;
+  form.reset();  // gives up the virtual device before it goes
   return status;
 }

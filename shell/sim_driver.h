@@ -33,7 +33,13 @@ struct SimOptions {
   std::string folder;  // the program folder; empty: the executable's own
   std::vector<std::pair<int64_t, std::string>> bmps;  // frame, file: the play field after that frame
   std::vector<SimInput> inputs;
+  // Above 0: instead of the script, play this many rounds back to back with
+  // a clicking player (START, then a left click every kRoundsClickMs), and
+  // end when the last one is over. Lines then also carry "round" and "rss_kb".
+  int64_t rounds = 0;
 };
+
+constexpr int64_t kRoundsClickMs = 270;
 
 // One input a line: "<ms> start", "<ms> click left|middle|right",
 // "<ms> key enter yes|no", "<ms> close"; '#' starts a comment.
@@ -41,6 +47,7 @@ std::vector<SimInput> ParseSimScript(std::istream& in, const std::string& file_n
 std::vector<SimInput> ReadSimScript(const std::string& path);
 
 // Idle ticks come every 30 ms of virtual time from 0 on and the title timer
-// every 60 ms. Writes the frames to `out` and every error to `err`. Returns 0,
+// every 60 ms. Sound goes to a virtual device played at the mixing rate along
+// the virtual clock, so plays end and retire as on a sound card. Writes the frames to `out` and every error to `err`. Returns 0,
 // or 1 when start-up failed or a picture could not be saved.
 int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err);

@@ -1,5 +1,6 @@
 // piyorakku-sim: the game without a window, a display or a sound card, on a
-// virtual clock, driven by a script of inputs. One JSON object per frame.
+// virtual clock, driven by a script of inputs or a clicking player. One JSON
+// object per frame.
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
@@ -12,7 +13,9 @@
 namespace {
 
 const char* const kUsage =
-    "usage: piyorakku-sim [--seed N] [--ms N] [--script FILE] [--folder DIR] [--bmp FRAME FILE]\n";
+    "usage: piyorakku-sim [--seed N] [--ms N] [--script FILE] [--folder DIR] [--bmp FRAME FILE]\n"
+    "                     [--rounds N]\n"
+    "  --rounds N  play N rounds back to back with a clicking player, then stop\n";
 
 bool ParseNumber(const char* text, int64_t max, int64_t& value) {
   char* end = nullptr;
@@ -53,6 +56,9 @@ int main(int argc, char** argv) {
       if (!value(2) || !ParseNumber(argv[i + 1], int64_t{1} << 40, n)) return Usage("--bmp needs a frame number and a file");
       options.bmps.emplace_back(n, argv[i + 2]);
       i += 2;
+    } else if (arg == "--rounds") {
+      if (!value(1) || !ParseNumber(argv[++i], 1000000, n) || n < 1) return Usage("--rounds needs a number from 1 to 1000000");
+      options.rounds = n;
     } else if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
       return 0;

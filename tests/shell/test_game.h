@@ -1,6 +1,7 @@
 #pragma once
 // A main window started up from a throw-away program folder, on a virtual
-// clock, with the dialog boxes answered by the test.
+// clock and a virtual sound device, with the dialog boxes answered by the test.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,7 +12,9 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
+#include "platform/messages.h"
 #include "platform/random.h"
+#include "platform/wave_out.h"
 #include "shell/form1.h"
 #include "shell/test_program_folder.h"
 #include "world/game_state.h"
@@ -22,6 +25,7 @@ class TestGame {
     game = GameWorld{};
     effects = EffectTable{};
     platform::SetProgramFolder(folder.Folder());
+    platform::SetWaveOutService(&device);
     platform::SetDialogHook([this](platform::DialogKind kind, const std::string& text) {
       boxes.push_back((kind == platform::DialogKind::Error ? "error: " : "question: ") + text);
       return answer;
@@ -29,6 +33,7 @@ class TestGame {
   }
   ~TestGame() {
     form.reset();
+    platform::SetWaveOutService(nullptr);
     platform::SetDialogHook(nullptr);
   }
 
@@ -50,7 +55,20 @@ class TestGame {
     }
   }
 
+  // Lets the device play `bytes`, a little at a time, handling the posted
+  // messages in between as the loop would.
+  void Hear(uint32_t bytes) {
+    while (bytes > 0) {
+      const uint32_t n = std::min<uint32_t>(bytes, 256);
+      device.Advance(n);
+      while (platform::DispatchPostedMessages() > 0) {
+      }
+      bytes -= n;
+    }
+  }
+
   test_folder::ProgramFolder folder;
+  platform::VirtualWaveOut device;
   platform::VirtualClock clock;
   TForm2 form2;
   std::unique_ptr<TForm1> form;
