@@ -121,6 +121,7 @@ bool HandleEvent(Form& form, const SDL_Event& e) {
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          form.Invalidate();  // the window's picture is lost
           return true;
         default:
           return false;

@@ -29,6 +29,7 @@ void Bitmap::SetSize(int width, int height) {
                 sizeof(Color) * keep_w);
   }
   pixels_ = std::move(resized);
+  ++generation_;
   width_ = width;
   height_ = height;
 }
@@ -76,6 +77,7 @@ void Bitmap::LoadFromFile(const std::string& path) {
   SDL_UnlockSurface(converted.get());
   // Only a complete load replaces the picture.
   pixels_ = std::move(pixels);
+  ++generation_;
   width_ = w;
   height_ = h;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // A 24-bit picture in memory, with a canvas to draw on it.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,8 +28,14 @@ class Bitmap {
   int Width() const { return width_; }
   int Height() const { return height_; }
   Color Pixel(int x, int y) const { return pixels_[y * width_ + x]; }
-  void SetPixel(int x, int y, Color c) { pixels_[y * width_ + x] = c; }
-  Color* Row(int y) { return pixels_.data() + y * width_; }
+  void SetPixel(int x, int y, Color c) {
+    ++generation_;
+    pixels_[y * width_ + x] = c;
+  }
+  Color* Row(int y) {
+    ++generation_;  // a writable row may be written
+    return pixels_.data() + y * width_;
+  }
   const Color* Row(int y) const { return pixels_.data() + y * width_; }
 
   // Pixels are always held as 24-bit colours; kept for the design's calls.
@@ -41,7 +48,13 @@ class Bitmap {
 
   Canvas& canvas() { return *canvas_; }
 
+  // Changes whenever the pixels may have changed: every writer goes through
+  // SetPixel, the writable Row, SetSize or LoadFromFile. A window compares it
+  // to redraw only what changed.
+  uint64_t Generation() const { return generation_; }
+
  private:
+  uint64_t generation_ = 0;
   int width_ = 0;
   int height_ = 0;
   std::vector<Color> pixels_;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/dialogs.h"
 #include "platform/error.h"
@@ -66,18 +68,58 @@ int ControlHeight(const Control& c) {
 
 }  // namespace
 
+// What one control showed when the window was last drawn.
+struct ShownControl {
+  struct State {
+    const Control* control = nullptr;
+    bool visible = false;
+    int left = 0, top = 0, width = 0, height = 0;
+    uint64_t generation = 0;  // of the image's picture
+    bool focused = false, pressed = false;
+    bool operator==(const State&) const = default;
+  } state;
+  std::string caption;  // the button's
+};
+
 struct Form::Window {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   Bitmap client;  // the client area, composed here and uploaded to the texture
   int scale = 1;
+  bool invalid = true;  // the window's picture is not what the controls show
+  std::vector<ShownControl> shown;  // kept between draws, so comparing allocates nothing
 
-  ~Window() {
-    if (DialogParent() == window) SetDialogParent(nullptr);
-    if (texture) SDL_DestroyTexture(texture);
-    if (renderer) SDL_DestroyRenderer(renderer);
-    if (window) SDL_DestroyWindow(window);
+  // Records what the controls show now; true when that differs from the last draw.
+  bool Changed(const std::vector<Control*>& controls, const Control* focused, const Control* pressed) {
+    bool changed = invalid || shown.size() != controls.size();
+    shown.resize(controls.size());
+    for (size_t i = 0; i < controls.size(); ++i) {
+      const Control& c = *controls[i];
+      const auto* image = dynamic_cast<const Image*>(&c);
+      const auto* push = dynamic_cast<const Button*>(&c);
+      const ShownControl::State now{&c,
+                                    c.visible,
+                                    c.left,
+                                    c.top,
+                                    ControlWidth(c),
+                                    ControlHeight(c),
+                                    image ? image->picture.Generation() : 0,
+                                    focused == &c,
+                                    pressed == &c};
+      ShownControl& before = shown[i];
+      if (!(now == before.state)) {
+        before.state = now;
+        changed = true;
+      }
+      const std::string_view caption = push ? std::string_view(push->caption) : std::string_view();
+      if (before.caption != caption) {
+        before.caption.assign(caption);  // reuses the stored caption's storage
+        changed = true;
+      }
+    }
+    invalid = false;
+    return changed;
   }
 
   // Sizes the window, the renderer's logical size and the texture to the client area.
@@ -85,6 +127,7 @@ struct Form::Window {
     width = std::max(width, 1);
     height = std::max(height, 1);
     client.SetSize(width, height);
+    invalid = true;
     SDL_SetWindowSize(window, width * scale, height * scale);
     // The renderer scales by the whole factor and maps mouse positions back to client pixels.
     SDL_RenderSetLogicalSize(renderer, width, height);
@@ -138,6 +181,13 @@ void Form::Show() {
   auto w = std::make_unique<Window>();
   w->scale = ScaleFor(width, height);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // A small picture at a few frames a second: the software renderer draws it
+  // for next to nothing, where a GL context without a GPU (a software GL, as
+  // on a virtual display) spends several per cent of a core. SDL_RENDER_DRIVER
+  // in the environment still chooses another. The window's own picture goes
+  // to the display directly, not through such a GL context either.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   w->window = SDL_CreateWindow(caption_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * w->scale,
                                height * w->scale, SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!w->window) throw Exception(std::string("Cannot open the window: ") + SDL_GetError());
@@ -234,8 +284,13 @@ void DrawButton(Bitmap& client, const Button& b, bool focused, bool pressed) {
 
 }  // namespace
 
+void Form::Invalidate() {
+  if (window_) window_->invalid = true;
+}
+
 void Form::Present() {
-  if (!window_) return;
+  if (!window_ || !window_->Changed(controls_, focused_, pressed_)) return;
+  ++present_count_;
   Bitmap& client = window_->client;
   client.canvas().brush = Brush{kFormFace, BrushStyle::Solid};
   client.canvas().FillRect(0, 0, client.Width(), client.Height());

@@ -3,6 +3,7 @@
 // client area presents the visible controls; without a display (the dummy
 // video driver, or a form never shown) everything but the window still works.
 // Loop thread only.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -52,8 +53,15 @@ class Form {
   Control* FocusedControl() const { return focused_; }
   void SetFocusedControl(Control* control) { focused_ = control; }
 
-  // Presents the visible controls in the window (no-op when not shown).
+  // Presents the visible controls in the window (no-op when not shown). It
+  // draws only when something shown changed since the last time (a picture,
+  // a control's place, visibility or caption, the focus or the pressed
+  // control), or after Invalidate.
   void Present();
+  // The window lost its picture (exposed, resized): the next Present draws.
+  void Invalidate();
+  // How many times the window was drawn; tests and benchmarks watch it.
+  uint64_t PresentCount() const { return present_count_; }
 
  private:
   friend class Application;
@@ -73,6 +81,7 @@ class Form {
   bool destroyed_ = false;
   struct Window;
   Window* window_ = nullptr;  // the SDL window, while shown
+  uint64_t present_count_ = 0;
 };
 
 }  // namespace platform

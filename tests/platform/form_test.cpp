@@ -304,5 +304,56 @@ TEST_F(Loop, IdleTimerTicksFromTheLoopOnlyWhileActive) {
   EXPECT_LE(idle_ticks, 11);
 }
 
+TEST_F(Loop, TheWindowIsDrawnOnlyWhenWhatItShowsChanged) {
+  MainWindow w;
+  w.form.Show();
+  ASSERT_EQ(w.form.PresentCount(), 1u) << "a new window is drawn at once";
+  w.form.Present();
+  EXPECT_EQ(w.form.PresentCount(), 1u) << "nothing changed";
+
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"a pixel of a shown picture", [&] { w.cg.picture.SetPixel(5, 5, kWhite); }},
+      {"drawing on a hidden picture", [&] { w.bak.picture.canvas().FillRect(0, 0, 2, 2); }},
+      {"a control shown", [&] { w.bak.visible = true; }},
+      {"a control moved", [&] { w.bak.left = 10; }},
+      {"a caption", [&] { w.start.caption = "STOP"; }},
+      {"the focus", [&] { w.form.SetFocusedControl(&w.start); }},
+      {"a button held down", [&] { w.form.MouseDown(MouseButton::Left, 0, 5, 310); }},
+      {"the window's picture lost", [&] { w.form.Invalidate(); }},
+  };
+  for (const auto& [what, change] : changes) {
+    const uint64_t before = w.form.PresentCount();
+    change();
+    w.form.Present();
+    EXPECT_EQ(w.form.PresentCount(), before + 1) << what;
+    w.form.Present();
+    EXPECT_EQ(w.form.PresentCount(), before + 1) << what << ", then nothing";
+  }
+
+  // The loop: a timer that ticks often but changes nothing costs no drawing;
+  // one that draws is shown every time.
+  Watchdog watchdog;
+  Timer idle_tick, draw, stop;
+  idle_tick.SetInterval(2);
+  int idle_ticks = 0;
+  idle_tick.on_timer = [&] { ++idle_ticks; };
+  draw.SetInterval(40);
+  int draws = 0;
+  draw.on_timer = [&] {
+    ++draws;
+    w.cg.picture.SetPixel(draws, 0, kWhite);
+  };
+  stop.SetInterval(300);
+  stop.on_timer = [&] { w.form.Close(); };
+  Application::CreateForm(w.form);
+  const uint64_t before = w.form.PresentCount();
+  Application::Run(w.form);
+  const uint64_t drawn = w.form.PresentCount() - before;
+  EXPECT_GE(idle_ticks, 40);
+  EXPECT_GE(drawn, static_cast<uint64_t>(draws));
+  // A few more for the window manager's exposures at most.
+  EXPECT_LE(drawn, static_cast<uint64_t>(draws) + 3);
+}
+
 }  // namespace
 }  // namespace platform
