@@ -1,5 +1,7 @@
 #include "shell/sim_driver.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -364,6 +366,10 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
         }
       });
     }
+    // Every posted message also pushed an SDL event to wake a waiting loop;
+    // there is no window and no loop here, so they are dropped, or SDL's
+    // queue would fill up over a long run.
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   };
 
   auto apply = [&](const SimInput& input) {
