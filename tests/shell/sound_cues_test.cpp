@@ -283,4 +283,37 @@ TEST_F(SoundCuesTest, ReplacedHandleGoesOnlyAfterItsLastPlayWasHeard) {
   EXPECT_EQ(f.LiveWaves(), 0);
 }
 
+// The sound card vanishes mid-round: the device plays on unheard (as SDL
+// keeps running a lost device's callback), so the game goes on, cues keep
+// queueing and retiring, and closing the window gives the device up.
+TEST_F(SoundCuesTest, SoundDeviceLostMidRoundGameGoesOnSilently) {
+  TForm1& f = Start();
+  f.Button1Click();
+  auto play = [&](int steps) {
+    for (int step = 1; step <= steps; ++step) {
+      t.clock.Advance(30);
+      if (step % 9 == 0) f.cgMouseDown(platform::MouseButton::Left, 0, 10, 10);
+      f.DXTimer1Timer(0);
+      t.Hear(331);  // 30 ms at 11025 bytes a second
+    }
+  };
+  play(60);
+  const size_t heard = t.device.Played().size();
+  ASSERT_GT(heard, 0u);
+
+  t.device.Disconnect();
+  const int32_t frames_before = game.tick;
+  play(400);
+  EXPECT_EQ(t.device.Played().size(), heard) << "nothing more is heard";
+  EXPECT_GT(game.tick, frames_before + 50) << "the frames go on";
+  EXPECT_TRUE(t.boxes.empty());
+  EXPECT_FALSE(f.TakeCues().empty());
+  EXPECT_LE(f.LiveWaves(), 9) << "plays still end, so replaced handles still go";
+  play(100);  // long enough for every queued play to end
+  EXPECT_EQ(f.LiveWaves(), 6);
+
+  t.form.reset();
+  EXPECT_FALSE(t.device.IsOpen());
+}
+
 }  // namespace
