@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -151,6 +153,55 @@ TEST(SimDriverTest, StartUpFailureIsReported) {
   EXPECT_EQ(RunSim(options, out, err), 1);
   EXPECT_NE(err.str().find("pirak.bmp"), std::string::npos) << err.str();
   EXPECT_TRUE(out.str().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The rounds mode with the game's own cue waves, played on the driver's
+// virtual sound device: rounds follow one another, every cue is listed, and
+// replaced cue waves retire as their plays are heard.
+TEST(SimDriverTest, RoundsModePlaysRoundsBackToBackAndCueWavesStayFew) {
+  test_folder::ProgramFolder folder;
+  const char* source = std::getenv("PIYO_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(source) / "assets" / "dat")) {
+    if (entry.path().extension() == ".wav") {
+      std::filesystem::copy_file(entry.path(), folder.Path() / "dat" / entry.path().filename());
+    }
+  }
+  SimOptions options;
+  options.folder = folder.Folder();
+  options.rounds = 3;
+  std::ostringstream out, err;
+  ASSERT_EQ(RunSim(options, out, err), 0) << err.str();
+  std::vector<SimFrame> frames;
+  std::istringstream lines(out.str());
+  for (std::string line; std::getline(lines, line);) frames.push_back({line});
+  ASSERT_FALSE(frames.empty());
+
+  int starts = 0;
+  int ends = 0;
+  long rounds_seen = 0;
+  bool above_six = false;
+  bool back_to_six = false;
+  for (const SimFrame& f : frames) {
+    starts += f.Has("\"0:start.wav\"");
+    ends += f.Has("\"3:crap.wav\"");
+    rounds_seen = std::max(rounds_seen, f.Int("round"));
+    EXPECT_GT(f.Int("rss_kb"), 0);
+    const long live = f.Int("live_waves");
+    EXPECT_GE(live, 6);
+    EXPECT_LE(live, 12) << f.line;
+    if (live > 6) above_six = true;
+    if (live == 6 && above_six) back_to_six = true;
+  }
+  EXPECT_EQ(starts, 3);
+  EXPECT_EQ(ends, 3);
+  EXPECT_EQ(rounds_seen, 3);
+  EXPECT_TRUE(frames.back().Has("\"round_over\":true")) << "the run ends with the last round";
+  EXPECT_TRUE(back_to_six) << "replaced waves were released once heard";
 }
 
 }  // namespace
