@@ -95,6 +95,19 @@ TEST_F(SoundCuesTest, ComponentIsSetUpAndStartUpPreloadsSixHandles) {
   EXPECT_EQ(f.LiveWaves(), 0);
 }
 
+TEST_F(SoundCuesTest, WithoutASoundDeviceTheWindowIsNotBuilt) {
+  t.device.num_devs = 0;
+  try {
+    TForm1 f;
+    ADD_FAILURE() << "built without a sound device";
+  } catch (const EWaveMixError& e) {
+    EXPECT_STREQ(e.what(), "No wave output devices available");
+  }
+  // Nothing was left behind: with the device back the window builds.
+  t.device.num_devs = 1;
+  EXPECT_TRUE(t.Start().StartedUp());
+}
+
 TEST_F(SoundCuesTest, WithoutTheStartUpWaveEverySlotStaysEmptyAndStartUpGoesOn) {
   std::filesystem::remove(t.folder.Path() / "dat" / "1.wav");
   TForm1& f = Start();
