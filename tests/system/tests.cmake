@@ -15,3 +15,9 @@ set_tests_properties(system_sim_bad_script PROPERTIES
                      PASS_REGULAR_EXPRESSION "bad\\.script:3: unknown input 'jump'")
 
 set_tests_properties(system_sim_frames system_sim_bad_script PROPERTIES ENVIRONMENT "${PIYO_TEST_ENV}")
+
+# The real game in a real window under Xvfb through one whole round (about 70 s).
+add_test(NAME system_window_round
+         COMMAND bash ${PIYO_SYSTEM_DIR}/window_round.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(system_window_round PROPERTIES TIMEOUT 150 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE
+                     ENVIRONMENT "${PIYO_TEST_ENV}")

@@ -1,0 +1,78 @@
+# Shared by the window system test and the CPU bench: a private X server, a
+# copy of the program folder, the real game in it, and the clicks a player makes.
+# Source it; every function reports its failure on stderr and returns non-zero.
+
+# Starts Xvfb on a free display; sets DISPLAY and XVFB_PID.
+start_xvfb() {
+  local fifo display
+  fifo=$(mktemp -u) && mkfifo "$fifo" || return 1
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  if ! read -r -t 20 display <"$fifo"; then
+    rm -f "$fifo"
+    echo "Xvfb did not start" >&2
+    return 1
+  fi
+  rm -f "$fifo"
+  export DISPLAY=":$display"
+}
+
+stop_xvfb() {
+  if [ -n "${XVFB_PID:-}" ]; then
+    kill "$XVFB_PID" 2>/dev/null
+    wait "$XVFB_PID" 2>/dev/null
+    XVFB_PID=
+  fi
+}
+
+# Copies the built program with its cg/ and dat/ folders into $1.
+copy_program() {
+  local build=$1 dest=$2
+  mkdir -p "$dest" && cp "$build/piyorakku" "$dest/" && cp -r "$build/cg" "$build/dat" "$dest/"
+}
+
+# Starts the game in folder $1 with sound going to $1/out.raw; sets GAME_PID
+# and, once its window is up, GAME_WINDOW.
+start_game() {
+  local dir=$1
+  (cd "$dir" && exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$dir/out.raw" \
+    ./piyorakku >"$dir/stdout.txt" 2>"$dir/stderr.txt") &
+  GAME_PID=$!
+  GAME_WINDOW=$(timeout 20 xdotool search --sync --limit 1 --pid "$GAME_PID" 2>/dev/null | head -n 1)
+  if [ -z "$GAME_WINDOW" ]; then
+    echo "the game's window did not appear; its stderr:" >&2
+    cat "$dir/stderr.txt" >&2
+    return 1
+  fi
+}
+
+# utime + stime of a process in clock ticks.
+cpu_ticks() {
+  awk '{ print $14 + $15 }' "/proc/$1/stat"
+}
+
+# Clicks at client point ($1, $2) with button $3 (1 left, 3 right).
+click_at() {
+  xdotool mousemove --window "$GAME_WINDOW" "$1" "$2" click "$3"
+}
+
+focus_game() {
+  xdotool windowfocus --sync "$GAME_WINDOW" 2>/dev/null || xdotool windowfocus "$GAME_WINDOW"
+}
+
+# Waits up to $2 seconds for process $1, a child of this shell, to end and
+# sets EXIT_STATUS; fails when it is still running. Not in a subshell: only
+# the parent shell can collect the status.
+wait_exit() {
+  local pid=$1 limit=$2 i
+  EXIT_STATUS=
+  for ((i = 0; i < limit * 10; i++)); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid"
+      EXIT_STATUS=$?
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}

@@ -1,0 +1,92 @@
+// Soak: the real main window and its mixer play 200 rounds back to back on the
+// virtual clock and sound device, with a player clicking at random (jumps with
+// the left button, the bomb with the right). After every round the loaded
+// waves must be back to the same count, and at the end every play node must be
+// free and no play queued. In the sanitizer build, any leak fails the program
+// at exit. PIYO_SOAK_ROUNDS chooses another number of rounds.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "mixer/mixer_internal.h"
+#include "shell/test_game.h"
+
+namespace {
+
+int FreeNodes() {
+  int count = 0;
+  for (const PlayNode* n = g_mixer.free_nodes; n != nullptr && count <= kNodeCount; n = n->next) ++count;
+  return count;
+}
+
+int QueuedPlays(const MixSession& session) {
+  int count = 0;
+  for (const PlayNode* head : session.channel_head) {
+    for (const PlayNode* n = head; n != nullptr; n = n->next) ++count;
+  }
+  return count;
+}
+
+TEST(Soak, RoundsAfterRoundsLeaveNothingBehind) {
+  const char* source = std::getenv("PIYO_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const char* rounds_setting = std::getenv("PIYO_SOAK_ROUNDS");
+  const int rounds = rounds_setting ? std::atoi(rounds_setting) : 200;
+
+  TestGame t;
+  for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(source) / "assets" / "dat")) {
+    if (file.path().extension() == ".wav") {
+      std::filesystem::copy_file(file.path(), t.folder.Path() / "dat" / file.path().filename());
+    }
+  }
+  TForm1& f = t.Start();
+  t.device.keep_played = false;  // nobody listens; the bytes would only pile up
+  ASSERT_TRUE(t.boxes.empty()) << t.boxes.front();
+  const MixSession& session = *f.WaveMix1.Session();
+
+  std::mt19937 player(20261216);
+  // A step is one idle tick: 30 ms of the clock and of the sound device.
+  auto step = [&] {
+    t.clock.Advance(30);
+    f.DXTimer1Timer(0);
+    t.Hear(331);  // 30 ms at 11025 bytes a second
+  };
+  int live_after_first = -1;
+  int64_t clicks = 0;
+  int64_t longest_round_steps = 0;
+  for (int round = 1; round <= rounds; ++round) {
+    f.Button1Click();
+    ASSERT_FALSE(f.round_over);
+    int64_t steps = 0;
+    while (!f.round_over) {
+      ASSERT_LT(++steps, 2200) << "round " << round << " does not end";
+      // About three clicks a second; one in six is the bomb.
+      if (player() % 11 == 0) {
+        const bool right = player() % 6 == 0;
+        f.cgMouseDown(right ? platform::MouseButton::Right : platform::MouseButton::Left, 0,
+                      static_cast<int>(player() % 400), static_cast<int>(player() % 300));
+        ++clicks;
+      }
+      step();
+    }
+    longest_round_steps = std::max(longest_round_steps, steps);
+    for (int pause = 0; pause < 100; ++pause) step();  // three seconds: every cue has ended
+    ASSERT_FALSE(f.TakeCues().empty()) << "round " << round << " made no sound";
+    ASSERT_EQ(QueuedPlays(session), 0) << "round " << round;
+    const int live = f.LiveWaves();
+    if (live_after_first < 0) live_after_first = live;
+    ASSERT_EQ(live, live_after_first) << "loaded waves after round " << round;
+  }
+  EXPECT_EQ(FreeNodes(), kNodeCount);
+  EXPECT_EQ(session.pending_tail, nullptr);
+  EXPECT_EQ(game.my.play_count, rounds);
+  EXPECT_TRUE(t.boxes.empty());
+  std::printf("soak: %d rounds, %lld clicks, longest round %lld ticks, %d loaded waves after each round, %d free nodes\n",
+              rounds, static_cast<long long>(clicks), static_cast<long long>(longest_round_steps), live_after_first,
+              FreeNodes());
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The real game in a real window (a private Xvfb display): its size, the title
+# animation, START, clicks on the play field, a whole round, the normal close,
+# then the record, the results report and the sound the round made.
+# Usage: window_round.sh <build folder>. Exit 77 (skipped) without Xvfb or xdotool.
+set -uo pipefail
+
+build=$(cd "${1:?usage: window_round.sh <build folder>}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/game_window.sh"
+
+for tool in Xvfb xdotool xwininfo import compare iconv; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is missing (scripts/install-deps installs it)"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d)
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+cleanup() {
+  if [ -n "${GAME_PID:-}" ] && kill -0 "$GAME_PID" 2>/dev/null; then kill -KILL "$GAME_PID"; fi
+  stop_xvfb
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+game="$work/game"
+copy_program "$build" "$game" || exit 1
+count_before=$(sed -n 523p "$game/dat/my.dat" | tr -d '\r')
+start_xvfb || exit 1
+start_game "$game" || exit 1
+
+geometry=$(xwininfo -id "$GAME_WINDOW" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
+[ "$geometry" = 404x333 ] || fail "window is $geometry, not 404x333"
+
+# The title pictures are drawn over the background within a second.
+sleep 1.5
+field() { import -window "$GAME_WINDOW" -crop 400x300+0+0 +repage "$1"; }
+field "$work/title.png"
+convert "$game/cg/bak.bmp" "$work/bak.png"
+title_diff=$(compare -metric AE "$work/title.png" "$work/bak.png" null: 2>&1)
+[ "${title_diff%%.*}" -gt 10000 ] 2>/dev/null || fail "the title did not draw over the background ($title_diff pixels differ)"
+
+focus_game
+click_at 200 318 1  # START
+started=$(date +%s)
+sleep 2
+field "$work/round.png"
+round_diff=$(compare -metric AE "$work/round.png" "$work/title.png" null: 2>&1)
+[ "${round_diff%%.*}" -gt 10000 ] 2>/dev/null || fail "START did not begin a round ($round_diff pixels differ from the title)"
+
+# Jumps with the left button, the bomb with the right.
+for button in 1 1 3 1 1 1; do
+  click_at $((100 + RANDOM % 200)) $((50 + RANDOM % 200)) "$button"
+  sleep 1.5
+done
+# The round lasts 60 seconds; its end screen then stays still.
+while [ $(($(date +%s) - started)) -lt 64 ]; do sleep 1; done
+field "$work/end1.png"
+sleep 1
+field "$work/end2.png"
+still=$(compare -metric AE "$work/end1.png" "$work/end2.png" null: 2>&1)
+[ "$still" = 0 ] || fail "the field still moves 64 s after START ($still pixels changed in a second)"
+
+# No window manager here to ask the window to close: SIGTERM is the program's
+# normal close, and its close handler saves the record.
+kill -TERM "$GAME_PID"
+wait_exit "$GAME_PID" 15 || fail "the game did not end within 15 s of SIGTERM"
+[ "$EXIT_STATUS" = 0 ] || fail "the game ended with status ${EXIT_STATUS:-none}; its stderr: $(cat "$game/stderr.txt")"
+GAME_PID=
+
+count_after=$(sed -n 523p "$game/dat/my.dat" | tr -d '\r')
+[ "$count_after" = $((count_before + 1)) ] || fail "play count went from $count_before to $count_after"
+if report=$(iconv -f CP932 -t UTF-8 "$game/成績.txt"); then
+  line2=$(sed -n 2p <<<"$report" | tr -d '\r')
+  [ "$line2" = "プレー回数: ${count_after}回" ] || fail "report line 2 reads '$line2'"
+else
+  fail "成績.txt is not CP932 text"
+fi
+
+# Unsigned 8-bit samples: silence is 0x80 throughout.
+if [ ! -s "$game/out.raw" ]; then
+  fail "no sound output was written"
+else
+  sounding=$(LC_ALL=C tr -d '\200' <"$game/out.raw" | wc -c)
+  [ "$sounding" -gt 0 ] || fail "the sound output is silent ($(stat -c %s "$game/out.raw") bytes of 0x80)"
+fi
+
+if [ "$failures" -gt 0 ]; then
+  echo "window round: $failures failed checks"
+  exit 1
+fi
+echo "window round: size $geometry, title drawn, round played, play count $count_before -> $count_after, report read, $sounding sounding bytes"
