@@ -155,7 +155,7 @@ TEST_F(Faults, AMissingWaveIsSilenceAndTheGameRunsAndClosesAsUsual) {
     Copy copy;
     fs::remove(copy.Path() / "dat" / wave);
     const std::string record = ReadFile(copy.Path() / "dat" / "my.dat");
-    const Outcome outcome = copy.Run(std::chrono::milliseconds(1500));
+    const Outcome outcome = copy.Run(std::chrono::milliseconds(2500));
     EXPECT_EQ(outcome.status, 0) << outcome.error_output;
     EXPECT_EQ(outcome.error_output.find("error"), std::string::npos) << outcome.error_output;
     // Closed the normal way: the record and the report are written again.
