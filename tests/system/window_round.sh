@@ -41,18 +41,19 @@ geometry=$(xwininfo -id "$GAME_WINDOW" | awk '/Width:/ { w = $2 } /Height:/ { h 
 # The title pictures are drawn over the background within a second.
 sleep 1.5
 field() { import -window "$GAME_WINDOW" -crop 400x300+0+0 +repage "$1"; }
+# Pixels that differ between two pictures, a whole number ("-1" when compare fails).
+differing() { compare -metric AE "$1" "$2" null: 2>&1 | awk '$1 ~ /^[0-9.e+]+$/ { printf "%d", $1; ok = 1 } END { if (!ok) print -1 }'; }
 field "$work/title.png"
-convert "$game/cg/bak.bmp" "$work/bak.png"
-title_diff=$(compare -metric AE "$work/title.png" "$work/bak.png" null: 2>&1)
-[ "${title_diff%%.*}" -gt 10000 ] 2>/dev/null || fail "the title did not draw over the background ($title_diff pixels differ)"
+title_diff=$(differing "$work/title.png" "$game/cg/bak.bmp")
+[ "$title_diff" -gt 10000 ] || fail "the title did not draw over the background ($title_diff pixels differ)"
 
 focus_game
 click_at 200 318 1  # START
 started=$(date +%s)
 sleep 2
 field "$work/round.png"
-round_diff=$(compare -metric AE "$work/round.png" "$work/title.png" null: 2>&1)
-[ "${round_diff%%.*}" -gt 10000 ] 2>/dev/null || fail "START did not begin a round ($round_diff pixels differ from the title)"
+round_diff=$(differing "$work/round.png" "$work/title.png")
+[ "$round_diff" -gt 10000 ] || fail "START did not begin a round ($round_diff pixels differ from the title)"
 
 # Jumps with the left button, the bomb with the right.
 for button in 1 1 3 1 1 1; do
@@ -64,7 +65,7 @@ while [ $(($(date +%s) - started)) -lt 64 ]; do sleep 1; done
 field "$work/end1.png"
 sleep 1
 field "$work/end2.png"
-still=$(compare -metric AE "$work/end1.png" "$work/end2.png" null: 2>&1)
+still=$(differing "$work/end1.png" "$work/end2.png")
 [ "$still" = 0 ] || fail "the field still moves 64 s after START ($still pixels changed in a second)"
 
 # No window manager here to ask the window to close: SIGTERM is the program's
