@@ -22,7 +22,11 @@ std::list<ResourceEntry>& Registry() {
 }
 
 std::string Key(const char* name) {
-  if (IsIntResource(name)) return "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
+  if (IsIntResource(name)) {
+    std::string key = "#";
+    key += std::to_string(reinterpret_cast<uintptr_t>(name));
+    return key;
+  }
   std::string key(name);
   for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return key;

@@ -4,6 +4,7 @@
 
 #include "effects/effect_table.h"
 #include "effects/form2.h"
+#include "platform/application.h"
 #include "platform/error.h"
 #include "platform/paths.h"
 #include "platform/random.h"
@@ -139,7 +140,16 @@ void TForm1::FormCreate() {
   started_up_ = true;
 }
 
-void TForm1::FormClose() { SaveRecord(); }
+void TForm1::FormClose() {
+  try {
+    SaveRecord();
+  } catch (const std::exception& error) {
+    // The save writes beside the old record and leaves it intact on failure,
+    // so the player loses nothing by closing; a window that refuses to close
+    // for as long as the folder stays unwritable would be worse.
+    platform::Application::ShowException(error);
+  }
+}
 
 // Safe to run twice: the message loop destroys the window, and so does the
 // window object's own end.

@@ -39,7 +39,9 @@ TEST(Random, DrawsStayInRangeAndCoverIt) {
       ASSERT_LT(r, n);
       seen.insert(r);
     }
-    if (n <= 60) EXPECT_EQ(seen.size(), static_cast<size_t>(n)) << n;
+    if (n <= 60) {
+      EXPECT_EQ(seen.size(), static_cast<size_t>(n)) << n;
+    }
   }
   EXPECT_EQ(Random(0), 0);
   EXPECT_EQ(Random(-5), 0);

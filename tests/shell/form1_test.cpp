@@ -113,4 +113,23 @@ TEST(Form1Test, CloseWritesTheRecord) {
   EXPECT_NE(text.find("4321\r\n"), std::string::npos);
 }
 
+TEST(Form1Test, AFailedSaveAtCloseIsShownAndTheWindowStillCloses) {
+  TestGame t;
+  TForm1& f = t.Start();
+  // A folder where the record file belongs: the save cannot replace it.
+  const auto record = t.folder.Path() / "dat" / "my.dat";
+  std::filesystem::remove(record);
+  std::filesystem::create_directory(record);
+  t.boxes.clear();
+
+  f.Close();
+
+  EXPECT_TRUE(f.Closed());
+  ASSERT_EQ(t.boxes.size(), 1u);
+  EXPECT_EQ(t.boxes[0].rfind("error: ", 0), 0u) << t.boxes[0];
+  EXPECT_NE(t.boxes[0].find("my.dat"), std::string::npos) << t.boxes[0];
+  EXPECT_TRUE(std::filesystem::is_directory(record));
+  EXPECT_FALSE(std::filesystem::exists(t.folder.Path() / "成績.txt")) << "no report after a failed record";
+}
+
 }  // namespace
