@@ -71,12 +71,16 @@ void DestroyReceiver(ReceiverHandle receiver) {
 
 bool PostMessage(ReceiverHandle receiver, uint32_t id, uintptr_t wparam, uintptr_t lparam) {
   Registry& r = TheRegistry();
+  bool wake;
   {
     std::lock_guard lock(r.mutex);
     if (receiver == 0 || r.receivers.count(receiver) == 0) return false;
+    // One wake-up per batch: the loop drains the whole queue when it wakes,
+    // so only the message that finds the queue empty needs to push an event.
+    wake = r.queue.empty();
     r.queue.push_back({receiver, Message{id, wparam, lparam}});
   }
-  WakeLoop();
+  if (wake) WakeLoop();
   return true;
 }
 
@@ -119,8 +123,11 @@ int DispatchPostedMessages() {
   } catch (...) {
     // The rest of the batch must not be lost: put it back in front of
     // whatever was posted meanwhile, then let the caller see the error.
-    std::lock_guard lock(r.mutex);
-    r.queue.insert(r.queue.begin(), batch.begin() + static_cast<std::ptrdiff_t>(next), batch.end());
+    {
+      std::lock_guard lock(r.mutex);
+      r.queue.insert(r.queue.begin(), batch.begin() + static_cast<std::ptrdiff_t>(next), batch.end());
+    }
+    WakeLoop();  // posts that found the queue non-empty pushed no wake-up of their own
     throw;
   }
   batch.clear();

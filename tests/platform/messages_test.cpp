@@ -165,5 +165,20 @@ TEST_F(MessagesTest, PostFromAnotherThreadWakesALoopSleepingInSdl) {
   SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
+TEST_F(MessagesTest, OneWakeUpPerBatchOfPosts) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  const auto waiting = [] { return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT); };
+  ReceiverHandle r = Make([](const Message&) {});
+  for (uint32_t i = 0; i < 100; ++i) PostMessage(r, i, 0, 0);
+  EXPECT_EQ(waiting(), 1) << "a long run must not fill SDL's event queue";
+  EXPECT_EQ(DispatchPostedMessages(), 100);
+  PostMessage(r, 1, 0, 0);
+  EXPECT_EQ(waiting(), 2) << "the first post after a dispatch wakes the loop again";
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  DispatchPostedMessages();
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
 }  // namespace
 }  // namespace platform
