@@ -181,9 +181,12 @@ std::string FrameJson(TForm1& form, int64_t frame, int64_t ms, int64_t round) {
   j.Field("hero_state", int64_t{my.hero_state});
   j.Field("jump_phase", int64_t{my.jump_phase});
   j.Field("jump_request", int64_t{game.jump_request});
-  j.Raw("last_three", "[" + std::to_string(game.last_three[0]) + "," +
-                          std::to_string(game.last_three[1]) + "," +
-                          std::to_string(game.last_three[2]) + "]");
+  std::string last_three = "[";
+  for (size_t i = 0; i < game.last_three.size(); ++i) {
+    if (i > 0) last_three += ',';
+    last_three += std::to_string(game.last_three[i]);
+  }
+  j.Raw("last_three", last_three + "]");
   j.Field("ground_slide_x", int64_t{game.ground_slide_x});
   j.Field("time_text_x", int64_t{game.time_text_x});
   j.Field("score_text_x", int64_t{game.score_text_x});
