@@ -81,6 +81,7 @@ BENCHMARK(BM_SdlMix)->Arg(1)->Arg(2)->Arg(8);
 // Shows the usual table and keeps each run's time per iteration.
 class CapturingReporter : public benchmark::ConsoleReporter {
  public:
+  CapturingReporter() : ConsoleReporter(OO_None) {}  // plain text: the output ends up in logs
   std::map<std::string, double> times;
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
