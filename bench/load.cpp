@@ -80,16 +80,16 @@ BENCHMARK(BM_MixerLoad);
 
 void BM_SdlLoad(benchmark::State& state) {
   for (auto _ : state) {
-    SDL_AudioSpec spec;
+    SDL_AudioSpec source_format;
     Uint8* buffer = nullptr;
     Uint32 length = 0;
     SDL_RWops* rw = SDL_RWFromConstMem(File().data(), static_cast<int>(File().size()));
-    if (SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length) == nullptr) {
+    if (SDL_LoadWAV_RW(rw, 1, &source_format, &buffer, &length) == nullptr) {
       state.SkipWithError(SDL_GetError());
       break;
     }
     SDL_AudioCVT cvt;
-    SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_U8, 1, 11025);
+    SDL_BuildAudioCVT(&cvt, source_format.format, source_format.channels, source_format.freq, AUDIO_U8, 1, 11025);
     cvt.len = static_cast<int>(length);
     cvt.buf = static_cast<Uint8*>(SDL_malloc(static_cast<size_t>(cvt.len) * cvt.len_mult));
     std::memcpy(cvt.buf, buffer, length);

@@ -182,12 +182,12 @@ class SdlWaveOut : public WaveOutService {
     WaveOutCaps result;
     result.support = 0;
     result.channels = 2;
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec device_format{};
     if (device == kWaveMapper || SDL_GetNumAudioDevices(0) < 0) {
       char* name = nullptr;
-      if (SDL_GetDefaultAudioInfo(&name, &spec, 0) == 0 && name != nullptr) {
+      if (SDL_GetDefaultAudioInfo(&name, &device_format, 0) == 0 && name != nullptr) {
         result.product_name = ProductName(name);
-        if (spec.channels > 0) result.channels = spec.channels;
+        if (device_format.channels > 0) result.channels = device_format.channels;
       } else {
         result.product_name = "Default Audio Device";
       }
@@ -196,8 +196,8 @@ class SdlWaveOut : public WaveOutService {
       const char* name = SDL_GetAudioDeviceName(device, 0);
       if (name == nullptr) return kMmSysErrBadDeviceId;
       result.product_name = ProductName(name);
-      if (SDL_GetAudioDeviceSpec(device, 0, &spec) == 0 && spec.channels > 0) {
-        result.channels = spec.channels;
+      if (SDL_GetAudioDeviceSpec(device, 0, &device_format) == 0 && device_format.channels > 0) {
+        result.channels = device_format.channels;
       }
     }
     *caps = result;
