@@ -6,19 +6,11 @@
 #include <functional>
 
 #include "mix_fixture.h"
+#include "error_of.h"
 
 namespace {
 
 using ChannelsTest = MixFixture;
-
-std::string ErrorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const EWaveMixError& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
 
 std::vector<bool> OpenChannels(const MixSession* s) {
   return std::vector<bool>(s->channel_open.begin(), s->channel_open.end());

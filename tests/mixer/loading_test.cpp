@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "mixer/mixer_internal.h"
+#include "error_of.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/resources.h"
@@ -106,15 +107,6 @@ class Loading : public ::testing::Test {
   hMixSession session_ = nullptr;
 };
 
-std::string Message(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EWaveMixError& e) {
-    return e.what();
-  }
-  return "no error";
-}
-
 TEST_F(Loading, EveryRefusalComesInItsOrderAndLeavesNothingBehind) {
   Bytes noise = Ramp(8);
   Bytes short_fmt = Chunk("fmt ", Bytes(14, 0));
@@ -147,22 +139,22 @@ TEST_F(Loading, EveryRefusalComesInItsOrderAndLeavesNothingBehind) {
       {"fewer frames than a group", Wave(1, 44100, 8, Ramp(3)), "Failed to convert wave format"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Message([&] { FromMemory(c.bytes); }), c.message) << c.what;
+    EXPECT_EQ(ErrorOf([&] { FromMemory(c.bytes); }), c.message) << c.what;
   }
   // The same refusals through a file; a missing file names itself.
-  EXPECT_EQ(Message([&] { WaveMixLoadWave(session_, WriteFile("avi.wav", cases[2].bytes).c_str(), 0, LOAD_FROM_FILE); }),
+  EXPECT_EQ(ErrorOf([&] { WaveMixLoadWave(session_, WriteFile("avi.wav", cases[2].bytes).c_str(), 0, LOAD_FROM_FILE); }),
             "This is not a WAVE file");
   const std::string missing = (folder_ / "dat" / "none.wav").string();
-  EXPECT_EQ(Message([&] { WaveMixLoadWave(session_, missing.c_str(), 0, LOAD_FROM_FILE); }),
+  EXPECT_EQ(ErrorOf([&] { WaveMixLoadWave(session_, missing.c_str(), 0, LOAD_FROM_FILE); }),
             "Failed to open wave file " + missing);
   EXPECT_EQ(g_mixer.current, session_);
 }
 
 TEST_F(Loading, TheDeviceIsAskedFirstAndTheHandleBeforeThat) {
   device_.query_result = platform::kWaveErrBadFormat;
-  EXPECT_EQ(Message([&] { WaveMixLoadWave(session_, "no such file", 0, 0); }),
+  EXPECT_EQ(ErrorOf([&] { WaveMixLoadWave(session_, "no such file", 0, 0); }),
             "The waveform device can\xC2\xB4t play this format");
-  EXPECT_EQ(Message([&] { WaveMixLoadWave(nullptr, "no such file", 0, 0); }), "Invalid Session handle");
+  EXPECT_EQ(ErrorOf([&] { WaveMixLoadWave(nullptr, "no such file", 0, 0); }), "Invalid Session handle");
 }
 
 TEST_F(Loading, SourcesAreReadAndNamed) {
@@ -212,20 +204,20 @@ TEST_F(Loading, EveryShippedCueWaveLoads) {
 }
 
 TEST_F(Loading, SourcesThatCannotBeOpenedSaySo) {
-  EXPECT_EQ(Message([&] { WaveMixLoadWave(session_, "Jump", kModule, LOAD_FROM_RESOURCE); }),
+  EXPECT_EQ(ErrorOf([&] { WaveMixLoadWave(session_, "Jump", kModule, LOAD_FROM_RESOURCE); }),
             "Failed to open \"WAVE\" resource Jump");
-  EXPECT_EQ(Message([&] { WaveMixLoadWave(session_, platform::MakeIntResource(12), kModule, LOAD_FROM_RESOURCE); }),
+  EXPECT_EQ(ErrorOf([&] { WaveMixLoadWave(session_, platform::MakeIntResource(12), kModule, LOAD_FROM_RESOURCE); }),
             "Failed to open \"WAVE\" resource 12");
   platform::RegisterResource(kModule, "WAVE", "Empty", {});
-  EXPECT_EQ(Message([&] { WaveMixLoadWave(session_, "Empty", kModule, LOAD_FROM_RESOURCE); }),
+  EXPECT_EQ(ErrorOf([&] { WaveMixLoadWave(session_, "Empty", kModule, LOAD_FROM_RESOURCE); }),
             "Failed to lock \"WAVE\" resource");
 
   platform::MmioInfo info;
   info.size = 100;  // bytes claimed without a buffer
-  EXPECT_EQ(Message([&] { WaveMixLoadWave(session_, &info, 0, LOAD_FROM_MEMORY); }),
+  EXPECT_EQ(ErrorOf([&] { WaveMixLoadWave(session_, &info, 0, LOAD_FROM_MEMORY); }),
             "Failed to open memory file, mmioOpen error=" + std::to_string(platform::MMIOERR_OUTOFMEMORY) +
                 ".\rMay need to make sure memory is read-write");
-  EXPECT_EQ(Message([&] { WaveMixLoadWave(session_, nullptr, 0, LOAD_FROM_MEMORY); }).substr(0, 44),
+  EXPECT_EQ(ErrorOf([&] { WaveMixLoadWave(session_, nullptr, 0, LOAD_FROM_MEMORY); }).substr(0, 44),
             "Failed to open memory file, mmioOpen error=2");
 }
 
@@ -271,7 +263,7 @@ TEST_F(Loading, ReleasingAWaveTakesItOutOfEveryQueueAndTheHeldRequests) {
   WaveMixReleaseWave(session_, other);
   platform::DestroyReceiver(notify);
 
-  EXPECT_EQ(Message([&] { WaveMixReleaseWave(session_, nullptr); }), "The given pointer was not valid");
+  EXPECT_EQ(ErrorOf([&] { WaveMixReleaseWave(session_, nullptr); }), "The given pointer was not valid");
 }
 
 }  // namespace

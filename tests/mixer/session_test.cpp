@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mixer/mixer_internal.h"
+#include "error_of.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/riff.h"
@@ -17,15 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Message(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EWaveMixError& e) {
-    return e.what();
-  }
-  return "no error";
-}
 
 // An 8-bit mono 11025 Hz wave whose byte i is i % 251, loaded from memory.
 LoadedWave* LoadRamp(hMixSession session, uint32_t length) {
@@ -87,10 +79,10 @@ TEST_F(Session, HandlesAreCheckedBeforeAnythingIsRead) {
   for (const auto& entry : operations) {
     const char* name = entry.first;
     const auto& operation = entry.second;
-    EXPECT_EQ(Message([&] { operation(nullptr); }), "Invalid Session handle") << name;
+    EXPECT_EQ(ErrorOf([&] { operation(nullptr); }), "Invalid Session handle") << name;
     for (uint16_t* mark : {&s->first_mark, &s->second_mark}) {
       *mark = 0x5433;
-      EXPECT_EQ(Message([&] { operation(s); }), "Invalid Session handle") << name;
+      EXPECT_EQ(ErrorOf([&] { operation(s); }), "Invalid Session handle") << name;
       *mark = kSessionMark;
     }
   }
@@ -98,7 +90,7 @@ TEST_F(Session, HandlesAreCheckedBeforeAnythingIsRead) {
   ExpectNoSession();
   // The ended handle's record is freed; it is refused without being read.
   for (const auto& entry : operations) {
-    EXPECT_EQ(Message([&] { entry.second(s); }), "Invalid Session handle") << entry.first;
+    EXPECT_EQ(ErrorOf([&] { entry.second(s); }), "Invalid Session handle") << entry.first;
   }
 }
 
@@ -112,7 +104,7 @@ TEST_F(Session, ASecondSessionIsRefusedAndTheFirstKeepsItsState) {
   request.wave = wave;
   WaveMixPlay(&request);
 
-  EXPECT_EQ(Message([] { WaveMixInit(); }), "Session already initialized");
+  EXPECT_EQ(ErrorOf([] { WaveMixInit(); }), "Session already initialized");
   EXPECT_EQ(g_mixer.session, s);
   EXPECT_EQ(g_mixer.current, s);
   EXPECT_TRUE(s->channel_open[0]);
@@ -124,12 +116,12 @@ TEST_F(Session, ASecondSessionIsRefusedAndTheFirstKeepsItsState) {
 
 TEST_F(Session, FailedStartsLeaveNoSession) {
   device_.num_devs = 0;
-  EXPECT_EQ(Message([] { WaveMixInit(); }), "No wave output devices available");
+  EXPECT_EQ(ErrorOf([] { WaveMixInit(); }), "No wave output devices available");
   ExpectNoSession();
 
   device_.num_devs = 1;
   device_.caps.support = platform::kWaveCapsSync;
-  EXPECT_EQ(Message([] { WaveMixInit(); }),
+  EXPECT_EQ(ErrorOf([] { WaveMixInit(); }),
             "Virtual Wave Out is a syncronous (blocking) wave output device.  This will not permit audio to play "
             "while other applications are running");
   ExpectNoSession();
@@ -166,7 +158,7 @@ TEST_F(Session, ActivationTakesTheDeviceOnceAndGivesItUp) {
   WaveMixActivate(s, false);
   EXPECT_FALSE(device_.IsOpen());
   EXPECT_EQ(g_mixer.device_owner, &other);  // not ours to clear
-  EXPECT_EQ(Message([&] { WaveMixActivate(s, true); }), "Resource is already allocated to a process");
+  EXPECT_EQ(ErrorOf([&] { WaveMixActivate(s, true); }), "Resource is already allocated to a process");
   EXPECT_FALSE(s->active);
   g_mixer.device_owner = nullptr;
 
@@ -183,7 +175,7 @@ TEST_F(Session, ActivationTakesTheDeviceOnceAndGivesItUp) {
 TEST_F(Session, AFailedActivationUndoesItsStepsAndMayBeTriedAgain) {
   hMixSession s = WaveMixInit();
   device_.open_result = platform::kMmSysErrAllocated | 0x10000;  // only the low 16 bits are reported
-  EXPECT_EQ(Message([&] { WaveMixActivate(s, true); }), "Failed to open waveform output device #4");
+  EXPECT_EQ(ErrorOf([&] { WaveMixActivate(s, true); }), "Failed to open waveform output device #4");
   EXPECT_EQ(g_mixer.device_owner, nullptr);
   EXPECT_FALSE(s->active);
   EXPECT_EQ(s->callback_window, 0u);
@@ -191,7 +183,7 @@ TEST_F(Session, AFailedActivationUndoesItsStepsAndMayBeTriedAgain) {
 
   device_.open_result = 0;
   device_.prepare_result = platform::kMmSysErrNoMem;
-  EXPECT_EQ(Message([&] { WaveMixActivate(s, true); }), "Unable to prepare wave header #7");
+  EXPECT_EQ(ErrorOf([&] { WaveMixActivate(s, true); }), "Unable to prepare wave header #7");
   EXPECT_EQ(g_mixer.device_owner, nullptr);
   EXPECT_FALSE(device_.IsOpen());
   EXPECT_EQ(s->device, nullptr);
