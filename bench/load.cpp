@@ -63,17 +63,17 @@ const std::vector<uint8_t>& File() {
 void BM_MixerLoad(benchmark::State& state) {
   platform::VirtualWaveOut device;
   platform::SetWaveOutService(&device);
-  hMixSession session = WaveMixInit();
+  mixer::Session* session = mixer::StartSession();
   platform::MmioInfo info;
   info.buffer = File().data();
   info.size = static_cast<uint32_t>(File().size());
   for (auto _ : state) {
-    LoadedWave* wave = WaveMixLoadWave(session, &info, 0, LOAD_FROM_MEMORY);
+    mixer::LoadedWave* wave = mixer::LoadWave(session, &info, 0, mixer::LOAD_FROM_MEMORY);
     benchmark::DoNotOptimize(wave->data[wave->length / 2]);
     if (wave->length != 11025) state.SkipWithError("unexpected length");
-    WaveMixReleaseWave(session, wave);
+    mixer::ReleaseWave(session, wave);
   }
-  WaveMixEndSession(session);
+  mixer::EndSession(session);
   platform::SetWaveOutService(nullptr);
 }
 BENCHMARK(BM_MixerLoad);

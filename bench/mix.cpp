@@ -53,7 +53,7 @@ void BM_MixSources(benchmark::State& state) {
   Buffers& b = TheBuffers();
   const int count = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    MixSources(b.out, b.pointers, count, kBlock);
+    mixer::MixSources(b.out, b.pointers, count, kBlock);
     benchmark::DoNotOptimize(b.out);
     benchmark::ClobberMemory();
   }

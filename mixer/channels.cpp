@@ -6,19 +6,21 @@
 #include "mixer/mixer_internal.h"
 #include "platform/wave_out.h"
 
+namespace mixer {
+
 namespace {
 
 bool ValidChannel(int32_t channel) { return channel >= 0 && channel < kChannelCount; }
 
-MixSession* MakeCurrent(hMixSession handle) {
-  MixSession* s = ValidateSession(handle);
+Session* MakeCurrent(Session* handle) {
+  Session* s = ValidateSession(handle);
   g_mixer.current = s;
   return s;
 }
 
 // Returns every node of the channel's queue to the pool; no end notices.
 // Returns how many nodes went back.
-int DropQueue(MixSession* s, int channel) {
+int DropQueue(Session* s, int channel) {
   int dropped = 0;
   while (s->channel_head[channel] != nullptr) {
     PlayNode* node = s->channel_head[channel];
@@ -32,7 +34,7 @@ int DropQueue(MixSession* s, int channel) {
 // The lowest open channel that is idle, unless an open channel with an older
 // last request comes first; otherwise the open channel with the oldest last
 // request, the lower number winning ties.
-int32_t ChooseChannel(const MixSession* s) {
+int32_t ChooseChannel(const Session* s) {
   int32_t candidate = -1;
   for (int c = 0; c < kChannelCount; ++c) {
     if (s->channel_open[c]) {
@@ -48,7 +50,7 @@ int32_t ChooseChannel(const MixSession* s) {
   return candidate;
 }
 
-PlayNode* TakePending(MixSession* s) {
+PlayNode* TakePending(Session* s) {
   PlayNode* tail = s->pending_tail;
   if (tail == nullptr) return nullptr;
   PlayNode* head = tail->next;
@@ -61,7 +63,7 @@ PlayNode* TakePending(MixSession* s) {
   return head;
 }
 
-void AppendPending(MixSession* s, PlayNode* node) {
+void AppendPending(Session* s, PlayNode* node) {
   if (s->pending_tail == nullptr) {
     node->next = node;
   } else {
@@ -80,7 +82,7 @@ int32_t EndOf(const PlayNode* node) {
   return static_cast<int32_t>(std::min<int64_t>(end, kNever));
 }
 
-bool AnyChannelQueued(const MixSession* s) {
+bool AnyChannelQueued(const Session* s) {
   for (int c = 0; c < kChannelCount; ++c) {
     if (s->channel_open[c] && s->channel_head[c] != nullptr) return true;
   }
@@ -102,12 +104,12 @@ void PutNode(PlayNode* node) {
   g_mixer.free_nodes = node;
 }
 
-void WaveMixClaimChannel(hMixSession session, int32_t channel, int32_t mode) {
-  MixSession* s = MakeCurrent(session);
-  if (mode > CHANNEL_FIRST_N) throw EWaveMixError("Invalid Flags");
-  if (mode == CHANNEL_ONE && !ValidChannel(channel)) throw EWaveMixError("Invalid channel number");
+void ClaimChannel(Session* session, int32_t channel, int32_t mode) {
+  Session* s = MakeCurrent(session);
+  if (mode > CHANNEL_FIRST_N) throw Error("Invalid Flags");
+  if (mode == CHANNEL_ONE && !ValidChannel(channel)) throw Error("Invalid channel number");
   if (mode == CHANNEL_FIRST_N && (channel < 1 || channel > kChannelCount)) {
-    throw EWaveMixError("Invalid number of channels");
+    throw Error("Invalid number of channels");
   }
   auto open = [s](int c) {
     if (s->channel_open[c]) return;
@@ -117,7 +119,7 @@ void WaveMixClaimChannel(hMixSession session, int32_t channel, int32_t mode) {
   };
   switch (mode) {
     case CHANNEL_ONE:
-      if (s->channel_open[channel]) throw EWaveMixError("The channel has already been opened");
+      if (s->channel_open[channel]) throw Error("The channel has already been opened");
       open(channel);
       return;
     case CHANNEL_ALL:
@@ -127,16 +129,16 @@ void WaveMixClaimChannel(hMixSession session, int32_t channel, int32_t mode) {
       for (int c = 0; c < channel; ++c) open(c);
       return;
     default:
-      throw EWaveMixError("Invalid flag");
+      throw Error("Invalid flag");
   }
 }
 
-void WaveMixClearChannel(hMixSession session, int32_t channel, int32_t flags) {
-  MixSession* s = MakeCurrent(session);
+void ClearChannel(Session* session, int32_t channel, int32_t flags) {
+  Session* s = MakeCurrent(session);
   const bool all = (flags & CHANNEL_ALL) != 0;
   if (!all) {
-    if (!ValidChannel(channel)) throw EWaveMixError("Invalid channel number");
-    if (!s->channel_open[channel]) throw EWaveMixError("The specified channel was not open");
+    if (!ValidChannel(channel)) throw Error("Invalid channel number");
+    if (!s->channel_open[channel]) throw Error("The specified channel was not open");
   }
   int dropped = 0;
   for (int c = 0; c < kChannelCount; ++c) {
@@ -147,9 +149,9 @@ void WaveMixClearChannel(hMixSession session, int32_t channel, int32_t flags) {
   }
 }
 
-void WaveMixReleaseChannel(hMixSession session, int32_t channel, int32_t flags) {
-  WaveMixClearChannel(session, channel, flags | CLEAR_NO_REMIX);
-  MixSession* s = g_mixer.current;
+void ReleaseChannel(Session* session, int32_t channel, int32_t flags) {
+  ClearChannel(session, channel, flags | CLEAR_NO_REMIX);
+  Session* s = g_mixer.current;
   const bool all = (flags & CHANNEL_ALL) != 0;
   for (int c = 0; c < kChannelCount; ++c) {
     if ((all || c == channel) && s->channel_open[c]) {
@@ -160,12 +162,12 @@ void WaveMixReleaseChannel(hMixSession session, int32_t channel, int32_t flags) 
   }
 }
 
-void WaveMixPlay(PlayRequest* request) {
-  if (request == nullptr) throw EWaveMixError("nil parameters pointer passed to WaveMixPlay");
-  MixSession* s = MakeCurrent(request->session);
-  if (request->wave == nullptr) throw EWaveMixError("nil wave pointer passed to WaveMixPlay!");
-  if (!s->active) throw EWaveMixError("Wave device not allocated, call WaveMixActivate(hMixSession,TRUE)");
-  if (s->open_channels == 0) throw EWaveMixError("You must open a channel before you can play a wave");
+void Play(PlayRequest* request) {
+  if (request == nullptr) throw Error("nil parameters pointer passed to mixer::Play");
+  Session* s = MakeCurrent(request->session);
+  if (request->wave == nullptr) throw Error("nil wave pointer passed to mixer::Play!");
+  if (!s->active) throw Error("Wave device not allocated, call mixer::Activate(session, true)");
+  if (s->open_channels == 0) throw Error("You must open a channel before you can play a wave");
 
   int32_t channel;
   if ((request->flags & PLAY_ANY_CHANNEL) != 0) {
@@ -174,13 +176,13 @@ void WaveMixPlay(PlayRequest* request) {
   } else {
     channel = request->channel;
     // Only eight channels exist; refuse others before anything changes.
-    if (!ValidChannel(channel)) throw EWaveMixError("Invalid channel number");
+    if (!ValidChannel(channel)) throw Error("Invalid channel number");
   }
   s->channel_stamp[channel] = ++s->play_counter;
-  if (!s->channel_open[channel]) throw EWaveMixError("The specified channel was not open");
+  if (!s->channel_open[channel]) throw Error("The specified channel was not open");
 
   PlayNode* node = TakeNode();
-  if (node == nullptr) throw EWaveMixError("Not enough memory");
+  if (node == nullptr) throw Error("Not enough memory");
   node->request = *request;
   node->request.channel = channel;
   node->wave = request->wave;
@@ -243,3 +245,5 @@ void WaveMixPlay(PlayRequest* request) {
   }
   if (pause) platform::waveOutRestart(s->device);
 }
+
+}  // namespace mixer

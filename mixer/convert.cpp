@@ -5,6 +5,8 @@
 
 #include "mixer/mixer_internal.h"
 
+namespace mixer {
+
 namespace {
 
 // A new block of `length` bytes, or the memory message after freeing `input`.
@@ -20,7 +22,7 @@ uint8_t* NewBlock(uint64_t length, uint8_t* input) {
 
 [[noreturn]] void Unsupported(uint8_t* input) {
   delete[] input;
-  throw EWaveMixError("File format not supported");
+  throw Error("File format not supported");
 }
 
 }  // namespace
@@ -115,3 +117,5 @@ uint8_t* ConvertFormat(const platform::PcmWaveFormat& mixing, const platform::Pc
   data = ConvertChannels(mixing, file, data, length);
   return ConvertRate(mixing, file, data, length);
 }
+
+}  // namespace mixer

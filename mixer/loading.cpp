@@ -8,6 +8,8 @@
 #include "platform/resources.h"
 #include "platform/riff.h"
 
+namespace mixer {
+
 namespace {
 
 // Everything a load holds open or allocated; released on every way out unless
@@ -35,16 +37,16 @@ void OpenResource(LoadState& load, const void* source, uintptr_t module) {
   const char* name = static_cast<const char*>(source);
   platform::HRsrc found = platform::FindResource(module, name, "WAVE");
   load.resource = platform::LoadResource(module, found);
-  if (load.resource == nullptr) throw EWaveMixError("Failed to open \"WAVE\" resource " + ResourceLabel(source));
+  if (load.resource == nullptr) throw Error("Failed to open \"WAVE\" resource " + ResourceLabel(source));
   const uint8_t* bytes = platform::LockResource(load.resource);
-  if (bytes == nullptr) throw EWaveMixError("Failed to lock \"WAVE\" resource");
+  if (bytes == nullptr) throw Error("Failed to lock \"WAVE\" resource");
   platform::MmioInfo info;
   info.io_proc = platform::kFourccMem;
   info.buffer = bytes;
   info.size = platform::SizeofResource(module, found);
   load.file = platform::mmioOpen(nullptr, &info, platform::MMIO_READ);
   if (load.file == nullptr) {
-    throw EWaveMixError("Failed to open resource, mmioOpen error= " + std::to_string(info.error) +
+    throw Error("Failed to open resource, mmioOpen error= " + std::to_string(info.error) +
                         ".\rMay need to make sure resource is marked read-write");
   }
 }
@@ -58,7 +60,7 @@ void OpenMemory(LoadState& load, const void* source) {
   }
   load.file = platform::mmioOpen(nullptr, &info, platform::MMIO_READ);
   if (load.file == nullptr) {
-    throw EWaveMixError("Failed to open memory file, mmioOpen error=" + std::to_string(info.error) +
+    throw Error("Failed to open memory file, mmioOpen error=" + std::to_string(info.error) +
                         ".\rMay need to make sure memory is read-write");
   }
 }
@@ -66,30 +68,30 @@ void OpenMemory(LoadState& load, const void* source) {
 void OpenFile(LoadState& load, const void* source) {
   const char* name = source != nullptr ? static_cast<const char*>(source) : "";
   load.file = platform::mmioOpen(name, nullptr, platform::MMIO_READ | platform::MMIO_ALLOCBUF);
-  if (load.file == nullptr) throw EWaveMixError(std::string("Failed to open wave file ") + name);
+  if (load.file == nullptr) throw Error(std::string("Failed to open wave file ") + name);
 }
 
 void ReadWave(LoadState& load) {
   using namespace platform;
   MmCkInfo riff;
   riff.fcc_type = MakeFourcc('W', 'A', 'V', 'E');
-  if (mmioDescend(load.file, &riff, nullptr, MMIO_FINDRIFF) != 0) throw EWaveMixError("This is not a WAVE file");
+  if (mmioDescend(load.file, &riff, nullptr, MMIO_FINDRIFF) != 0) throw Error("This is not a WAVE file");
 
   MmCkInfo chunk;
   chunk.ckid = MakeFourcc('f', 'm', 't', ' ');
-  if (mmioDescend(load.file, &chunk, &riff, MMIO_FINDCHUNK) != 0) throw EWaveMixError("WAVE file is corrupted");
+  if (mmioDescend(load.file, &chunk, &riff, MMIO_FINDCHUNK) != 0) throw Error("WAVE file is corrupted");
   if (mmioRead(load.file, &load.wave->file_format, sizeof load.wave->file_format) !=
           static_cast<int32_t>(sizeof load.wave->file_format) ||
       chunk.cksize < sizeof load.wave->file_format) {
-    throw EWaveMixError("Failed to read format chunk");
+    throw Error("Failed to read format chunk");
   }
-  if (load.wave->file_format.format_tag != 1) throw EWaveMixError("The file is not a PCM file");
+  if (load.wave->file_format.format_tag != 1) throw Error("The file is not a PCM file");
 
   mmioAscend(load.file, &chunk, 0);
   chunk = MmCkInfo{};
   chunk.ckid = MakeFourcc('d', 'a', 't', 'a');
-  if (mmioDescend(load.file, &chunk, &riff, MMIO_FINDCHUNK) != 0) throw EWaveMixError("WAVE file has no data chunk");
-  if (chunk.cksize == 0) throw EWaveMixError("The data chunk has no data");
+  if (mmioDescend(load.file, &chunk, &riff, MMIO_FINDCHUNK) != 0) throw Error("WAVE file has no data chunk");
+  if (chunk.cksize == 0) throw Error("The data chunk has no data");
 
   // The reader only finds chunks that fit in the data, so this size is backed
   // by bytes that exist.
@@ -97,18 +99,18 @@ void ReadWave(LoadState& load) {
   load.data = new (std::nothrow) uint8_t[chunk.cksize];
   if (load.data == nullptr) RaiseOutOfMemory();
   if (mmioRead(load.file, load.data, static_cast<int32_t>(chunk.cksize)) != static_cast<int32_t>(chunk.cksize)) {
-    throw EWaveMixError("Failed to read data chunk");
+    throw Error("Failed to read data chunk");
   }
   load.wave->length = chunk.cksize;
 }
 
 }  // namespace
 
-LoadedWave* WaveMixLoadWave(hMixSession handle, const void* source, uintptr_t module_instance, uint32_t flags) {
-  MixSession* session = ValidateSession(handle);
+LoadedWave* LoadWave(Session* handle, const void* source, uintptr_t module_instance, uint32_t flags) {
+  Session* session = ValidateSession(handle);
   g_mixer.current = session;
   if (platform::waveOutQueryFormat(session->device_number, session->format) != 0) {
-    throw EWaveMixError("The waveform device can\u00B4t play this format");
+    throw Error("The waveform device can\u00B4t play this format");
   }
 
   LoadState load;
@@ -133,7 +135,7 @@ LoadedWave* WaveMixLoadWave(hMixSession handle, const void* source, uintptr_t mo
   // would also leave the mixer no pass length to loop over.
   if (data == nullptr || length == 0) {
     delete[] data;
-    throw EWaveMixError("Failed to convert wave format");
+    throw Error("Failed to convert wave format");
   }
 
   platform::mmioClose(load.file, 0);
@@ -159,9 +161,9 @@ LoadedWave* WaveMixLoadWave(hMixSession handle, const void* source, uintptr_t mo
   return wave;
 }
 
-void WaveMixReleaseWave(hMixSession handle, LoadedWave* wave) {
-  MixSession* session = ValidateSession(handle);  // the current session stays as it is
-  if (wave == nullptr) throw EWaveMixError("The given pointer was not valid");
+void ReleaseWave(Session* handle, LoadedWave* wave) {
+  Session* session = ValidateSession(handle);  // the current session stays as it is
+  if (wave == nullptr) throw Error("The given pointer was not valid");
 
   for (int c = 0; c < kChannelCount; ++c) {
     if (!session->channel_open[c]) continue;
@@ -200,3 +202,5 @@ void WaveMixReleaseWave(hMixSession handle, LoadedWave* wave) {
   delete[] wave->data;
   delete wave;
 }
+
+}  // namespace mixer

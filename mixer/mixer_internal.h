@@ -4,8 +4,10 @@
 #include <array>
 #include <cstdint>
 
-#include "mixer/wavemix.h"
+#include "mixer/mixer.h"
 #include "platform/wave_out.h"
+
+namespace mixer {
 
 constexpr uint16_t kSessionMark = 0x5432;
 constexpr int kChannelCount = 8;
@@ -14,7 +16,7 @@ constexpr int kBlockCount = 6;   // allocated per open device; 2..6 of them used
 constexpr int kBlockBytes = 4096;
 constexpr int32_t kNever = 0x7FFFFFFF;  // an end position that is never reached
 
-// Allocated with new by WaveMixLoadWave, its data with new[]; WaveMixReleaseWave
+// Allocated with new by LoadWave, its data with new[]; ReleaseWave
 // frees both the same way.
 struct LoadedWave {
   platform::PcmWaveFormat file_format{};  // the source's format, as read
@@ -42,7 +44,7 @@ struct OutputBlock {
 
 enum class RemixRoutine { Remix, Reschedule };
 
-struct MixSession {
+struct Session {
   uint16_t first_mark = 0;
   platform::ReceiverHandle callback_window = 0;  // receives block-done messages; 0 while inactive
   platform::WaveOutHandle device = nullptr;
@@ -69,8 +71,8 @@ struct MixSession {
 
 // Module-wide state, grouped so a test can see and reset it at once.
 struct MixerModule {
-  MixSession* current = nullptr;       // the session the running operation works on
-  MixSession* device_owner = nullptr;  // the session holding the device
+  Session* current = nullptr;       // the session the running operation works on
+  Session* device_owner = nullptr;  // the session holding the device
   std::array<OutputBlock*, kBlockCount> blocks{};
   OutputBlock* queue_head = nullptr;  // blocks handed to the device, in write order
   OutputBlock* queue_tail = nullptr;
@@ -78,20 +80,20 @@ struct MixerModule {
   PlayNode* free_nodes = nullptr;
   // The one session that exists, or none. Handles are compared with it before
   // their marks are read, so an ended session's handle never touches freed memory.
-  MixSession* session = nullptr;
+  Session* session = nullptr;
 };
 extern MixerModule g_mixer;
 
 // Session (session.cpp).
 // Checks a handle ("Invalid Session handle"); does not make it current.
-MixSession* ValidateSession(hMixSession handle);
+Session* ValidateSession(Session* handle);
 void OpenDevice();
 void CloseDevice();
 
 // Settings (settings.cpp).
 void RegisterMixerClass();
 int32_t ReadBlockLength(int32_t fallback, const platform::PcmWaveFormat& format);
-// Reads an integer key of "WAVEMIX.INI" in the program's folder.
+// Reads an integer key of "mixer.ini" in the program's folder.
 int32_t ReadMixerSetting(const char* section, const char* key, int32_t default_value);
 
 // Node pool (channels.cpp).
@@ -131,3 +133,5 @@ uint8_t* ConvertRate(const platform::PcmWaveFormat& mixing, const platform::PcmW
                      uint8_t* data, uint32_t* length);
 // The allocation failure message of the mixer.
 [[noreturn]] void RaiseOutOfMemory();
+
+}  // namespace mixer

@@ -10,6 +10,8 @@
 #include "platform/clock.h"
 #include "platform/messages.h"
 
+namespace mixer {
+
 namespace {
 
 constexpr const char* kNoMemory =
@@ -47,14 +49,14 @@ void WriteQueuedBlockOrRaise(OutputBlock* block) {
   if (platform::waveOutWrite(g_mixer.current->device, &block->header) != 0) {
     block->free = 1;
     UnqueueBlock(block);
-    throw EWaveMixError("Failed to write block to device");
+    throw Error("Failed to write block to device");
   }
 }
 
 }  // namespace
 
 void AllocateBlocks(platform::WaveOutHandle device) {
-  MixSession* s = g_mixer.current;
+  Session* s = g_mixer.current;
   for (int i = 0; i < kBlockCount; ++i) {
     OutputBlock* block = new (std::nothrow) OutputBlock();
     if (block == nullptr) {
@@ -62,7 +64,7 @@ void AllocateBlocks(platform::WaveOutHandle device) {
         delete g_mixer.blocks[j];
         g_mixer.blocks[j] = nullptr;
       }
-      throw EWaveMixError(kNoMemory);
+      throw Error(kNoMemory);
     }
     block->header.data = block->samples;
     block->header.buffer_length = static_cast<uint32_t>(s->block_length);
@@ -75,7 +77,7 @@ void AllocateBlocks(platform::WaveOutHandle device) {
     uint32_t result = platform::waveOutPrepareHeader(device, &block->header);
     if (result != 0) {
       FreeBlocks(device);
-      throw EWaveMixError("Unable to prepare wave header #" + std::to_string(result));
+      throw Error("Unable to prepare wave header #" + std::to_string(result));
     }
     block->header.flags |= platform::kWhdrDone;
   }
@@ -94,7 +96,7 @@ void FreeBlocks(platform::WaveOutHandle device) {
 }
 
 OutputBlock* GetFreeBlock() {
-  MixSession* s = g_mixer.current;
+  Session* s = g_mixer.current;
   for (int i = 0; i < s->block_count && i < kBlockCount; ++i) {
     OutputBlock* block = g_mixer.blocks[i];
     if (block == nullptr || block->free != 1) continue;
@@ -160,7 +162,7 @@ void MixSources(uint8_t* out, const uint8_t* const* sources, int count, int32_t 
 
 bool FillBlock(OutputBlock* block, bool write) {
   if (block == nullptr) return false;
-  MixSession* s = g_mixer.current;
+  Session* s = g_mixer.current;
   const int64_t mix = s->mix_position;
 
   // The active set: per open channel, the first node not yet over.
@@ -240,7 +242,7 @@ bool FillBlock(OutputBlock* block, bool write) {
 }
 
 int32_t GetPlayPosition(uint8_t source) {
-  MixSession* s = g_mixer.current;
+  Session* s = g_mixer.current;
   if (source == 1) {
     uint32_t bytes = 0;
     if (s->device != nullptr) platform::waveOutGetPosition(s->device, &bytes);
@@ -254,7 +256,7 @@ int32_t GetPlayPosition(uint8_t source) {
 }
 
 void SetPlayPosition(int32_t position) {
-  MixSession* s = g_mixer.current;
+  Session* s = g_mixer.current;
   uint32_t bytes = 0;
   if (s->device != nullptr) platform::waveOutGetPosition(s->device, &bytes);
   const int64_t device_position = static_cast<int32_t>(bytes);
@@ -272,14 +274,14 @@ void SetPlayPosition(int32_t position) {
 }
 
 void ResetDevice() {
-  MixSession* s = g_mixer.current;
+  Session* s = g_mixer.current;
   const int32_t position = GetPlayPosition(s->position_source);
   platform::waveOutReset(s->device);
   SetPlayPosition(position);
 }
 
 void RetireFinishedPlays() {
-  MixSession* s = g_mixer.current;
+  Session* s = g_mixer.current;
   const int32_t heard = GetPlayPosition(1);
   for (int c = 0; c < kChannelCount; ++c) {
     if (!s->channel_open[c]) continue;
@@ -319,7 +321,7 @@ void CallbackWindowProc(const platform::Message& message) {
 }
 
 void Remix(int32_t position, PlayNode* /*node*/) {
-  MixSession* s = g_mixer.current;
+  Session* s = g_mixer.current;
   // The device gives its blocks back before they are mixed again: the SDL
   // device reads them on its own thread, so no block it still holds may be
   // written to.
@@ -360,7 +362,7 @@ void Remix(int32_t position, PlayNode* /*node*/) {
 }
 
 void Reschedule(int32_t /*position*/, PlayNode* node) {
-  MixSession* s = g_mixer.current;
+  Session* s = g_mixer.current;
   if (node != nullptr) {
     const int64_t shift = static_cast<int64_t>(s->mix_position) - node->start;
     const int64_t start = node->start + shift;
@@ -378,3 +380,5 @@ void RunRemixRoutine(int32_t position, PlayNode* node) {
     Remix(position, node);
   }
 }
+
+}  // namespace mixer

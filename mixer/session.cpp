@@ -7,6 +7,8 @@
 #include "mixer/mixer_internal.h"
 #include "platform/messages.h"
 
+namespace mixer {
+
 MixerModule g_mixer;
 
 namespace {
@@ -16,7 +18,7 @@ constexpr const char* kOutOfMemory =
     "applications.";
 
 // Frees a session that never became usable and forgets it.
-void DiscardSession(MixSession* session) {
+void DiscardSession(Session* session) {
   if (g_mixer.current == session) g_mixer.current = nullptr;
   if (g_mixer.session == session) g_mixer.session = nullptr;
   delete session;
@@ -29,27 +31,27 @@ void CopyName(char (&field)[32], const std::string& name) {
 
 }  // namespace
 
-void RaiseOutOfMemory() { throw EWaveMixError(kOutOfMemory); }
+void RaiseOutOfMemory() { throw Error(kOutOfMemory); }
 
-MixSession* ValidateSession(hMixSession handle) {
+Session* ValidateSession(Session* handle) {
   // Only the live session's record is ever read: an ended handle points at
   // freed memory.
   if (handle == nullptr || handle != g_mixer.session || handle->first_mark != kSessionMark ||
       handle->second_mark != kSessionMark) {
-    throw EWaveMixError("Invalid Session handle");
+    throw Error("Invalid Session handle");
   }
   return handle;
 }
 
-hMixSession WaveMixInit(const InitConfig* config) {
-  if (g_mixer.current != nullptr || g_mixer.session != nullptr) throw EWaveMixError("Session already initialized");
+Session* StartSession(const InitConfig* config) {
+  if (g_mixer.current != nullptr || g_mixer.session != nullptr) throw Error("Session already initialized");
   RegisterMixerClass();
   if (config != nullptr && config->size != 10) config = nullptr;
 
   const uint32_t devices = platform::waveOutGetNumDevs();
-  if (devices == 0) throw EWaveMixError("No wave output devices available");
+  if (devices == 0) throw Error("No wave output devices available");
 
-  auto* session = new (std::nothrow) MixSession{};
+  auto* session = new (std::nothrow) Session{};
   if (session == nullptr) RaiseOutOfMemory();
   g_mixer.current = session;
   g_mixer.session = session;
@@ -84,12 +86,12 @@ hMixSession WaveMixInit(const InitConfig* config) {
       name = caps.product_name.substr(0, 31);
     }
     if (caps.support & platform::kWaveCapsSync) {
-      throw EWaveMixError(name + " is a syncronous (blocking) " +
+      throw Error(name + " is a syncronous (blocking) " +
                           "wave output device.  This will not permit audio to play while other " +
                           "applications are running");
     }
     if (ReadMixerSetting("not compatible", name.c_str(), 0) != 0) {
-      throw EWaveMixError(name + " is not compatible with " + "the realtime wavemixer");
+      throw Error(name + " is not compatible with " + "the real-time mixer");
     }
 
     CopyName(session->device_name, name);
@@ -120,11 +122,11 @@ hMixSession WaveMixInit(const InitConfig* config) {
 }
 
 void OpenDevice() {
-  MixSession* session = g_mixer.current;
+  Session* session = g_mixer.current;
   if (session->device != nullptr) return;
 
   session->callback_window = platform::CreateReceiver(CallbackWindowProc);
-  if (session->callback_window == 0) throw EWaveMixError("Failed to create callback window");
+  if (session->callback_window == 0) throw Error("Failed to create callback window");
 
   platform::WaveOutHandle device = nullptr;
   const uint32_t result =
@@ -132,7 +134,7 @@ void OpenDevice() {
   if ((result & 0xFFFF) != 0) {
     platform::DestroyReceiver(session->callback_window);
     session->callback_window = 0;
-    throw EWaveMixError("Failed to open waveform output device #" + std::to_string(result & 0xFFFF));
+    throw Error("Failed to open waveform output device #" + std::to_string(result & 0xFFFF));
   }
   session->device = device;
 
@@ -148,7 +150,7 @@ void OpenDevice() {
 }
 
 void CloseDevice() {
-  MixSession* session = g_mixer.current;
+  Session* session = g_mixer.current;
   if (!session->active || session->device == nullptr) return;
   ResetDevice();
   ReleaseQueuedBlocks();
@@ -159,8 +161,8 @@ void CloseDevice() {
   session->callback_window = 0;
 }
 
-void WaveMixActivate(hMixSession handle, bool activate) {
-  MixSession* session = ValidateSession(handle);
+void Activate(Session* handle, bool activate) {
+  Session* session = ValidateSession(handle);
   g_mixer.current = session;
 
   if (!activate) {
@@ -173,7 +175,7 @@ void WaveMixActivate(hMixSession handle, bool activate) {
 
   if (g_mixer.device_owner != nullptr) {
     if (g_mixer.device_owner == session) return;
-    throw EWaveMixError("Resource is already allocated to a process");
+    throw Error("Resource is already allocated to a process");
   }
   g_mixer.device_owner = session;
   // No simple sound player runs beside the mixer here, so nothing holds the device.
@@ -189,11 +191,11 @@ void WaveMixActivate(hMixSession handle, bool activate) {
   }
 }
 
-void WaveMixEndSession(hMixSession handle) {
-  MixSession* session = ValidateSession(handle);
+void EndSession(Session* handle) {
+  Session* session = ValidateSession(handle);
   g_mixer.current = session;
-  WaveMixActivate(session, false);
-  WaveMixReleaseChannel(session, 0, CHANNEL_ALL);
+  Activate(session, false);
+  ReleaseChannel(session, 0, CHANNEL_ALL);
 
   // Held requests never started: their nodes go back to the pool too.
   if (PlayNode* tail = session->pending_tail) {
@@ -212,3 +214,5 @@ void WaveMixEndSession(hMixSession handle) {
   g_mixer.session = nullptr;
   delete session;
 }
+
+}  // namespace mixer

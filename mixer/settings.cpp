@@ -1,13 +1,14 @@
-// The mixer's settings file "WAVEMIX.INI" and the preparation every session
+// The mixer's settings file "mixer.ini" and the preparation every session
 // start performs first. Loop thread only.
 #include "mixer/mixer_internal.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 
+namespace mixer {
+
 int32_t ReadMixerSetting(const char* section, const char* key, int32_t default_value) {
-  // The file sits in the program's folder; its name may have any case there.
-  const std::string path = platform::FindFileInFolder(platform::ProgramFolder(), "WAVEMIX.INI");
-  return platform::GetPrivateProfileInt(section, key, default_value, path);
+  // The file sits in the program's folder under exactly this name.
+  return platform::GetPrivateProfileInt(section, key, default_value, platform::ProgramFolder() + "mixer.ini");
 }
 
 void RegisterMixerClass() {
@@ -29,3 +30,5 @@ int32_t ReadBlockLength(int32_t fallback, const platform::PcmWaveFormat& format)
   const int32_t scaled = 2048 * static_cast<int32_t>(format.samples_per_sec / 11025);
   return scaled > 4096 ? 4096 : scaled;
 }
+
+}  // namespace mixer

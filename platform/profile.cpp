@@ -1,8 +1,5 @@
 #include "platform/profile.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <cctype>
 #include <fstream>
 #include <iterator>
@@ -70,23 +67,6 @@ int32_t GetPrivateProfileInt(std::string_view section, std::string_view key, int
   if (!in) return default_value;
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return ProfileIntFromText(text, section, key, default_value);
-}
-
-std::string FindFileInFolder(const std::string& folder, std::string_view name) {
-  std::string exact = folder + std::string(name);
-  struct stat st;
-  if (stat(exact.c_str(), &st) == 0) return exact;
-  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-  if (dir == nullptr) return exact;
-  std::string found = exact;
-  while (dirent* entry = readdir(dir)) {
-    if (EqualNoCase(entry->d_name, name)) {
-      found = folder + entry->d_name;
-      break;
-    }
-  }
-  closedir(dir);
-  return found;
 }
 
 }  // namespace platform

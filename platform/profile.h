@@ -22,9 +22,4 @@ int32_t ProfileIntFromText(std::string_view text, std::string_view section, std:
 int32_t GetPrivateProfileInt(std::string_view section, std::string_view key, int32_t default_value,
                              const std::string& path);
 
-// The path of `name` in `folder` (which ends in '/'): the exact name when it
-// exists, otherwise the first entry whose name matches without case, otherwise
-// the exact name (which then does not exist).
-std::string FindFileInFolder(const std::string& folder, std::string_view name);
-
 }  // namespace platform

@@ -34,8 +34,8 @@ const char* const kBitmapFiles[kLoadedBitmaps] = {
 TForm1::TForm1() {
   // The component's stored properties, in their stored order. Without a wave
   // output device this throws, and the window is never built.
-  WaveMix1.SetActivated(true);
-  WaveMix1.SetChannels(63);
+  sound.SetActivated(true);
+  sound.SetChannels(63);
 
   SetCaption(kStartCaption);
   SetOuterSize(kDesignClientWidth + kFrameWidth, kDesignClientHeight + kFrameHeight);
@@ -90,7 +90,7 @@ TForm1::TForm1() {
   on_key_down = [this](int key, unsigned shift) { FormKeyDown(key, shift); };
 
   cue_receiver_ = platform::CreateReceiver([this](const platform::Message& message) {
-    if (message.id == kEndOfPlayMessage) CueEnded(reinterpret_cast<LoadedWave*>(message.lparam));
+    if (message.id == mixer::kEndOfPlayMessage) CueEnded(reinterpret_cast<mixer::LoadedWave*>(message.lparam));
   });
 }
 
@@ -106,7 +106,7 @@ void TForm1::FormCreate() {
   // Six preloads under one guard: the first failure leaves the rest empty.
   try {
     for (int slot = 0; slot < kCueSlots; ++slot) {
-      cue_waves[slot] = WaveMix1.LoadWave(platform::ProgramPath("\\dat\\1.wav"));
+      cue_waves[slot] = sound.LoadWave(platform::ProgramPath("\\dat\\1.wav"));
     }
   } catch (...) {
   }
@@ -157,10 +157,10 @@ void TForm1::FormDestroy() {
   try {
     for (auto& bitmap : bitmaps_) bitmap.reset();
     for (int slot = kCueSlots - 1; slot >= 0; --slot) {
-      LoadedWave* wave = cue_waves[slot];
+      mixer::LoadedWave* wave = cue_waves[slot];
       cue_waves[slot] = nullptr;
       cue_plays_.erase(wave);
-      if (wave != nullptr) WaveMix1.ReleaseWave(wave);
+      if (wave != nullptr) sound.ReleaseWave(wave);
     }
     // Replaced handles whose plays were still queued; the mixer drops the plays.
     ReleaseRetiredWaves();

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "mixer/twavemix.h"
+#include "mixer/sound_mixer.h"
 #include "platform/bitmap.h"
 #include "platform/clock.h"
 #include "platform/controls.h"
@@ -37,7 +37,7 @@ class TForm1 : public platform::Form, public WorldHost {
   platform::Timer Timer1;        // title animation, 60 ms
   platform::Timer Timer3;        // bound to the clock step, never enabled
   platform::IdleTimer DXTimer1;  // frame clock, 30 ms idle ticks
-  TWaveMix WaveMix1;             // sound cues: Activated true, then Channels 63
+  mixer::SoundMixer sound;       // sound cues: Activated true, then Channels 63
 
   // The second window, which carries the effect animator; set before play.
   TForm2* form2 = nullptr;
@@ -76,7 +76,7 @@ class TForm1 : public platform::Form, public WorldHost {
   void PlayCue5(const std::string& file) { PlayCue(5, file); }
 
   // Slot n holds the handle of the last cue loaded for channel n (null: empty).
-  std::array<LoadedWave*, kCueSlots> cue_waves{};
+  std::array<mixer::LoadedWave*, kCueSlots> cue_waves{};
 
   // Wave handles loaded and not yet released: the six slots' and those
   // replaced in their slot whose plays have not all ended yet.
@@ -107,16 +107,16 @@ class TForm1 : public platform::Form, public WorldHost {
 
  private:
   void SpawnSchedule();
-  void CueEnded(LoadedWave* wave);
-  bool InCueSlot(const LoadedWave* wave) const;
+  void CueEnded(mixer::LoadedWave* wave);
+  bool InCueSlot(const mixer::LoadedWave* wave) const;
   void ReleaseRetiredWaves();
 
   // Plays carry our receiver, so every end of a cue is heard of here: a
   // replaced handle is released once its last queued play has ended, and
   // memory stays bounded however long the game runs.
   platform::ReceiverHandle cue_receiver_ = 0;
-  std::unordered_map<LoadedWave*, int> cue_plays_;  // queued plays of each handle
-  std::vector<LoadedWave*> retired_waves_;          // out of their slot, still playing
+  std::unordered_map<mixer::LoadedWave*, int> cue_plays_;  // queued plays of each handle
+  std::vector<mixer::LoadedWave*> retired_waves_;          // out of their slot, still playing
 
   std::array<std::unique_ptr<platform::Bitmap>, kBitmapSlots> bitmaps_;
   std::vector<std::string> cues_;

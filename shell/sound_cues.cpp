@@ -13,27 +13,27 @@ void TForm1::PlayCue(int channel, const std::string& file) {
   }
   if (channel < 0 || channel >= kCueSlots) return;
   try {
-    LoadedWave* wave = WaveMix1.LoadWave(platform::ProgramPath("\\dat\\" + file));
-    LoadedWave* replaced = cue_waves[channel];
+    mixer::LoadedWave* wave = sound.LoadWave(platform::ProgramPath("\\dat\\" + file));
+    mixer::LoadedWave* replaced = cue_waves[channel];
     cue_waves[channel] = wave;
     // A handle out of every slot with nothing queued goes now; one still
     // queued or playing goes when its last play has been heard (CueEnded).
     if (replaced != nullptr && !InCueSlot(replaced)) {
       auto plays = cue_plays_.find(replaced);
       if (plays == cue_plays_.end()) {
-        WaveMix1.ReleaseWave(replaced);
+        sound.ReleaseWave(replaced);
       } else {
         retired_waves_.push_back(replaced);
       }
     }
-    WaveMix1.PlayWave(channel, wave, cue_receiver_, 0, 0);
+    sound.PlayWave(channel, wave, cue_receiver_, 0, 0);
     ++cue_plays_[wave];
   } catch (...) {
     // A missing or bad file, or a play the mixer refuses: silence.
   }
 }
 
-void TForm1::CueEnded(LoadedWave* wave) {
+void TForm1::CueEnded(mixer::LoadedWave* wave) {
   auto plays = cue_plays_.find(wave);
   if (plays == cue_plays_.end()) return;  // not one of ours, or released with the window
   if (--plays->second > 0) return;
@@ -42,28 +42,28 @@ void TForm1::CueEnded(LoadedWave* wave) {
   if (retired == retired_waves_.end()) return;  // still in its slot
   retired_waves_.erase(retired);
   try {
-    WaveMix1.ReleaseWave(wave);
+    sound.ReleaseWave(wave);
   } catch (...) {
     // The handle is gone from our books either way; the mixer keeps it.
   }
 }
 
-bool TForm1::InCueSlot(const LoadedWave* wave) const {
+bool TForm1::InCueSlot(const mixer::LoadedWave* wave) const {
   return std::find(cue_waves.begin(), cue_waves.end(), wave) != cue_waves.end();
 }
 
 void TForm1::ReleaseRetiredWaves() {
   while (!retired_waves_.empty()) {
-    LoadedWave* wave = retired_waves_.back();
+    mixer::LoadedWave* wave = retired_waves_.back();
     retired_waves_.pop_back();
     cue_plays_.erase(wave);
-    WaveMix1.ReleaseWave(wave);
+    sound.ReleaseWave(wave);
   }
 }
 
 int TForm1::LiveWaves() const {
   int live = static_cast<int>(retired_waves_.size());
-  for (const LoadedWave* wave : cue_waves) {
+  for (const mixer::LoadedWave* wave : cue_waves) {
     if (wave != nullptr) ++live;
   }
   return live;

@@ -15,15 +15,15 @@
 
 namespace {
 
-hMixSession Session() {
+mixer::Session* Session() {
   static platform::VirtualWaveOut device;
-  static hMixSession session = [] {
+  static mixer::Session* session = [] {
     // An empty program folder: no settings file, so the defaults hold.
     const auto folder = std::filesystem::temp_directory_path() / ("wave_fuzz_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     platform::SetProgramFolder(folder.string() + "/");
     platform::SetWaveOutService(&device);
-    return WaveMixInit();
+    return mixer::StartSession();
   }();
   return session;
 }
@@ -31,20 +31,20 @@ hMixSession Session() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  hMixSession session = Session();
+  mixer::Session* session = Session();
   platform::MmioInfo info;
   info.buffer = data;
   info.size = static_cast<uint32_t>(size);
-  LoadedWave* wave = nullptr;
+  mixer::LoadedWave* wave = nullptr;
   try {
-    wave = WaveMixLoadWave(session, &info, 0, LOAD_FROM_MEMORY);
-  } catch (const EWaveMixError&) {
+    wave = mixer::LoadWave(session, &info, 0, mixer::LOAD_FROM_MEMORY);
+  } catch (const mixer::Error&) {
     return 0;
   }
-  if (wave->data == nullptr || wave->length == 0 || wave->length > static_cast<uint32_t>(kNever)) std::abort();
+  if (wave->data == nullptr || wave->length == 0 || wave->length > static_cast<uint32_t>(mixer::kNever)) std::abort();
   // Touch every byte: a block shorter than its length shows up under the sanitizer.
   volatile uint32_t sum = 0;
   for (uint32_t i = 0; i < wave->length; ++i) sum = sum + wave->data[i];
-  WaveMixReleaseWave(session, wave);
+  mixer::ReleaseWave(session, wave);
   return 0;
 }

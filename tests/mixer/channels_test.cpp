@@ -8,30 +8,32 @@
 #include "mix_fixture.h"
 #include "error_of.h"
 
+namespace mixer {
+
 namespace {
 
 using ChannelsTest = MixFixture;
 
-std::vector<bool> OpenChannels(const MixSession* s) {
+std::vector<bool> OpenChannels(const Session* s) {
   return std::vector<bool>(s->channel_open.begin(), s->channel_open.end());
 }
 
 TEST_F(ChannelsTest, ClaimingOpensOnlyClosedChannels) {
   Start(0);
-  WaveMixClaimChannel(session, 1, CHANNEL_ONE);
-  WaveMixClaimChannel(session, 3, CHANNEL_FIRST_N);
+  ClaimChannel(session, 1, CHANNEL_ONE);
+  ClaimChannel(session, 3, CHANNEL_FIRST_N);
   EXPECT_EQ(OpenChannels(session), std::vector<bool>({1, 1, 1, 0, 0, 0, 0, 0}));
   EXPECT_EQ(session->open_channels, 3);
-  WaveMixClaimChannel(session, 99, CHANNEL_ALL);  // the channel argument is ignored
+  ClaimChannel(session, 99, CHANNEL_ALL);  // the channel argument is ignored
   EXPECT_EQ(session->open_channels, 8);
 
-  WaveMixReleaseChannel(session, 6, 0);
+  ReleaseChannel(session, 6, 0);
   EXPECT_EQ(OpenChannels(session), std::vector<bool>({1, 1, 1, 1, 1, 1, 0, 1}));
   EXPECT_EQ(session->open_channels, 7);
-  WaveMixReleaseChannel(session, -5, CHANNEL_ALL);
+  ReleaseChannel(session, -5, CHANNEL_ALL);
   EXPECT_EQ(session->open_channels, 0);
-  WaveMixReleaseChannel(session, 0, CHANNEL_ALL);  // nothing open: nothing happens
-  WaveMixClearChannel(session, 0, CHANNEL_ALL);
+  ReleaseChannel(session, 0, CHANNEL_ALL);  // nothing open: nothing happens
+  ClearChannel(session, 0, CHANNEL_ALL);
   EXPECT_EQ(session->open_channels, 0);
 }
 
@@ -43,18 +45,18 @@ TEST_F(ChannelsTest, ChannelOperationsRefuseBadArguments) {
     const char* message;
   };
   const Case cases[] = {
-      {"mode 3", [&] { WaveMixClaimChannel(session, 0, 3); }, "Invalid Flags"},
-      {"negative mode", [&] { WaveMixClaimChannel(session, 0, -1); }, "Invalid flag"},
-      {"claim 8", [&] { WaveMixClaimChannel(session, 8, CHANNEL_ONE); }, "Invalid channel number"},
-      {"claim -1", [&] { WaveMixClaimChannel(session, -1, CHANNEL_ONE); }, "Invalid channel number"},
-      {"first 0", [&] { WaveMixClaimChannel(session, 0, CHANNEL_FIRST_N); }, "Invalid number of channels"},
-      {"first 9", [&] { WaveMixClaimChannel(session, 9, CHANNEL_FIRST_N); }, "Invalid number of channels"},
-      {"claim open", [&] { WaveMixClaimChannel(session, 0, CHANNEL_ONE); }, "The channel has already been opened"},
-      {"clear 8", [&] { WaveMixClearChannel(session, 8, 0); }, "Invalid channel number"},
-      {"clear closed", [&] { WaveMixClearChannel(session, 1, 0); }, "The specified channel was not open"},
-      {"release -1", [&] { WaveMixReleaseChannel(session, -1, 0); }, "Invalid channel number"},
-      {"release closed", [&] { WaveMixReleaseChannel(session, 7, 0); }, "The specified channel was not open"},
-      {"null session", [&] { WaveMixClaimChannel(nullptr, 0, CHANNEL_ALL); }, "Invalid Session handle"},
+      {"mode 3", [&] { ClaimChannel(session, 0, 3); }, "Invalid Flags"},
+      {"negative mode", [&] { ClaimChannel(session, 0, -1); }, "Invalid flag"},
+      {"claim 8", [&] { ClaimChannel(session, 8, CHANNEL_ONE); }, "Invalid channel number"},
+      {"claim -1", [&] { ClaimChannel(session, -1, CHANNEL_ONE); }, "Invalid channel number"},
+      {"first 0", [&] { ClaimChannel(session, 0, CHANNEL_FIRST_N); }, "Invalid number of channels"},
+      {"first 9", [&] { ClaimChannel(session, 9, CHANNEL_FIRST_N); }, "Invalid number of channels"},
+      {"claim open", [&] { ClaimChannel(session, 0, CHANNEL_ONE); }, "The channel has already been opened"},
+      {"clear 8", [&] { ClearChannel(session, 8, 0); }, "Invalid channel number"},
+      {"clear closed", [&] { ClearChannel(session, 1, 0); }, "The specified channel was not open"},
+      {"release -1", [&] { ReleaseChannel(session, -1, 0); }, "Invalid channel number"},
+      {"release closed", [&] { ReleaseChannel(session, 7, 0); }, "The specified channel was not open"},
+      {"null session", [&] { ClaimChannel(nullptr, 0, CHANNEL_ALL); }, "Invalid Session handle"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ErrorOf(c.call), c.message) << c.what;
@@ -65,35 +67,35 @@ TEST_F(ChannelsTest, ChannelOperationsRefuseBadArguments) {
 
 TEST_F(ChannelsTest, PlayRefusalsComeInOrder) {
   auto w = PatternWave(100);
-  session = WaveMixInit();
+  session = StartSession();
   PlayRequest r;
   r.session = session;
   r.wave = &w->wave;
 
-  EXPECT_EQ(ErrorOf([&] { WaveMixPlay(nullptr); }), "nil parameters pointer passed to WaveMixPlay");
+  EXPECT_EQ(ErrorOf([&] { mixer::Play(nullptr); }), "nil parameters pointer passed to mixer::Play");
   PlayRequest bad = r;
   bad.session = nullptr;
-  EXPECT_EQ(ErrorOf([&] { WaveMixPlay(&bad); }), "Invalid Session handle");
+  EXPECT_EQ(ErrorOf([&] { mixer::Play(&bad); }), "Invalid Session handle");
   bad = r;
   bad.wave = nullptr;
-  EXPECT_EQ(ErrorOf([&] { WaveMixPlay(&bad); }), "nil wave pointer passed to WaveMixPlay!");
-  EXPECT_EQ(ErrorOf([&] { WaveMixPlay(&r); }),
-            "Wave device not allocated, call WaveMixActivate(hMixSession,TRUE)");
-  WaveMixActivate(session, true);
-  EXPECT_EQ(ErrorOf([&] { WaveMixPlay(&r); }), "You must open a channel before you can play a wave");
-  WaveMixClaimChannel(session, 0, CHANNEL_ONE);
+  EXPECT_EQ(ErrorOf([&] { mixer::Play(&bad); }), "nil wave pointer passed to mixer::Play!");
+  EXPECT_EQ(ErrorOf([&] { mixer::Play(&r); }),
+            "Wave device not allocated, call mixer::Activate(session, true)");
+  Activate(session, true);
+  EXPECT_EQ(ErrorOf([&] { mixer::Play(&r); }), "You must open a channel before you can play a wave");
+  ClaimChannel(session, 0, CHANNEL_ONE);
   EXPECT_EQ(session->play_counter, 0u);
 
   // A channel outside 0..7 is refused before the counter moves.
   for (int32_t channel : {8, -1, 1000}) {
     r.channel = channel;
-    EXPECT_EQ(ErrorOf([&] { WaveMixPlay(&r); }), "Invalid channel number") << channel;
+    EXPECT_EQ(ErrorOf([&] { mixer::Play(&r); }), "Invalid channel number") << channel;
   }
   EXPECT_EQ(session->play_counter, 0u);
 
   // A closed channel is refused after its stamp was taken.
   r.channel = 4;
-  EXPECT_EQ(ErrorOf([&] { WaveMixPlay(&r); }), "The specified channel was not open");
+  EXPECT_EQ(ErrorOf([&] { mixer::Play(&r); }), "The specified channel was not open");
   EXPECT_EQ(session->play_counter, 1u);
   EXPECT_EQ(session->channel_stamp[4], 1u);
   EXPECT_EQ(FreeNodes(), kNodeCount);
@@ -119,7 +121,7 @@ TEST_F(ChannelsTest, TheHundredthPlayFindsNoNode) {
   EXPECT_EQ(Node(1, 48)->end, 6144 + 48000);
 
   // Releasing the channels gives every node back.
-  WaveMixReleaseChannel(session, 0, CHANNEL_ALL);
+  ReleaseChannel(session, 0, CHANNEL_ALL);
   EXPECT_EQ(FreeNodes(), kNodeCount);
 }
 
@@ -138,7 +140,7 @@ TEST_F(ChannelsTest, AnyChannelPrefersIdleThenOldest) {
   EXPECT_EQ(Play(7, *w, PLAY_ANY_CHANNEL).channel, 1);
 
   // A channel whose queue has run out is chosen again once it is the candidate.
-  WaveMixClearChannel(session, 2, CLEAR_NO_REMIX);
+  ClearChannel(session, 2, CLEAR_NO_REMIX);
   EXPECT_EQ(Play(0, *w, PLAY_ANY_CHANNEL).channel, 2);
 }
 
@@ -189,12 +191,14 @@ TEST_F(ChannelsTest, AHeldPlayWhoseChannelClosedIsDropped) {
   Start();
   auto w = PatternWave(1000);
   Play(4, *w, PLAY_HOLD);
-  WaveMixReleaseChannel(session, 4, 0);
+  ReleaseChannel(session, 4, 0);
   Play(0, *w);
   EXPECT_EQ(session->pending_tail, nullptr);
   EXPECT_EQ(FreeNodes(), kNodeCount - 1);
-  WaveMixClaimChannel(session, 4, CHANNEL_ONE);
+  ClaimChannel(session, 4, CHANNEL_ONE);
   EXPECT_EQ(Node(4), nullptr);
 }
 
 }  // namespace
+
+}  // namespace mixer

@@ -7,6 +7,8 @@
 
 #include "mixer/mixer_internal.h"
 
+namespace mixer {
+
 namespace {
 
 using platform::PcmWaveFormat;
@@ -45,7 +47,7 @@ TEST(ConvertBits, OnlyEightAndSixteenBitsAreRead) {
     try {
       ConvertBits(kDefault, Format(1, 11025, bits), data, &length);
       ADD_FAILURE() << bits << " bits accepted";
-    } catch (const EWaveMixError& e) {
+    } catch (const Error& e) {
       EXPECT_STREQ(e.what(), "File format not supported") << bits;
     }
   }
@@ -60,7 +62,7 @@ TEST(ConvertChannels, StereoToMonoAveragesRoundingDownAndMonoToStereoDoubles) {
 TEST(ConvertChannels, MoreThanTwoChannelsAreRefused) {
   auto* data = new uint8_t[6]{};
   uint32_t length = 6;
-  EXPECT_THROW(ConvertChannels(kDefault, Format(3, 11025, 8), data, &length), EWaveMixError);
+  EXPECT_THROW(ConvertChannels(kDefault, Format(3, 11025, 8), data, &length), Error);
 }
 
 TEST(ConvertRate, UpsamplingStepsTowardTheNextFrameAndRepeatsTheLast) {
@@ -101,7 +103,7 @@ TEST(ConvertRate, FewerFramesThanOneGroupLeaveNothing) {
 TEST(ConvertRate, ImpossibleRatesAreRefusedWithoutDividingByZeroOrWrapping) {
   auto* data = new uint8_t[4]{};
   uint32_t length = 4;
-  EXPECT_THROW(ConvertRate(kDefault, Format(1, 0, 8), data, &length), EWaveMixError);
+  EXPECT_THROW(ConvertRate(kDefault, Format(1, 0, 8), data, &length), Error);
   // A rate of 0xFFFFFFFF: the group size must not wrap to a small number.
   EXPECT_TRUE(Apply(ConvertRate, kDefault, Format(1, 0xFFFFFFFFu, 8), {1, 2, 3, 4}).empty());
   // 1 per second into 44100 on 64 KiB: more bytes than a stream position can
@@ -111,7 +113,7 @@ TEST(ConvertRate, ImpossibleRatesAreRefusedWithoutDividingByZeroOrWrapping) {
   try {
     ConvertRate(Format(1, 44100, 8), Format(1, 1, 8), data, &length);
     ADD_FAILURE() << "no error";
-  } catch (const EWaveMixError& e) {
+  } catch (const Error& e) {
     EXPECT_STREQ(e.what(),
                  "Unable to allocate memory for waveform data.  Try making more memory available by closing other "
                  "applications.");
@@ -145,3 +147,5 @@ TEST(ConvertFormat, SixteenBitStereo22050BecomesDefaultInThreeSteps) {
 }
 
 }  // namespace
+
+}  // namespace mixer

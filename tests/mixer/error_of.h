@@ -3,13 +3,17 @@
 #include <functional>
 #include <string>
 
-#include "mixer/wavemix.h"
+#include "mixer/mixer.h"
+
+namespace mixer {
 
 inline std::string ErrorOf(const std::function<void()>& action) {
   try {
     action();
-  } catch (const EWaveMixError& e) {
+  } catch (const Error& e) {
     return e.what();
   }
   return "no error";
 }
+
+}  // namespace mixer

@@ -17,6 +17,8 @@
 #include "platform/resources.h"
 #include "platform/riff.h"
 
+namespace mixer {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -74,10 +76,10 @@ class Loading : public ::testing::Test {
     folder_ = fs::temp_directory_path() / ("loading_test_" + std::to_string(::getpid()));
     fs::create_directories(folder_);
     platform::SetProgramFolder(folder_.string() + "/");  // no settings file: the defaults
-    session_ = WaveMixInit();
+    session_ = StartSession();
   }
   void TearDown() override {
-    if (g_mixer.session != nullptr) WaveMixEndSession(g_mixer.session);
+    if (g_mixer.session != nullptr) EndSession(g_mixer.session);
     platform::DispatchPostedMessages();
     platform::SetWaveOutService(nullptr);
     platform::UnregisterResources(kModule);
@@ -88,7 +90,7 @@ class Loading : public ::testing::Test {
     platform::MmioInfo info;
     info.buffer = bytes.data();
     info.size = static_cast<uint32_t>(bytes.size());
-    return WaveMixLoadWave(session_, &info, 0, LOAD_FROM_MEMORY);
+    return LoadWave(session_, &info, 0, LOAD_FROM_MEMORY);
   }
   std::string WriteFile(const std::string& name, const Bytes& bytes) {
     const std::string path = (folder_ / name).string();
@@ -104,7 +106,7 @@ class Loading : public ::testing::Test {
   static constexpr platform::ModuleInstance kModule = 0x4000;
   platform::VirtualWaveOut device_;
   fs::path folder_;
-  hMixSession session_ = nullptr;
+  Session* session_ = nullptr;
 };
 
 TEST_F(Loading, EveryRefusalComesInItsOrderAndLeavesNothingBehind) {
@@ -142,19 +144,19 @@ TEST_F(Loading, EveryRefusalComesInItsOrderAndLeavesNothingBehind) {
     EXPECT_EQ(ErrorOf([&] { FromMemory(c.bytes); }), c.message) << c.what;
   }
   // The same refusals through a file; a missing file names itself.
-  EXPECT_EQ(ErrorOf([&] { WaveMixLoadWave(session_, WriteFile("avi.wav", cases[2].bytes).c_str(), 0, LOAD_FROM_FILE); }),
+  EXPECT_EQ(ErrorOf([&] { LoadWave(session_, WriteFile("avi.wav", cases[2].bytes).c_str(), 0, LOAD_FROM_FILE); }),
             "This is not a WAVE file");
   const std::string missing = (folder_ / "dat" / "none.wav").string();
-  EXPECT_EQ(ErrorOf([&] { WaveMixLoadWave(session_, missing.c_str(), 0, LOAD_FROM_FILE); }),
+  EXPECT_EQ(ErrorOf([&] { LoadWave(session_, missing.c_str(), 0, LOAD_FROM_FILE); }),
             "Failed to open wave file " + missing);
   EXPECT_EQ(g_mixer.current, session_);
 }
 
 TEST_F(Loading, TheDeviceIsAskedFirstAndTheHandleBeforeThat) {
   device_.query_result = platform::kWaveErrBadFormat;
-  EXPECT_EQ(ErrorOf([&] { WaveMixLoadWave(session_, "no such file", 0, 0); }),
+  EXPECT_EQ(ErrorOf([&] { LoadWave(session_, "no such file", 0, 0); }),
             "The waveform device can\xC2\xB4t play this format");
-  EXPECT_EQ(ErrorOf([&] { WaveMixLoadWave(nullptr, "no such file", 0, 0); }), "Invalid Session handle");
+  EXPECT_EQ(ErrorOf([&] { LoadWave(nullptr, "no such file", 0, 0); }), "Invalid Session handle");
 }
 
 TEST_F(Loading, SourcesAreReadAndNamed) {
@@ -163,27 +165,27 @@ TEST_F(Loading, SourcesAreReadAndNamed) {
 
   // No flag at all means a file; the name keeps the first 15 characters.
   const std::string path = WriteFile("a-rather-long-file-name.wav", bytes);
-  LoadedWave* file = WaveMixLoadWave(session_, path.c_str(), 0, 0);
+  LoadedWave* file = LoadWave(session_, path.c_str(), 0, 0);
   EXPECT_EQ(Bytes(file->data, file->data + file->length), data);  // the mixing format already: unchanged
   EXPECT_EQ(std::string(file->name), path.substr(0, 15));
   EXPECT_EQ(file->file_format.samples_per_sec, 11025u);
-  WaveMixReleaseWave(session_, file);
+  ReleaseWave(session_, file);
 
   platform::RegisterResource(kModule, "wave", "Jump", bytes);
   platform::RegisterResource(kModule, "WAVE", platform::MakeIntResource(7), Wave(2, 22050, 16, Bytes(16, 0)));
-  LoadedWave* named = WaveMixLoadWave(session_, "JUMP", kModule, LOAD_FROM_RESOURCE | LOAD_FROM_MEMORY);
+  LoadedWave* named = LoadWave(session_, "JUMP", kModule, LOAD_FROM_RESOURCE | LOAD_FROM_MEMORY);
   EXPECT_EQ(Bytes(named->data, named->data + named->length), data);
   EXPECT_STREQ(named->name, "JUMP");
-  LoadedWave* numbered = WaveMixLoadWave(session_, platform::MakeIntResource(7), kModule, LOAD_FROM_RESOURCE);
+  LoadedWave* numbered = LoadWave(session_, platform::MakeIntResource(7), kModule, LOAD_FROM_RESOURCE);
   EXPECT_STREQ(numbered->name, "res#7");
   EXPECT_EQ(numbered->length, 16u / 8);
   EXPECT_EQ(numbered->file_format.bits_per_sample, 16);  // the source's format, as read
-  WaveMixReleaseWave(session_, named);
-  WaveMixReleaseWave(session_, numbered);
+  ReleaseWave(session_, named);
+  ReleaseWave(session_, numbered);
 
   LoadedWave* memory = FromMemory(bytes);
   EXPECT_EQ(memory->length, 300u);
-  WaveMixReleaseWave(session_, memory);
+  ReleaseWave(session_, memory);
 }
 
 TEST_F(Loading, EveryShippedCueWaveLoads) {
@@ -194,36 +196,36 @@ TEST_F(Loading, EveryShippedCueWaveLoads) {
   for (const auto& entry : fs::directory_iterator(root / "assets" / "dat")) {
     if (entry.path().extension() != ".wav") continue;
     SCOPED_TRACE(entry.path().string());
-    LoadedWave* wave = WaveMixLoadWave(session_, entry.path().c_str(), 0, LOAD_FROM_FILE);
+    LoadedWave* wave = LoadWave(session_, entry.path().c_str(), 0, LOAD_FROM_FILE);
     // 8-bit mono 11025 Hz already: the data chunk as it is, its pad byte left out.
     EXPECT_EQ(wave->length, fs::file_size(entry.path()) - 44 - (wave->length & 1));
-    WaveMixReleaseWave(session_, wave);
+    ReleaseWave(session_, wave);
     ++loaded;
   }
   EXPECT_GT(loaded, 0);
 }
 
 TEST_F(Loading, SourcesThatCannotBeOpenedSaySo) {
-  EXPECT_EQ(ErrorOf([&] { WaveMixLoadWave(session_, "Jump", kModule, LOAD_FROM_RESOURCE); }),
+  EXPECT_EQ(ErrorOf([&] { LoadWave(session_, "Jump", kModule, LOAD_FROM_RESOURCE); }),
             "Failed to open \"WAVE\" resource Jump");
-  EXPECT_EQ(ErrorOf([&] { WaveMixLoadWave(session_, platform::MakeIntResource(12), kModule, LOAD_FROM_RESOURCE); }),
+  EXPECT_EQ(ErrorOf([&] { LoadWave(session_, platform::MakeIntResource(12), kModule, LOAD_FROM_RESOURCE); }),
             "Failed to open \"WAVE\" resource 12");
   platform::RegisterResource(kModule, "WAVE", "Empty", {});
-  EXPECT_EQ(ErrorOf([&] { WaveMixLoadWave(session_, "Empty", kModule, LOAD_FROM_RESOURCE); }),
+  EXPECT_EQ(ErrorOf([&] { LoadWave(session_, "Empty", kModule, LOAD_FROM_RESOURCE); }),
             "Failed to lock \"WAVE\" resource");
 
   platform::MmioInfo info;
   info.size = 100;  // bytes claimed without a buffer
-  EXPECT_EQ(ErrorOf([&] { WaveMixLoadWave(session_, &info, 0, LOAD_FROM_MEMORY); }),
+  EXPECT_EQ(ErrorOf([&] { LoadWave(session_, &info, 0, LOAD_FROM_MEMORY); }),
             "Failed to open memory file, mmioOpen error=" + std::to_string(platform::MMIOERR_OUTOFMEMORY) +
                 ".\rMay need to make sure memory is read-write");
-  EXPECT_EQ(ErrorOf([&] { WaveMixLoadWave(session_, nullptr, 0, LOAD_FROM_MEMORY); }).substr(0, 44),
+  EXPECT_EQ(ErrorOf([&] { LoadWave(session_, nullptr, 0, LOAD_FROM_MEMORY); }).substr(0, 44),
             "Failed to open memory file, mmioOpen error=2");
 }
 
 TEST_F(Loading, ReleasingAWaveTakesItOutOfEveryQueueAndTheHeldRequests) {
-  WaveMixActivate(session_, true);
-  WaveMixClaimChannel(session_, 2, CHANNEL_FIRST_N);
+  Activate(session_, true);
+  ClaimChannel(session_, 2, CHANNEL_FIRST_N);
   LoadedWave* wave = FromMemory(Wave(1, 11025, 8, Bytes(20000, 200)));
   LoadedWave* other = FromMemory(Wave(1, 11025, 8, Bytes(100, 60)));
 
@@ -235,16 +237,16 @@ TEST_F(Loading, ReleasingAWaveTakesItOutOfEveryQueueAndTheHeldRequests) {
   request.session = session_;
   request.wave = wave;
   request.notify = notify;
-  WaveMixPlay(&request);
+  mixer::Play(&request);
   request.channel = 1;
-  WaveMixPlay(&request);
+  mixer::Play(&request);
   request.flags = PLAY_HOLD;
-  WaveMixPlay(&request);
+  mixer::Play(&request);
   request.wave = other;
-  WaveMixPlay(&request);
+  mixer::Play(&request);
   EXPECT_EQ(FreeNodes(), kNodeCount - 4);
 
-  WaveMixReleaseWave(session_, wave);
+  ReleaseWave(session_, wave);
   EXPECT_EQ(FreeNodes(), kNodeCount - 1);  // only the held request for the other wave is left
   EXPECT_EQ(session_->channel_head[0], nullptr);
   EXPECT_EQ(session_->channel_head[1], nullptr);
@@ -255,15 +257,17 @@ TEST_F(Loading, ReleasingAWaveTakesItOutOfEveryQueueAndTheHeldRequests) {
   // The held request still starts with the next one; nothing of the released
   // wave is reported as ended.
   request.flags = 0;
-  WaveMixPlay(&request);
+  mixer::Play(&request);
   while (device_.Advance(4096) > 0) platform::DispatchPostedMessages();
   platform::DispatchPostedMessages();
   EXPECT_EQ(ends, 2);
   EXPECT_EQ(FreeNodes(), kNodeCount);
-  WaveMixReleaseWave(session_, other);
+  ReleaseWave(session_, other);
   platform::DestroyReceiver(notify);
 
-  EXPECT_EQ(ErrorOf([&] { WaveMixReleaseWave(session_, nullptr); }), "The given pointer was not valid");
+  EXPECT_EQ(ErrorOf([&] { ReleaseWave(session_, nullptr); }), "The given pointer was not valid");
 }
 
 }  // namespace
+
+}  // namespace mixer

@@ -12,14 +12,16 @@
 #include <vector>
 
 #include "mixer/mixer_internal.h"
-#include "mixer/wavemix.h"
+#include "mixer/mixer.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/wave_out.h"
 
+namespace mixer {
+
 // A wave in the mixing format whose bytes the test owns; never handed to
-// WaveMixReleaseWave.
+// ReleaseWave.
 struct TestWave {
   std::vector<uint8_t> bytes;
   LoadedWave wave;
@@ -65,22 +67,22 @@ class MixFixture : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (g_mixer.session != nullptr) WaveMixEndSession(g_mixer.session);
+    if (g_mixer.session != nullptr) EndSession(g_mixer.session);
     Pump();
     platform::SetWaveOutService(nullptr);
     std::filesystem::remove_all(folder_);
   }
 
   void WriteSettings(const std::string& text) {
-    std::ofstream(folder_ + "/WAVEMIX.INI") << text;
+    std::ofstream(folder_ + "/mixer.ini") << text;
   }
 
   // A session with the device taken and the channels of `mask` open.
   void Start(uint8_t mask = 0xFF, const InitConfig* config = nullptr) {
-    session = WaveMixInit(config);
-    WaveMixActivate(session, true);
+    session = StartSession(config);
+    Activate(session, true);
     for (int c = 0; c < kChannelCount; ++c) {
-      if (mask & (1 << c)) WaveMixClaimChannel(session, c, CHANNEL_ONE);
+      if (mask & (1 << c)) ClaimChannel(session, c, CHANNEL_ONE);
     }
   }
 
@@ -93,7 +95,7 @@ class MixFixture : public ::testing::Test {
     r.flags = flags;
     r.loops = loops;
     r.notify = notify;
-    WaveMixPlay(&r);
+    mixer::Play(&r);
     return r;
   }
 
@@ -137,8 +139,10 @@ class MixFixture : public ::testing::Test {
 
   platform::VirtualClock clock;
   platform::VirtualWaveOut device;
-  hMixSession session = nullptr;
+  Session* session = nullptr;
 
  private:
   std::string folder_;
 };
+
+}  // namespace mixer

@@ -4,6 +4,8 @@
 
 #include "mix_fixture.h"
 
+namespace mixer {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -33,7 +35,7 @@ TEST_F(PumpTest, TwoSourcesAreSummedAroundSilenceAndClipped) {
     Play(5, *b);
     Hear(2048);
     EXPECT_EQ(Heard(0, 2048), Repeat(2048, c.mixed));
-    WaveMixEndSession(session);
+    EndSession(session);
   }
 }
 
@@ -117,7 +119,7 @@ TEST_F(PumpTest, FlagsZeroRequestsQueueBehindWhatTheDeviceHolds) {
   EXPECT_EQ(Node(0, 0)->end, 1000);
   EXPECT_EQ(Node(0, 1)->start, 2048);
   EXPECT_EQ(Node(0, 1)->end, 2548);
-  WaveMixEndSession(session);
+  EndSession(session);
 
   // A long first wave: three blocks go out, the next play starts at its end.
   Start();
@@ -233,17 +235,17 @@ TEST_F(PumpTest, ClearingAChannelRemixesTheQueuedBlocksWithoutIt) {
   auto b = ConstantWave(10000, 148);
   Play(0, *a, PLAY_HOLD);
   Play(1, *b, 0, 0, inbox.handle);
-  WaveMixClearChannel(session, 1, 0);
+  ClearChannel(session, 1, 0);
   Hear(4096);
   EXPECT_EQ(Heard(0, 4096), Slice(*a, 0, 4096));
   EXPECT_TRUE(inbox.messages.empty());
 
   // Without a remix the blocks already queued keep the cleared sound.
-  WaveMixEndSession(session);
+  EndSession(session);
   Start();
   Play(0, *a, PLAY_HOLD);
   Play(1, *b);
-  WaveMixClearChannel(session, 1, CLEAR_NO_REMIX);
+  ClearChannel(session, 1, CLEAR_NO_REMIX);
   EXPECT_EQ(session->mix_position, 6144);
   Hear(8192);
   Bytes expected = Slice(*a, 6140, 8);
@@ -256,7 +258,7 @@ TEST_F(PumpTest, RemixWithNothingLeftWritesNoBlock) {
   auto w = PatternWave(1000);
   Play(0, *w);
   ASSERT_EQ(device.QueuedBlocks(), 1);
-  WaveMixClearChannel(session, 0, 0);
+  ClearChannel(session, 0, 0);
   EXPECT_EQ(device.QueuedBlocks(), 0);
   EXPECT_EQ(g_mixer.queue_head, nullptr);
   for (int i = 0; i < session->block_count; ++i) EXPECT_EQ(g_mixer.blocks[i]->free, 1) << i;
@@ -282,7 +284,7 @@ TEST_F(PumpTest, ClockPositionAvoidsOverflowAndStaysOnFrames) {
   SetPlayPosition(0);
   clock.Advance(200'000);
   EXPECT_EQ(GetPlayPosition(0), 2205000);
-  WaveMixEndSession(session);
+  EndSession(session);
 
   InitConfig stereo;
   stereo.flags = CONFIG_STEREO;
@@ -319,7 +321,7 @@ TEST_F(PumpTest, FailedWriteFreesTheBlockAndKeepsTheDeviceRunning) {
   try {
     Play(0, *w);
     FAIL() << "no error";
-  } catch (const EWaveMixError& e) {
+  } catch (const Error& e) {
     EXPECT_STREQ(e.what(), "Failed to write block to device");
   }
   EXPECT_EQ(g_mixer.queue_head, nullptr);
@@ -329,11 +331,11 @@ TEST_F(PumpTest, FailedWriteFreesTheBlockAndKeepsTheDeviceRunning) {
 
 TEST_F(PumpTest, PreparationFailureFreesEveryBlock) {
   device.prepare_result = platform::kMmSysErrNoMem;
-  session = WaveMixInit();
+  session = StartSession();
   try {
-    WaveMixActivate(session, true);
+    Activate(session, true);
     FAIL() << "no error";
-  } catch (const EWaveMixError& e) {
+  } catch (const Error& e) {
     EXPECT_STREQ(e.what(), "Unable to prepare wave header #7");
   }
   for (OutputBlock* b : g_mixer.blocks) EXPECT_EQ(b, nullptr);
@@ -341,3 +343,5 @@ TEST_F(PumpTest, PreparationFailureFreesEveryBlock) {
 }
 
 }  // namespace
+
+}  // namespace mixer

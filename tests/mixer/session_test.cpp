@@ -15,12 +15,14 @@
 #include "platform/paths.h"
 #include "platform/riff.h"
 
+namespace mixer {
+
 namespace {
 
 namespace fs = std::filesystem;
 
 // An 8-bit mono 11025 Hz wave whose byte i is i % 251, loaded from memory.
-LoadedWave* LoadRamp(hMixSession session, uint32_t length) {
+LoadedWave* LoadRamp(Session* session, uint32_t length) {
   std::vector<uint8_t> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
                             1,   0,   1,   0,   0x11, 0x2B, 0, 0, 0x11, 0x2B, 0, 0, 1, 0, 8, 0, 'd', 'a', 't', 'a'};
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(length >> (8 * i)));
@@ -30,10 +32,10 @@ LoadedWave* LoadRamp(hMixSession session, uint32_t length) {
   platform::MmioInfo info;
   info.buffer = b.data();
   info.size = static_cast<uint32_t>(b.size());
-  return WaveMixLoadWave(session, &info, 0, LOAD_FROM_MEMORY);
+  return LoadWave(session, &info, 0, LOAD_FROM_MEMORY);
 }
 
-class Session : public ::testing::Test {
+class SessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::SetWaveOutService(&device_);
@@ -42,7 +44,7 @@ class Session : public ::testing::Test {
     platform::SetProgramFolder(folder_.string() + "/");
   }
   void TearDown() override {
-    if (g_mixer.session != nullptr) WaveMixEndSession(g_mixer.session);
+    if (g_mixer.session != nullptr) EndSession(g_mixer.session);
     platform::DispatchPostedMessages();
     platform::SetWaveOutService(nullptr);
     fs::remove_all(folder_);
@@ -62,19 +64,19 @@ class Session : public ::testing::Test {
   fs::path folder_;
 };
 
-TEST_F(Session, HandlesAreCheckedBeforeAnythingIsRead) {
-  hMixSession s = WaveMixInit();
+TEST_F(SessionTest, HandlesAreCheckedBeforeAnythingIsRead) {
+  Session* s = StartSession();
   EXPECT_EQ(s->first_mark, kSessionMark);
   EXPECT_EQ(s->second_mark, kSessionMark);
   EXPECT_STREQ(s->device_name, "Virtual Wave Out");
   for (int c = 0; c < kChannelCount; ++c) EXPECT_FALSE(s->channel_open[c]);
 
-  const std::vector<std::pair<const char*, std::function<void(hMixSession)>>> operations = {
-      {"activate", [](hMixSession h) { WaveMixActivate(h, true); }},
-      {"deactivate", [](hMixSession h) { WaveMixActivate(h, false); }},
-      {"load", [](hMixSession h) { WaveMixLoadWave(h, "x.wav", 0, LOAD_FROM_FILE); }},
-      {"release", [](hMixSession h) { WaveMixReleaseWave(h, nullptr); }},
-      {"end", [](hMixSession h) { WaveMixEndSession(h); }},
+  const std::vector<std::pair<const char*, std::function<void(Session*)>>> operations = {
+      {"activate", [](Session* h) { Activate(h, true); }},
+      {"deactivate", [](Session* h) { Activate(h, false); }},
+      {"load", [](Session* h) { LoadWave(h, "x.wav", 0, LOAD_FROM_FILE); }},
+      {"release", [](Session* h) { ReleaseWave(h, nullptr); }},
+      {"end", [](Session* h) { EndSession(h); }},
   };
   for (const auto& entry : operations) {
     const char* name = entry.first;
@@ -86,7 +88,7 @@ TEST_F(Session, HandlesAreCheckedBeforeAnythingIsRead) {
       *mark = kSessionMark;
     }
   }
-  WaveMixEndSession(s);
+  EndSession(s);
   ExpectNoSession();
   // The ended handle's record is freed; it is refused without being read.
   for (const auto& entry : operations) {
@@ -94,76 +96,76 @@ TEST_F(Session, HandlesAreCheckedBeforeAnythingIsRead) {
   }
 }
 
-TEST_F(Session, ASecondSessionIsRefusedAndTheFirstKeepsItsState) {
-  hMixSession s = WaveMixInit();
-  WaveMixClaimChannel(s, 0, CHANNEL_ONE);
-  WaveMixActivate(s, true);
+TEST_F(SessionTest, ASecondSessionIsRefusedAndTheFirstKeepsItsState) {
+  Session* s = StartSession();
+  ClaimChannel(s, 0, CHANNEL_ONE);
+  Activate(s, true);
   LoadedWave* wave = LoadRamp(s, 5000);
   PlayRequest request;
   request.session = s;
   request.wave = wave;
-  WaveMixPlay(&request);
+  mixer::Play(&request);
 
-  EXPECT_EQ(ErrorOf([] { WaveMixInit(); }), "Session already initialized");
+  EXPECT_EQ(ErrorOf([] { StartSession(); }), "Session already initialized");
   EXPECT_EQ(g_mixer.session, s);
   EXPECT_EQ(g_mixer.current, s);
   EXPECT_TRUE(s->channel_open[0]);
   ASSERT_NE(s->channel_head[0], nullptr);
   EXPECT_EQ(s->channel_head[0]->wave, wave);
   EXPECT_EQ(FreeNodes(), kNodeCount - 1);  // the pool was not rebuilt under the queued play
-  WaveMixReleaseWave(s, wave);
+  ReleaseWave(s, wave);
 }
 
-TEST_F(Session, FailedStartsLeaveNoSession) {
+TEST_F(SessionTest, FailedStartsLeaveNoSession) {
   device_.num_devs = 0;
-  EXPECT_EQ(ErrorOf([] { WaveMixInit(); }), "No wave output devices available");
+  EXPECT_EQ(ErrorOf([] { StartSession(); }), "No wave output devices available");
   ExpectNoSession();
 
   device_.num_devs = 1;
   device_.caps.support = platform::kWaveCapsSync;
-  EXPECT_EQ(ErrorOf([] { WaveMixInit(); }),
+  EXPECT_EQ(ErrorOf([] { StartSession(); }),
             "Virtual Wave Out is a syncronous (blocking) wave output device.  This will not permit audio to play "
             "while other applications are running");
   ExpectNoSession();
 
   device_.caps.support = 0;
-  hMixSession s = WaveMixInit();
+  Session* s = StartSession();
   EXPECT_NE(s, nullptr);
   EXPECT_EQ(g_mixer.current, s);
   EXPECT_EQ(FreeNodes(), kNodeCount);
 }
 
-TEST_F(Session, ActivationTakesTheDeviceOnceAndGivesItUp) {
-  hMixSession s = WaveMixInit();
-  WaveMixActivate(s, false);  // inactive: nothing changes
+TEST_F(SessionTest, ActivationTakesTheDeviceOnceAndGivesItUp) {
+  Session* s = StartSession();
+  Activate(s, false);  // inactive: nothing changes
   EXPECT_FALSE(s->active);
   EXPECT_FALSE(device_.IsOpen());
 
-  WaveMixActivate(s, true);
+  Activate(s, true);
   EXPECT_TRUE(s->active);
   EXPECT_TRUE(device_.IsOpen());
   EXPECT_EQ(g_mixer.device_owner, s);
   EXPECT_NE(s->callback_window, 0u);
   const platform::WaveOutHandle handle = s->device;
   const platform::ReceiverHandle window = s->callback_window;
-  WaveMixActivate(s, true);  // the owner again: no reopening
+  Activate(s, true);  // the owner again: no reopening
   EXPECT_EQ(s->device, handle);
   EXPECT_EQ(s->callback_window, window);
   EXPECT_EQ(device_.OpenFormat().samples_per_sec, 11025u);
 
   // Another session holding the device (one cannot be made here: only one
   // session exists at a time, so the owner is stood in for).
-  MixSession other{};
+  Session other{};
   g_mixer.device_owner = &other;
-  WaveMixActivate(s, false);
+  Activate(s, false);
   EXPECT_FALSE(device_.IsOpen());
   EXPECT_EQ(g_mixer.device_owner, &other);  // not ours to clear
-  EXPECT_EQ(ErrorOf([&] { WaveMixActivate(s, true); }), "Resource is already allocated to a process");
+  EXPECT_EQ(ErrorOf([&] { Activate(s, true); }), "Resource is already allocated to a process");
   EXPECT_FALSE(s->active);
   g_mixer.device_owner = nullptr;
 
-  WaveMixActivate(s, true);
-  WaveMixActivate(s, false);
+  Activate(s, true);
+  Activate(s, false);
   EXPECT_FALSE(s->active);
   EXPECT_FALSE(device_.IsOpen());
   EXPECT_EQ(s->device, nullptr);
@@ -172,10 +174,10 @@ TEST_F(Session, ActivationTakesTheDeviceOnceAndGivesItUp) {
   for (OutputBlock* block : g_mixer.blocks) EXPECT_EQ(block, nullptr);
 }
 
-TEST_F(Session, AFailedActivationUndoesItsStepsAndMayBeTriedAgain) {
-  hMixSession s = WaveMixInit();
+TEST_F(SessionTest, AFailedActivationUndoesItsStepsAndMayBeTriedAgain) {
+  Session* s = StartSession();
   device_.open_result = platform::kMmSysErrAllocated | 0x10000;  // only the low 16 bits are reported
-  EXPECT_EQ(ErrorOf([&] { WaveMixActivate(s, true); }), "Failed to open waveform output device #4");
+  EXPECT_EQ(ErrorOf([&] { Activate(s, true); }), "Failed to open waveform output device #4");
   EXPECT_EQ(g_mixer.device_owner, nullptr);
   EXPECT_FALSE(s->active);
   EXPECT_EQ(s->callback_window, 0u);
@@ -183,7 +185,7 @@ TEST_F(Session, AFailedActivationUndoesItsStepsAndMayBeTriedAgain) {
 
   device_.open_result = 0;
   device_.prepare_result = platform::kMmSysErrNoMem;
-  EXPECT_EQ(ErrorOf([&] { WaveMixActivate(s, true); }), "Unable to prepare wave header #7");
+  EXPECT_EQ(ErrorOf([&] { Activate(s, true); }), "Unable to prepare wave header #7");
   EXPECT_EQ(g_mixer.device_owner, nullptr);
   EXPECT_FALSE(device_.IsOpen());
   EXPECT_EQ(s->device, nullptr);
@@ -191,60 +193,62 @@ TEST_F(Session, AFailedActivationUndoesItsStepsAndMayBeTriedAgain) {
   for (OutputBlock* block : g_mixer.blocks) EXPECT_EQ(block, nullptr);
 
   device_.prepare_result = 0;
-  WaveMixActivate(s, true);
+  Activate(s, true);
   EXPECT_TRUE(s->active);
   EXPECT_TRUE(device_.IsOpen());
 }
 
-TEST_F(Session, ALoopingSoundResumesWhereItWasLastHeard) {
-  std::ofstream(folder_ / "WAVEMIX.INI") << "[default]\nGoodWavePos=1\n";  // the device's own position
-  hMixSession s = WaveMixInit();
-  WaveMixClaimChannel(s, 0, CHANNEL_ONE);
-  WaveMixActivate(s, true);
+TEST_F(SessionTest, ALoopingSoundResumesWhereItWasLastHeard) {
+  std::ofstream(folder_ / "mixer.ini") << "[default]\nGoodWavePos=1\n";  // the device's own position
+  Session* s = StartSession();
+  ClaimChannel(s, 0, CHANNEL_ONE);
+  Activate(s, true);
   LoadedWave* wave = LoadRamp(s, 300);
   PlayRequest request;
   request.session = s;
   request.wave = wave;
   request.loops = kLoopForever;
-  WaveMixPlay(&request);
+  mixer::Play(&request);
 
   ASSERT_EQ(device_.Advance(500), 500u);
   platform::DispatchPostedMessages();
   ASSERT_EQ(device_.Played()[499], 499 % 300);
-  WaveMixActivate(s, false);
+  Activate(s, false);
   EXPECT_EQ(s->mix_position, 500);
-  WaveMixActivate(s, true);
+  Activate(s, true);
   ASSERT_EQ(device_.Advance(10), 10u);
   EXPECT_EQ(device_.Played(), (std::vector<uint8_t>{200, 201, 202, 203, 204, 205, 206, 207, 208, 209}));
-  WaveMixReleaseWave(s, wave);
+  ReleaseWave(s, wave);
 }
 
-TEST_F(Session, EndingWithPlaysQueuedAndHeldReturnsEverything) {
-  hMixSession s = WaveMixInit();
-  WaveMixClaimChannel(s, 0, CHANNEL_ALL);
-  WaveMixActivate(s, true);
+TEST_F(SessionTest, EndingWithPlaysQueuedAndHeldReturnsEverything) {
+  Session* s = StartSession();
+  ClaimChannel(s, 0, CHANNEL_ALL);
+  Activate(s, true);
   LoadedWave* wave = LoadRamp(s, 20000);
   PlayRequest request;
   request.session = s;
   request.wave = wave;
   for (int c = 0; c < kChannelCount; ++c) {
     request.channel = c;
-    WaveMixPlay(&request);
+    mixer::Play(&request);
   }
   request.flags = PLAY_HOLD;
-  WaveMixPlay(&request);
+  mixer::Play(&request);
   EXPECT_EQ(FreeNodes(), kNodeCount - 9);
 
-  WaveMixEndSession(s);
+  EndSession(s);
   ExpectNoSession();
   EXPECT_FALSE(device_.IsOpen());
   EXPECT_EQ(FreeNodes(), kNodeCount);
 
   // A new session starts clean; the wave outlives the session that loaded it.
-  hMixSession next = WaveMixInit();
+  Session* next = StartSession();
   for (int c = 0; c < kChannelCount; ++c) EXPECT_FALSE(next->channel_open[c]);
   EXPECT_EQ(next->pending_tail, nullptr);
-  WaveMixReleaseWave(next, wave);
+  ReleaseWave(next, wave);
 }
 
 }  // namespace
+
+}  // namespace mixer

@@ -1,4 +1,4 @@
-// What "WAVEMIX.INI" makes of a session: defaults, clamps, the device section
+// What "mixer.ini" makes of a session: defaults, clamps, the device section
 // and the refusal of listed devices.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,11 +10,13 @@
 #include "mixer/mixer_internal.h"
 #include "platform/paths.h"
 
+namespace mixer {
+
 namespace {
 
 namespace fs = std::filesystem;
 
-class Settings : public ::testing::Test {
+class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::SetWaveOutService(&device_);
@@ -23,19 +25,19 @@ class Settings : public ::testing::Test {
     platform::SetProgramFolder(folder_.string() + "/");
   }
   void TearDown() override {
-    if (g_mixer.session != nullptr) WaveMixEndSession(g_mixer.session);
+    if (g_mixer.session != nullptr) EndSession(g_mixer.session);
     platform::SetWaveOutService(nullptr);
     fs::remove_all(folder_);
   }
-  void Ini(const std::string& text, const char* name = "WAVEMIX.INI") {
-    fs::remove(folder_ / "WAVEMIX.INI");
-    fs::remove(folder_ / "wavemix.ini");
+  void Ini(const std::string& text, const char* name = "mixer.ini") {
+    fs::remove(folder_ / "mixer.ini");
+    fs::remove(folder_ / "MIXER.INI");
     std::ofstream(folder_ / name) << text;
   }
   std::string InitError(const InitConfig* config = nullptr) {
     try {
-      WaveMixInit(config);
-    } catch (const EWaveMixError& e) {
+      StartSession(config);
+    } catch (const Error& e) {
       EXPECT_EQ(g_mixer.session, nullptr);
       EXPECT_EQ(g_mixer.current, nullptr);
       return e.what();
@@ -56,7 +58,7 @@ struct Expected {
   RemixRoutine remix;
 };
 
-TEST_F(Settings, FileValuesAreReadHeldAndDefaulted) {
+TEST_F(SettingsTest, FileValuesAreReadHeldAndDefaulted) {
   constexpr auto R = RemixRoutine::Remix;
   constexpr auto S = RemixRoutine::Reschedule;
   struct Case {
@@ -94,9 +96,9 @@ TEST_F(Settings, FileValuesAreReadHeldAndDefaulted) {
     if (c.ini != nullptr) {
       Ini(c.ini);
     } else {
-      fs::remove(folder_ / "WAVEMIX.INI");
+      fs::remove(folder_ / "mixer.ini");
     }
-    hMixSession s = WaveMixInit();
+    Session* s = StartSession();
     EXPECT_EQ(s->device_number, c.expected.device_number);
     EXPECT_EQ(s->format.samples_per_sec, c.expected.rate);
     EXPECT_EQ(s->format.avg_bytes_per_sec, c.expected.rate);
@@ -106,50 +108,56 @@ TEST_F(Settings, FileValuesAreReadHeldAndDefaulted) {
     EXPECT_EQ(s->block_length, c.expected.block_length);
     EXPECT_EQ(s->position_source, c.expected.position_source);
     EXPECT_EQ(s->remix, c.expected.remix);
-    WaveMixEndSession(s);
+    EndSession(s);
   }
 }
 
-TEST_F(Settings, TheDeviceSectionIsNamedAfterTheProductAndFoundWithoutCase) {
-  Ini("[default]\nWaveBlocks=5\n[virtual wave out]\nWaveBlocks=4\n", "wavemix.ini");
-  hMixSession s = WaveMixInit();
+TEST_F(SettingsTest, TheDeviceSectionIsNamedAfterTheProductAndFoundWithoutCase) {
+  Ini("[default]\nWaveBlocks=5\n[virtual wave out]\nWaveBlocks=4\n");
+  Session* s = StartSession();
   EXPECT_STREQ(s->device_name, "Virtual Wave Out");
   EXPECT_EQ(s->block_count, 4);
 }
 
-TEST_F(Settings, ListedDevicesAreRefused) {
+TEST_F(SettingsTest, OnlyTheExactLowerCaseFileNameIsRead) {
+  Ini("[default]\nWaveBlocks=5\n", "MIXER.INI");
+  Session* s = StartSession();
+  EXPECT_EQ(s->block_count, 3);
+}
+
+TEST_F(SettingsTest, ListedDevicesAreRefused) {
   Ini("[not compatible]\nVirtual Wave Out=1\n");
-  EXPECT_EQ(InitError(), "Virtual Wave Out is not compatible with the realtime wavemixer");
+  EXPECT_EQ(InitError(), "Virtual Wave Out is not compatible with the real-time mixer");
 
   // An unreadable device goes by "Unknown Device", listed or not.
   device_.caps_fail = true;
   Ini("[not compatible]\nVirtual Wave Out=1\n");
-  hMixSession s = WaveMixInit();
+  Session* s = StartSession();
   EXPECT_STREQ(s->device_name, "Unknown Device");
-  WaveMixEndSession(s);
+  EndSession(s);
   Ini("[not compatible]\nUnknown Device=-1\n");
-  EXPECT_EQ(InitError(), "Unknown Device is not compatible with the realtime wavemixer");
+  EXPECT_EQ(InitError(), "Unknown Device is not compatible with the real-time mixer");
 
   Ini("[not compatible]\nUnknown Device=0\n");
-  EXPECT_NO_THROW(WaveMixEndSession(WaveMixInit()));
+  EXPECT_NO_THROW(EndSession(StartSession()));
 }
 
-TEST_F(Settings, TheCallersConfigurationChoosesStereoAndTheRate) {
+TEST_F(SettingsTest, TheCallersConfigurationChoosesStereoAndTheRate) {
   Ini("[default]\nSamplesPerSec=44\n");
   InitConfig stereo{10, CONFIG_STEREO, 2, 0};
-  hMixSession s = WaveMixInit(&stereo);
+  Session* s = StartSession(&stereo);
   EXPECT_EQ(s->format.channels, 2);
   EXPECT_EQ(s->format.block_align, 2);
   EXPECT_EQ(s->format.samples_per_sec, 44100u);
   EXPECT_EQ(s->format.avg_bytes_per_sec, 88200u);
-  WaveMixEndSession(s);
+  EndSession(s);
 
   InitConfig rate{10, CONFIG_RATE, 0, 22};
-  s = WaveMixInit(&rate);
+  s = StartSession(&rate);
   EXPECT_EQ(s->format.samples_per_sec, 22050u);
   EXPECT_EQ(s->block_length, 4096);
   EXPECT_EQ(s->format.channels, 1);
-  WaveMixEndSession(s);
+  EndSession(s);
 
   struct Ignored {
     InitConfig config;
@@ -161,16 +169,18 @@ TEST_F(Settings, TheCallersConfigurationChoosesStereoAndTheRate) {
       {{9, CONFIG_STEREO | CONFIG_RATE, 2, 22}, "wrong size: no record"},
   };
   for (const Ignored& i : ignored) {
-    s = WaveMixInit(&i.config);
+    s = StartSession(&i.config);
     EXPECT_EQ(s->format.channels, 1) << i.why;
     EXPECT_EQ(s->format.samples_per_sec, 44100u) << i.why;
-    WaveMixEndSession(s);
+    EndSession(s);
   }
 
   // A mono device gives mono whatever is asked.
   device_.caps.channels = 1;
-  s = WaveMixInit(&stereo);
+  s = StartSession(&stereo);
   EXPECT_EQ(s->format.channels, 1);
 }
 
 }  // namespace
+
+}  // namespace mixer

@@ -2,11 +2,6 @@
 // optional sign and leading digits, defaults for whatever is missing.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
-
 #include "platform/profile.h"
 
 namespace {
@@ -57,24 +52,7 @@ TEST(ProfileIntFromText, ReadsIntegersThePlatformsWay) {
 }
 
 TEST(GetPrivateProfileInt, AFileThatCannotBeReadGivesTheDefault) {
-  EXPECT_EQ(platform::GetPrivateProfileInt("default", "Remix", 42, "/nonexistent/WAVEMIX.INI"), 42);
-}
-
-TEST(FindFileInFolder, PrefersTheExactNameThenMatchesWithoutCase) {
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("profile_test_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const std::string folder = dir.string() + "/";
-  EXPECT_EQ(platform::FindFileInFolder(folder, "WAVEMIX.INI"), folder + "WAVEMIX.INI");  // absent: as given
-
-  std::ofstream(dir / "wavemix.ini") << "[default]\nRemix=3\n";
-  EXPECT_EQ(platform::FindFileInFolder(folder, "WAVEMIX.INI"), folder + "wavemix.ini");
-  EXPECT_EQ(platform::GetPrivateProfileInt("default", "Remix", 1, platform::FindFileInFolder(folder, "WAVEMIX.INI")),
-            3);
-
-  std::ofstream(dir / "WAVEMIX.INI") << "[default]\nRemix=4\n";
-  EXPECT_EQ(platform::FindFileInFolder(folder, "WAVEMIX.INI"), folder + "WAVEMIX.INI");
-  fs::remove_all(dir);
+  EXPECT_EQ(platform::GetPrivateProfileInt("default", "Remix", 42, "/nonexistent/mixer.ini"), 42);
 }
 
 }  // namespace

@@ -39,20 +39,20 @@ class SoundCuesTest : public ::testing::Test {
     return f;
   }
 
-  MixSession& Session() { return *t.form->WaveMix1.Session(); }
+  mixer::Session& Session() { return *t.form->sound.SessionHandle(); }
 
-  std::vector<PlayNode*> Queue(int channel) {
-    std::vector<PlayNode*> nodes;
-    for (PlayNode* n = Session().channel_head[channel]; n != nullptr; n = n->next) nodes.push_back(n);
+  std::vector<mixer::PlayNode*> Queue(int channel) {
+    std::vector<mixer::PlayNode*> nodes;
+    for (mixer::PlayNode* n = Session().channel_head[channel]; n != nullptr; n = n->next) nodes.push_back(n);
     return nodes;
   }
 
   // Whether `wave` holds exactly the samples of the cue file `file`.
-  bool SameSound(LoadedWave* wave, const std::string& file) {
-    LoadedWave* reference = t.form->WaveMix1.LoadWave(t.folder.Folder() + "dat/" + file);
+  bool SameSound(mixer::LoadedWave* wave, const std::string& file) {
+    mixer::LoadedWave* reference = t.form->sound.LoadWave(t.folder.Folder() + "dat/" + file);
     const bool same = wave != nullptr && wave->length == reference->length &&
                       std::memcmp(wave->data, reference->data, wave->length) == 0;
-    t.form->WaveMix1.ReleaseWave(reference);
+    t.form->sound.ReleaseWave(reference);
     return same;
   }
 
@@ -80,8 +80,8 @@ class SoundCuesTest : public ::testing::Test {
 
 TEST_F(SoundCuesTest, ComponentIsSetUpAndStartUpPreloadsSixHandles) {
   TForm1& f = Start();
-  EXPECT_TRUE(f.WaveMix1.Activated());
-  EXPECT_EQ(f.WaveMix1.Channels(), 63);
+  EXPECT_TRUE(f.sound.Activated());
+  EXPECT_EQ(f.sound.Channels(), 63);
   EXPECT_TRUE(t.device.IsOpen());
   for (int c = 0; c < 8; ++c) EXPECT_EQ(Session().channel_open[c], c < 6) << c;
   for (int slot = 0; slot < kCueSlots; ++slot) {
@@ -91,7 +91,7 @@ TEST_F(SoundCuesTest, ComponentIsSetUpAndStartUpPreloadsSixHandles) {
   EXPECT_EQ(f.LiveWaves(), 6);
 
   f.FormDestroy();
-  for (LoadedWave* wave : f.cue_waves) EXPECT_EQ(wave, nullptr);
+  for (mixer::LoadedWave* wave : f.cue_waves) EXPECT_EQ(wave, nullptr);
   EXPECT_EQ(f.LiveWaves(), 0);
 }
 
@@ -100,7 +100,7 @@ TEST_F(SoundCuesTest, WithoutASoundDeviceTheWindowIsNotBuilt) {
   try {
     TForm1 f;
     ADD_FAILURE() << "built without a sound device";
-  } catch (const EWaveMixError& e) {
+  } catch (const mixer::Error& e) {
     EXPECT_STREQ(e.what(), "No wave output devices available");
   }
   // Nothing was left behind: with the device back the window builds.
@@ -113,7 +113,7 @@ TEST_F(SoundCuesTest, WithoutTheStartUpWaveEverySlotStaysEmptyAndStartUpGoesOn) 
   TForm1& f = Start();
   EXPECT_TRUE(f.StartedUp());
   EXPECT_TRUE(t.boxes.empty());
-  for (LoadedWave* wave : f.cue_waves) EXPECT_EQ(wave, nullptr);
+  for (mixer::LoadedWave* wave : f.cue_waves) EXPECT_EQ(wave, nullptr);
   // Later cues fill their slot as usual.
   f.PlayCue(2, "rare.wav");
   EXPECT_TRUE(SameSound(f.cue_waves[2], "rare.wav"));
@@ -192,13 +192,13 @@ TEST_F(SoundCuesTest, EveryEventQueuesItsCueOnItsChannel) {
     for (const std::string& cue : c.cues) {
       const int channel = cue[0] - '0';
       const std::string file = cue.substr(2);
-      const std::vector<PlayNode*> queue = Queue(channel);
+      const std::vector<mixer::PlayNode*> queue = Queue(channel);
       ASSERT_FALSE(queue.empty()) << cue;
       if (cue == cues.back() || channel != cues.back()[0] - '0') {
         EXPECT_EQ(queue.back()->wave, f.cue_waves[channel]) << cue;
         EXPECT_TRUE(SameSound(f.cue_waves[channel], file)) << cue;
       }
-      const PlayRequest& request = queue.back()->request;
+      const mixer::PlayRequest& request = queue.back()->request;
       EXPECT_EQ(request.flags, 0u) << cue;
       EXPECT_EQ(request.loops, 0) << cue;
       EXPECT_EQ(queue.back()->end - queue.back()->start, static_cast<int32_t>(queue.back()->length)) << cue;
@@ -213,9 +213,9 @@ TEST_F(SoundCuesTest, RareStompSoundsOnThreeChannels) {
   t.Hear(20000);  // START has been heard; every channel is idle
   f.TakeCues();
   StompWith(40, 17);
-  const PlayNode* pan = Queue(0).at(0);
-  const PlayNode* yahoo = Queue(3).at(0);
-  const PlayNode* rare = Queue(2).at(0);
+  const mixer::PlayNode* pan = Queue(0).at(0);
+  const mixer::PlayNode* yahoo = Queue(3).at(0);
+  const mixer::PlayNode* rare = Queue(2).at(0);
   EXPECT_EQ(pan->wave, f.cue_waves[0]);
   EXPECT_EQ(yahoo->wave, f.cue_waves[3]);
   EXPECT_EQ(rare->wave, f.cue_waves[2]);
@@ -231,7 +231,7 @@ TEST_F(SoundCuesTest, MissingFileIsSilenceAndTheOtherCuesStillPlay) {
   TForm1& f = Start();
   f.Button1Click();
   t.Hear(20000);
-  LoadedWave* slot0 = f.cue_waves[0];
+  mixer::LoadedWave* slot0 = f.cue_waves[0];
   StompWith(40, 1);
   EXPECT_EQ(f.cue_waves[0], slot0) << "a failed load keeps the slot's handle";
   EXPECT_TRUE(Queue(0).empty());
@@ -247,7 +247,7 @@ TEST_F(SoundCuesTest, TwoQuickStompsQueueTheSecondYahooAtTheFirstsEnd) {
   t.Hear(20000);
   StompWith(40, 1);
   StompWith(41, 1);  // the very next frame, still bouncing
-  const std::vector<PlayNode*> queue = Queue(3);
+  const std::vector<mixer::PlayNode*> queue = Queue(3);
   ASSERT_EQ(queue.size(), 2u);
   EXPECT_NE(queue[0]->wave, queue[1]->wave) << "each cue loads its own handle";
   EXPECT_TRUE(SameSound(queue[0]->wave, "yahoo.wav"));
@@ -257,15 +257,15 @@ TEST_F(SoundCuesTest, TwoQuickStompsQueueTheSecondYahooAtTheFirstsEnd) {
 
 TEST_F(SoundCuesTest, ReplacedHandleGoesOnlyAfterItsLastPlayWasHeard) {
   TForm1& f = Start();
-  LoadedWave* preload = f.cue_waves[3];
+  mixer::LoadedWave* preload = f.cue_waves[3];
   f.PlayCue(3, "crap.wav");
-  LoadedWave* first = f.cue_waves[3];
+  mixer::LoadedWave* first = f.cue_waves[3];
   EXPECT_NE(first, preload);
   EXPECT_EQ(f.LiveWaves(), 6) << "the preload had no play: released at once";
 
   f.PlayCue(3, "yahoo.wav");
   EXPECT_EQ(f.LiveWaves(), 7) << "crap.wav is queued: kept";
-  const std::vector<PlayNode*> queue = Queue(3);
+  const std::vector<mixer::PlayNode*> queue = Queue(3);
   ASSERT_EQ(queue.size(), 2u);
   ASSERT_EQ(queue[0]->wave, first);
   const int32_t start = queue[0]->start;

@@ -18,14 +18,14 @@ namespace {
 
 int FreeNodes() {
   int count = 0;
-  for (const PlayNode* n = g_mixer.free_nodes; n != nullptr && count <= kNodeCount; n = n->next) ++count;
+  for (const mixer::PlayNode* n = mixer::g_mixer.free_nodes; n != nullptr && count <= mixer::kNodeCount; n = n->next) ++count;
   return count;
 }
 
-int QueuedPlays(const MixSession& session) {
+int QueuedPlays(const mixer::Session& session) {
   int count = 0;
-  for (const PlayNode* head : session.channel_head) {
-    for (const PlayNode* n = head; n != nullptr; n = n->next) ++count;
+  for (const mixer::PlayNode* head : session.channel_head) {
+    for (const mixer::PlayNode* n = head; n != nullptr; n = n->next) ++count;
   }
   return count;
 }
@@ -45,7 +45,7 @@ TEST(Soak, RoundsAfterRoundsLeaveNothingBehind) {
   TForm1& f = t.Start();
   t.device.keep_played = false;  // nobody listens; the bytes would only pile up
   ASSERT_TRUE(t.boxes.empty()) << t.boxes.front();
-  const MixSession& session = *f.WaveMix1.Session();
+  const mixer::Session& session = *f.sound.SessionHandle();
 
   std::mt19937 player(20261216);
   // A step is one idle tick: 30 ms of the clock and of the sound device.
@@ -80,7 +80,7 @@ TEST(Soak, RoundsAfterRoundsLeaveNothingBehind) {
     if (live_after_first < 0) live_after_first = live;
     ASSERT_EQ(live, live_after_first) << "loaded waves after round " << round;
   }
-  EXPECT_EQ(FreeNodes(), kNodeCount);
+  EXPECT_EQ(FreeNodes(), mixer::kNodeCount);
   EXPECT_EQ(session.pending_tail, nullptr);
   EXPECT_EQ(game.my.play_count, rounds);
   EXPECT_TRUE(t.boxes.empty());

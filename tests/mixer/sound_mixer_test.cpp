@@ -1,5 +1,5 @@
 // The sound component: its properties, its three operations and its life.
-#include "mixer/twavemix.h"
+#include "mixer/sound_mixer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,17 +8,19 @@
 
 #include "mix_fixture.h"
 
+namespace mixer {
+
 namespace {
 
-using TWaveMixTest = MixFixture;
+using SoundMixerTest = MixFixture;
 
 std::vector<bool> OpenChannels() {
-  const MixSession* s = g_mixer.session;
+  const Session* s = g_mixer.session;
   return std::vector<bool>(s->channel_open.begin(), s->channel_open.end());
 }
 
-TEST_F(TWaveMixTest, TheFormsPropertiesOpenTheDeviceAndSixChannels) {
-  TWaveMix mix;
+TEST_F(SoundMixerTest, TheFormsPropertiesOpenTheDeviceAndSixChannels) {
+  SoundMixer mix;
   EXPECT_FALSE(mix.Activated());
   EXPECT_EQ(mix.Channels(), 0);
   EXPECT_FALSE(device.IsOpen());
@@ -43,10 +45,10 @@ TEST_F(TWaveMixTest, TheFormsPropertiesOpenTheDeviceAndSixChannels) {
   EXPECT_FALSE(mix.Activated());
 }
 
-TEST_F(TWaveMixTest, AFailedActivationKeepsTheStoredValue) {
-  TWaveMix mix;
+TEST_F(SoundMixerTest, AFailedActivationKeepsTheStoredValue) {
+  SoundMixer mix;
   device.open_result = platform::kMmSysErrAllocated;
-  EXPECT_THROW(mix.SetActivated(true), EWaveMixError);
+  EXPECT_THROW(mix.SetActivated(true), Error);
   EXPECT_FALSE(mix.Activated());
   device.open_result = 0;
   mix.SetActivated(true);
@@ -54,8 +56,8 @@ TEST_F(TWaveMixTest, AFailedActivationKeepsTheStoredValue) {
   EXPECT_TRUE(device.IsOpen());
 }
 
-TEST_F(TWaveMixTest, PlayWaveGoesThroughTheComponentsRequest) {
-  TWaveMix mix;
+TEST_F(SoundMixerTest, PlayWaveGoesThroughTheComponentsRequest) {
+  SoundMixer mix;
   mix.SetActivated(true);
   mix.SetChannels(63);
   Inbox inbox;
@@ -64,10 +66,10 @@ TEST_F(TWaveMixTest, PlayWaveGoesThroughTheComponentsRequest) {
   try {
     mix.PlayWave(6, &w->wave, 0, 0, 0);
     FAIL() << "played on a closed channel";
-  } catch (const EWaveMixError& e) {
+  } catch (const Error& e) {
     EXPECT_STREQ(e.what(), "The specified channel was not open");
   }
-  EXPECT_THROW(mix.PlayWave(0, nullptr, 0, 0, 0), EWaveMixError);
+  EXPECT_THROW(mix.PlayWave(0, nullptr, 0, 0, 0), Error);
 
   mix.PlayWave(0, &w->wave, inbox.handle, PLAY_ANY_CHANNEL, 1);
   EXPECT_EQ(mix.LastChannel(), 0);
@@ -79,8 +81,8 @@ TEST_F(TWaveMixTest, PlayWaveGoesThroughTheComponentsRequest) {
   EXPECT_EQ(inbox.messages[0].lparam, reinterpret_cast<uintptr_t>(&w->wave));
 }
 
-TEST_F(TWaveMixTest, LoadWaveReadsAFileAndReleaseWaveTakesItOut) {
-  TWaveMix mix;
+TEST_F(SoundMixerTest, LoadWaveReadsAFileAndReleaseWaveTakesItOut) {
+  SoundMixer mix;
   mix.SetActivated(true);
   mix.SetChannels(63);
 
@@ -88,12 +90,12 @@ TEST_F(TWaveMixTest, LoadWaveReadsAFileAndReleaseWaveTakesItOut) {
   try {
     mix.LoadWave(missing);
     FAIL() << "loaded a missing file";
-  } catch (const EWaveMixError& e) {
+  } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()), "Failed to open wave file " + missing);
   }
 
   // 8-bit mono 11025 Hz: already in the mixing format.
-  const std::string path = std::string(::testing::TempDir()) + "twavemix-tone.wav";
+  const std::string path = std::string(::testing::TempDir()) + "sound-mixer-tone.wav";
   {
     std::ofstream f(path, std::ios::binary);
     auto u16 = [&f](uint16_t v) { f.put(char(v & 0xFF)).put(char(v >> 8)); };
@@ -119,17 +121,17 @@ TEST_F(TWaveMixTest, LoadWaveReadsAFileAndReleaseWaveTakesItOut) {
   std::remove(path.c_str());
 }
 
-TEST_F(TWaveMixTest, OneComponentAtATimeAndANewOneAfterTheFirstIsGone) {
+TEST_F(SoundMixerTest, OneComponentAtATimeAndANewOneAfterTheFirstIsGone) {
   auto w = PatternWave(10000);
   {
-    TWaveMix first;
+    SoundMixer first;
     first.SetActivated(true);
     first.SetChannels(63);
     first.PlayWave(2, &w->wave, 0, 0, kLoopForever);
     try {
-      TWaveMix second;
+      SoundMixer second;
       FAIL() << "a second session started";
-    } catch (const EWaveMixError& e) {
+    } catch (const Error& e) {
       EXPECT_STREQ(e.what(), "Session already initialized");
     }
     // The first is untouched, its play still queued.
@@ -142,22 +144,24 @@ TEST_F(TWaveMixTest, OneComponentAtATimeAndANewOneAfterTheFirstIsGone) {
   EXPECT_FALSE(device.IsOpen());
   EXPECT_EQ(FreeNodes(), kNodeCount);
 
-  TWaveMix again;
+  SoundMixer again;
   again.SetActivated(true);
   again.SetChannels(1);
   again.PlayWave(0, &w->wave, 0, 0, 0);
   EXPECT_EQ(device.QueuedBlocks(), 3);
 }
 
-TEST_F(TWaveMixTest, NoDeviceFailsTheConstructor) {
+TEST_F(SoundMixerTest, NoDeviceFailsTheConstructor) {
   device.num_devs = 0;
   try {
-    TWaveMix mix;
+    SoundMixer mix;
     FAIL() << "constructed without a device";
-  } catch (const EWaveMixError& e) {
+  } catch (const Error& e) {
     EXPECT_STREQ(e.what(), "No wave output devices available");
   }
   EXPECT_EQ(g_mixer.session, nullptr);
 }
 
 }  // namespace
+
+}  // namespace mixer

@@ -1,4 +1,4 @@
-// wavemix-play FILE...: plays each wave file on a channel of its own through
+// mixer-play FILE...: plays each wave file on a channel of its own through
 // the mixer component on the real sound device, all starting together, and
 // exits when every play has reported its end. It is how a person hears the
 // mixer. Everything runs on this one thread: the loop sleeps in SDL until the
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "mixer/twavemix.h"
+#include "mixer/sound_mixer.h"
 #include "platform/application.h"
 #include "platform/messages.h"
 
@@ -19,21 +19,21 @@ namespace {
 constexpr int kMaxFiles = 8;  // one channel each
 
 int Fail(const std::string& message) {
-  std::fprintf(stderr, "wavemix-play: %s\n", message.c_str());
+  std::fprintf(stderr, "mixer-play: %s\n", message.c_str());
   return 1;
 }
 
 int Play(const std::vector<std::string>& files) {
-  TWaveMix mix;
+  mixer::SoundMixer mix;
   mix.SetActivated(true);
   mix.SetChannels(static_cast<uint8_t>((1u << files.size()) - 1));
 
-  std::vector<LoadedWave*> waves;
+  std::vector<mixer::LoadedWave*> waves;
   struct Release {
-    TWaveMix& mix;
-    std::vector<LoadedWave*>& waves;
+    mixer::SoundMixer& mix;
+    std::vector<mixer::LoadedWave*>& waves;
     ~Release() {
-      for (LoadedWave* w : waves) {
+      for (mixer::LoadedWave* w : waves) {
         try {
           mix.ReleaseWave(w);
         } catch (const std::exception&) {
@@ -44,17 +44,17 @@ int Play(const std::vector<std::string>& files) {
   for (const std::string& file : files) {
     try {
       waves.push_back(mix.LoadWave(file));
-    } catch (const EWaveMixError& e) {
+    } catch (const mixer::Error& e) {
       // The mixer names the file only when it cannot open it.
       const std::string message = e.what();
       if (message.find(file) != std::string::npos) throw;
-      throw EWaveMixError(file + ": " + message);
+      throw mixer::Error(file + ": " + message);
     }
   }
 
   size_t finished = 0;
   const platform::ReceiverHandle inbox = platform::CreateReceiver([&](const platform::Message& m) {
-    if (m.id == kEndOfPlayMessage) {
+    if (m.id == mixer::kEndOfPlayMessage) {
       ++finished;
       std::printf("channel %u finished: %s\n", static_cast<unsigned>(m.wparam),
                   files[m.wparam].c_str());
@@ -67,7 +67,7 @@ int Play(const std::vector<std::string>& files) {
 
   // Held requests start together with the last one, in the same block.
   for (size_t i = 0; i < waves.size(); ++i) {
-    const uint32_t flags = i + 1 < waves.size() ? PLAY_HOLD : 0;
+    const uint32_t flags = i + 1 < waves.size() ? mixer::PLAY_HOLD : 0;
     mix.PlayWave(static_cast<int32_t>(i), waves[i], inbox, flags, 0);
   }
 
@@ -86,7 +86,7 @@ int Play(const std::vector<std::string>& files) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: wavemix-play FILE...\n");
+    std::fprintf(stderr, "usage: mixer-play FILE...\n");
     return 2;
   }
   std::vector<std::string> files(argv + 1, argv + argc);
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
   int result;
   try {
     result = Play(files);
-  } catch (const EWaveMixError& e) {
+  } catch (const mixer::Error& e) {
     result = Fail(e.what());
   } catch (const std::exception& e) {
     result = Fail(e.what());

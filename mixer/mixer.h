@@ -4,7 +4,7 @@
 //
 // Thread rules: every call, and the handling of the device's block-done
 // messages, runs on the loop's thread. Nothing here may be called from the
-// audio device's callback. Failures raise EWaveMixError; nothing returns an
+// audio device's callback. Failures raise mixer::Error; nothing returns an
 // error code.
 #include <cstdint>
 #include <string>
@@ -12,16 +12,17 @@
 #include "platform/error.h"
 #include "platform/wave_out.h"
 
-struct MixSession;
-struct LoadedWave;
-using hMixSession = MixSession*;  // opaque; checked by ValidateSession before use
+namespace mixer {
 
-class EWaveMixError : public platform::Exception {
+struct Session;     // opaque; a handle is checked before every use
+struct LoadedWave;  // a wave converted to the mixing format
+
+class Error : public platform::Exception {
  public:
   using platform::Exception::Exception;
 };
 
-// WaveMixInit's optional configuration.
+// StartSession's optional configuration.
 constexpr uint32_t CONFIG_STEREO = 1;
 constexpr uint32_t CONFIG_RATE = 2;
 struct InitConfig {
@@ -31,7 +32,7 @@ struct InitConfig {
   uint16_t rate_code = 0;  // 11, 22 or 44
 };
 
-// WaveMixLoadWave's sources.
+// LoadWave's sources.
 constexpr uint32_t LOAD_FROM_FILE = 1;
 constexpr uint32_t LOAD_FROM_RESOURCE = 2;
 constexpr uint32_t LOAD_FROM_MEMORY = 4;
@@ -53,7 +54,7 @@ constexpr uint16_t kLoopForever = 65535;
 
 struct PlayRequest {
   uint16_t size = 24;  // not tested
-  hMixSession session = nullptr;
+  Session* session = nullptr;
   int32_t channel = 0;  // with PLAY_ANY_CHANNEL the chosen channel is written here
   LoadedWave* wave = nullptr;
   platform::ReceiverHandle notify = 0;  // receives kEndOfPlayMessage; 0 for none
@@ -61,17 +62,19 @@ struct PlayRequest {
   uint16_t loops = 0;  // 0: one pass; n: n + 1 passes; kLoopForever: until removed
 };
 
-hMixSession WaveMixInit(const InitConfig* config = nullptr);
-void WaveMixActivate(hMixSession session, bool activate);
-void WaveMixEndSession(hMixSession session);
+Session* StartSession(const InitConfig* config = nullptr);
+void Activate(Session* session, bool activate);
+void EndSession(Session* session);
 
 // `source` is a file name (LOAD_FROM_FILE), a resource name or number
 // (LOAD_FROM_RESOURCE; see platform/resources.h) or an MmioInfo* (LOAD_FROM_MEMORY).
-LoadedWave* WaveMixLoadWave(hMixSession session, const void* source, uintptr_t module_instance,
+LoadedWave* LoadWave(Session* session, const void* source, uintptr_t module_instance,
                             uint32_t flags);
-void WaveMixReleaseWave(hMixSession session, LoadedWave* wave);
+void ReleaseWave(Session* session, LoadedWave* wave);
 
-void WaveMixClaimChannel(hMixSession session, int32_t channel, int32_t mode);
-void WaveMixReleaseChannel(hMixSession session, int32_t channel, int32_t flags);
-void WaveMixClearChannel(hMixSession session, int32_t channel, int32_t flags);
-void WaveMixPlay(PlayRequest* request);
+void ClaimChannel(Session* session, int32_t channel, int32_t mode);
+void ReleaseChannel(Session* session, int32_t channel, int32_t flags);
+void ClearChannel(Session* session, int32_t channel, int32_t flags);
+void Play(PlayRequest* request);
+
+}  // namespace mixer

@@ -1,28 +1,30 @@
 #pragma once
-// TWaveMix: one mixing session at the disposal of the form that holds it.
+// SoundMixer: one mixing session at the disposal of the form that holds it.
 // Constructing it starts the session; setting Activated takes or gives up the
 // wave output device, setting Channels opens and closes channels; LoadWave,
 // PlayWave and ReleaseWave are what the form's code calls. It catches
-// nothing: every mixer failure reaches the caller as an EWaveMixError.
+// nothing: every mixer failure reaches the caller as a mixer::Error.
 //
 // Thread rules: loop thread only, like the mixer. A program holds at most one
 // at a time (a second raises "Session already initialized").
 #include <cstdint>
 #include <string>
 
-#include "mixer/wavemix.h"
+#include "mixer/mixer.h"
 #include "platform/messages.h"
 
-class TWaveMix {
+namespace mixer {
+
+class SoundMixer {
  public:
   // Starts the session (the settings file alone decides the format); takes
   // neither the device nor any channel.
-  TWaveMix();
+  SoundMixer();
   // Closes every channel (queued sounds are dropped), gives up the device and
   // ends the session.
-  ~TWaveMix();
-  TWaveMix(const TWaveMix&) = delete;
-  TWaveMix& operator=(const TWaveMix&) = delete;
+  ~SoundMixer();
+  SoundMixer(const SoundMixer&) = delete;
+  SoundMixer& operator=(const SoundMixer&) = delete;
 
   bool Activated() const { return activated_; }
   // Takes (true) or gives up (false) the device; on failure the stored value stays.
@@ -44,11 +46,13 @@ class TWaveMix {
   int32_t LastChannel() const { return play_request_.channel; }
   void ReleaseWave(LoadedWave* wave);
 
-  hMixSession Session() const { return session_; }
+  Session* SessionHandle() const { return session_; }
 
  private:
   PlayRequest play_request_{};  // reused by every PlayWave; size and session set once
-  hMixSession session_ = nullptr;
+  Session* session_ = nullptr;
   bool activated_ = false;
   uint8_t channels_ = 0;
 };
+
+}  // namespace mixer
