@@ -13,7 +13,7 @@
 #include <string>
 
 #include "effects/effect_table.h"
-#include "effects/form2.h"
+#include "effects/effect_animator.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/random.h"
@@ -24,23 +24,30 @@
 
 namespace {
 
-class BenchHost : public WorldHost {
+using effects::EffectKind;
+using world::game;
+
+class BenchHost : public world::WorldHost {
  public:
   BenchHost() : field_(400, 300), overlay_(400, 300) {
     for (auto& p : pictures_) p = std::make_unique<platform::Bitmap>();
     // Sprites: a lit disc-like block on black, as the real pictures are.
-    for (int slot : {0, 1, 2, 3, 4, 17}) Paint(*pictures_[slot], 50, 50, 0x3355AA + slot);
-    Paint(*pictures_[5], 300, 380, 0x402040);
+    for (int slot : {world::kHeroinePicture, world::kMousePicture, world::kFirstAfterimagePicture,
+                     world::kFirstAfterimagePicture + 1, world::kFirstAfterimagePicture + 2,
+                     world::kGoldenMousePicture}) {
+      Paint(*pictures_[slot], 50, 50, 0x3355AA + slot);
+    }
+    Paint(*pictures_[world::kDarkBombPicture], 300, 380, 0x402040);
   }
 
   platform::Canvas& PlayField() override { return field_.canvas(); }
   platform::Canvas& Overlay() override { return overlay_.canvas(); }
   const platform::Bitmap& Picture(int slot) override { return *pictures_[slot]; }
   void PlayCue(int, const std::string&) override {}
-  void AddEffect(int32_t x, int32_t y, int32_t kind, const std::string& text) override {
-    ::AddEffect(x, y, kind, text);
+  void AddEffect(int32_t x, int32_t y, EffectKind kind, const std::string& text) override {
+    effects::AddEffect(x, y, kind, text);
   }
-  void AnimateEffects() override { form2_.AnimateEffects(*this); }
+  void AnimateEffects() override { animator_.AnimateEffects(*this); }
   void EndRound() override {}
 
  private:
@@ -52,30 +59,27 @@ class BenchHost : public WorldHost {
 
   platform::Bitmap field_;
   platform::Bitmap overlay_;
-  std::array<std::unique_ptr<platform::Bitmap>, 40> pictures_;
-  TForm2 form2_;
+  std::array<std::unique_ptr<platform::Bitmap>, world::kPictureSlots> pictures_;
+  effects::EffectAnimator animator_;
 };
 
 // Queues an effect that the next frame draws at age `age`.
-void Queue(int32_t x, int32_t y, int32_t kind, const std::string& text, int32_t age) {
-  AddEffect(x, y, kind, text);
-  effects.effect_age[effects.effect_cursor] = age - 1;
+void Queue(int32_t x, int32_t y, EffectKind kind, const std::string& text, int32_t age) {
+  effects::AddEffect(x, y, kind, text);
+  effects::table.age[effects::table.cursor] = age - 1;
 }
 
 // A round in full swing; with `blast` the dark bomb reaches its twelfth frame.
 void SetUpBusyFrame(bool blast) {
-  game = GameWorld{};
-  effects = EffectTable{};
-  tmy& my = game.my;
-  my.lives = 3;
-  my.bombs = 0;
-  my.combo = 5;
-  my.score = 1200;
-  my.hi_score = 5000;
-  my.hero_x = 100;
-  my.hero_y = 250;
-  my.hero_half = 25;
-  my.hero_state = 1;
+  game = world::GameWorld{};
+  effects::table = effects::EffectTable{};
+  world::ResetForRound();
+  // Twenty seconds in, past the slide-in of the ground and the status lines.
+  world::PlayerRecord& record = game.record;
+  record.bombs = 0;
+  record.combo = 5;
+  record.score = 1200;
+  record.hi_score = 5000;
   game.combo_timer = 40;
   game.last_three = {1, 1, 0};
   game.ground_slide_x = 70;
@@ -85,42 +89,42 @@ void SetUpBusyFrame(bool blast) {
   game.tick = 100;
   game.round_seconds = 20;
   // 100 walking enemies, all out of the heroine's reach.
-  for (int i = 0; i < kObjectCount; ++i) {
-    GameObject& o = game.objects[i];
-    const bool rare = i % 10 == 0;
-    o.kind = rare ? 17 : 1;
-    o.points = rare ? 10 : 3;
-    o.vx = rare ? -10 : -8;
-    o.hittable = 1;
-    o.x = 140 + (i * 250) / kObjectCount;
-    o.y = 250 - (i % 4) * 40;
-    o.half_size = 25;
-    o.age = 5 + i % 30;
+  for (int i = 0; i < world::kEnemySlots; ++i) {
+    world::Enemy& enemy = game.enemies[i];
+    const bool golden = i % 10 == 0;
+    enemy.kind = golden ? world::EnemyKind::GoldenMouse : world::EnemyKind::Mouse;
+    enemy.points = golden ? 10 : 3;
+    enemy.vx = golden ? -10 : -8;
+    enemy.hittable = 1;
+    enemy.x = 140 + (i * 250) / world::kEnemySlots;
+    enemy.y = 250 - (i % 4) * 40;
+    enemy.half_size = 25;
+    enemy.age = 5 + i % 30;
   }
   for (int n = 0; n < 12; ++n) {
-    Queue(60, 20, 11, "1", 2 + n);
-    Queue(140 + 20 * n, 240, n % 2 ? 9 : 6, "", 2 + n);
-    Queue(120 + 20 * n, 200, 4, std::to_string(3 * (n + 2)) + "Pt.", 2 + 4 * n);
-    Queue(20 + 5 * n, 40, 8, "ｶﾁｶ→ｺﾝﾎﾞ" + std::to_string(15 + n) + "Pt.", 2 + 4 * n);
+    Queue(60, 20, EffectKind::LargeDotBurst, "1", 2 + n);
+    Queue(140 + 20 * n, 240, n % 2 ? EffectKind::BlastSquares : EffectKind::StompSquares, "", 2 + n);
+    Queue(120 + 20 * n, 200, EffectKind::ScoreText, std::to_string(3 * (n + 2)) + "Pt.", 2 + 4 * n);
+    Queue(20 + 5 * n, 40, EffectKind::ChainText, "ｶﾁｶ→ｺﾝﾎﾞ" + std::to_string(15 + n) + "Pt.", 2 + 4 * n);
   }
-  Queue(60, 20, 10, "1", 6);
+  Queue(60, 20, EffectKind::MediumDotBurst, "1", 6);
   // The bomb's stored y before its age-8 or age-13 move.
   if (blast) {
-    Queue(200, 174, 7, "", 13);
+    Queue(200, 174, EffectKind::DarkBomb, "", 13);
   } else {
-    Queue(200, 199, 7, "", 8);
+    Queue(200, 199, EffectKind::DarkBomb, "", 8);
   }
 }
 
 struct Snapshot {
-  GameWorld world;
-  EffectTable table;
+  world::GameWorld world;
+  effects::EffectTable table;
 };
 
-Snapshot Take() { return {game, effects}; }
+Snapshot Take() { return {game, effects::table}; }
 void Restore(const Snapshot& s) {
   game = s.world;
-  effects = s.table;
+  effects::table = s.table;
 }
 
 void RunFrames(benchmark::State& state, bool blast) {
@@ -132,7 +136,7 @@ void RunFrames(benchmark::State& state, bool blast) {
     state.PauseTiming();
     Restore(start);
     state.ResumeTiming();
-    StepFrame(host);
+    world::StepFrame(host);
   }
 }
 
@@ -144,9 +148,9 @@ void BM_FrameFloor(benchmark::State& state) {
     for (platform::Canvas* c : {&field, &overlay}) {
       c->brush.style = platform::BrushStyle::Solid;
       c->brush.color = platform::kBlack;
-      c->FillRect(0, 0, kFieldWidth, kFieldHeight);
+      c->FillRect(0, 0, world::kFieldWidth, world::kFieldHeight);
     }
-    platform::BitBlt(field, 0, 0, kFieldWidth, kFieldHeight, overlay, 0, 0, platform::RasterOp::SrcPaint);
+    platform::BitBlt(field, 0, 0, world::kFieldWidth, world::kFieldHeight, overlay, 0, 0, platform::RasterOp::SrcPaint);
     benchmark::DoNotOptimize(field.target().Row(0));
   }
 }
@@ -165,7 +169,7 @@ void BM_EffectsAndStatus(benchmark::State& state) {
     Restore(start);
     state.ResumeTiming();
     host.AnimateEffects();
-    DrawStatus(host);
+    world::DrawStatus(host);
   }
 }
 

@@ -7,6 +7,8 @@
 #include "platform/canvas.h"
 #include "platform/random.h"
 
+namespace effects {
+
 namespace {
 
 struct DotShape {
@@ -17,11 +19,11 @@ struct DotShape {
   int32_t start;  // distance at r = 0
 };
 
-DotShape DotShapeOf(int32_t kind) {
+DotShape DotShapeOf(EffectKind kind) {
   switch (kind) {
-    case 10: return {12, 30, 20, 8, 40};
-    case 11: return {16, 20, 10, 16, 80};
-    default: return {9, 40, 30, 4, 20};  // kind 3
+    case EffectKind::MediumDotBurst: return {12, 30, 20, 8, 40};
+    case EffectKind::LargeDotBurst: return {16, 20, 10, 16, 80};
+    default: return {9, 40, 30, 4, 20};  // EffectKind::SmallDotBurst
   }
 }
 
@@ -51,7 +53,7 @@ BurstPoint PointAt(int32_t x, int32_t y, int32_t degrees, int32_t rho) {
           y + static_cast<int32_t>(std::sin(radians) * rho)};
 }
 
-void DrawDotBurst(platform::Canvas& overlay, int32_t kind, int32_t age, int32_t x, int32_t y,
+void DrawDotBurst(platform::Canvas& overlay, EffectKind kind, int32_t age, int32_t x, int32_t y,
                   std::string_view scheme, int32_t tick) {
   int32_t number = 0;
   std::from_chars(scheme.data(), scheme.data() + scheme.size(), number);
@@ -73,8 +75,8 @@ void DrawDotBurst(platform::Canvas& overlay, int32_t kind, int32_t age, int32_t 
   }
 }
 
-void DrawSquareBurst(platform::Canvas& overlay, int32_t kind, int32_t age, int32_t x, int32_t y) {
-  const bool bomb = kind == 9;
+void DrawSquareBurst(platform::Canvas& overlay, EffectKind kind, int32_t age, int32_t x, int32_t y) {
+  const bool bomb = kind == EffectKind::BlastSquares;
   const SquareColors* colors = bomb ? kBombSquares : kHitSquares;
   overlay.brush.style = platform::BrushStyle::Solid;
   for (int32_t i = 1; i <= 6; ++i) {
@@ -91,3 +93,5 @@ void DrawSquareBurst(platform::Canvas& overlay, int32_t kind, int32_t age, int32
     }
   }
 }
+
+}  // namespace effects

@@ -1,20 +1,26 @@
 #pragma once
 // The burst kinds of the effect table, drawn on the overlay: dot bursts
-// (kinds 3, 10, 11) and square bursts (kinds 6, 9). Each call draws one
-// burst at age `age` centred on (x, y). Loop thread only.
+// (small, medium, large) and square bursts (stomp, blast). Each call draws
+// one burst at age `age` centred on (x, y). Loop thread only.
 #include <cstdint>
 #include <string_view>
+
+#include "world/effect_kind.h"
 
 namespace platform {
 class Canvas;
 }
 
+namespace effects {
+
+using world::EffectKind;
+
 // Six rings of dots on a spiral; `scheme` is the slot's text, "1" for the
 // pink-and-red scheme; `tick` picks the fill shade.
-void DrawDotBurst(platform::Canvas& overlay, int32_t kind, int32_t age, int32_t x, int32_t y,
+void DrawDotBurst(platform::Canvas& overlay, EffectKind kind, int32_t age, int32_t x, int32_t y,
                   std::string_view scheme, int32_t tick);
 // Six rings of five squares at random angles (30 random numbers a call).
-void DrawSquareBurst(platform::Canvas& overlay, int32_t kind, int32_t age, int32_t x, int32_t y);
+void DrawSquareBurst(platform::Canvas& overlay, EffectKind kind, int32_t age, int32_t x, int32_t y);
 
 // The point at `degrees` and distance `rho` from (x, y), with the game's own
 // 3.1415 for pi and the products truncated toward zero.
@@ -23,3 +29,5 @@ struct BurstPoint {
   int32_t y;
 };
 BurstPoint PointAt(int32_t x, int32_t y, int32_t degrees, int32_t rho);
+
+}  // namespace effects

@@ -5,22 +5,30 @@
 #include <cstdint>
 #include <string>
 
+#include "world/effect_kind.h"
+
+namespace effects {
+
+using world::EffectKind;
+
 constexpr int kEffectSlots = 256;
 constexpr int kEffectRing = 50;  // AddEffect writes slots 0..49 only
 
 struct EffectTable {
-  std::array<std::string, kEffectSlots> effect_text;  // UTF-8
-  std::array<int32_t, kEffectSlots> effect_age{};     // 0 free, 1 queued, 2.. drawn
-  std::array<int32_t, kEffectSlots> effect_x{};
-  std::array<int32_t, kEffectSlots> effect_y{};
-  std::array<int32_t, kEffectSlots> effect_kind{};
-  int32_t effect_cursor = 0;  // the slot written by the latest AddEffect
+  std::array<std::string, kEffectSlots> text;  // UTF-8
+  std::array<int32_t, kEffectSlots> age{};     // 0 free, 1 queued, 2.. drawn
+  std::array<int32_t, kEffectSlots> x{};
+  std::array<int32_t, kEffectSlots> y{};
+  std::array<EffectKind, kEffectSlots> kind{};
+  int32_t cursor = 0;  // the slot written by the latest AddEffect
 };
 
-extern EffectTable effects;
+extern EffectTable table;
 
-// Queues an effect in the slot after effect_cursor (1, 2, ..., 49, 0, ...),
+// Queues an effect in the slot after the cursor (1, 2, ..., 49, 0, ...),
 // replacing whatever the slot held.
-void AddEffect(int32_t x, int32_t y, int32_t kind, const std::string& text);
+void AddEffect(int32_t x, int32_t y, EffectKind kind, const std::string& text);
 // Frees every slot (a round's start); texts, places, kinds and the cursor stay.
 void ClearEffectAges();
+
+}  // namespace effects

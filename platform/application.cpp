@@ -172,6 +172,12 @@ void Application::Initialize() {
   s.terminate = false;
 }
 
+void Application::InitializeHeadless() {
+  SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+  SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+  Initialize();
+}
+
 void Application::Shutdown() {
   AppState& s = State();
   CloseFonts();
@@ -224,6 +230,10 @@ void Application::Run(Form& main_form) {
   Guarded([&] { main_form.Destroy(); });
   s.main_form = nullptr;
   s.terminate = false;
+}
+
+void Application::DiscardPendingEvents() {
+  if (SDL_WasInit(SDL_INIT_EVENTS) != 0) SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
 void Application::Terminate() {

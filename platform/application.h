@@ -13,6 +13,9 @@ class Application {
   // Initialises SDL (video, audio, events). Throws platform::Exception with
   // SDL's message when that fails.
   static void Initialize();
+  // As Initialize, for a program that runs without a display and a sound
+  // card whatever its environment says: SDL's dummy video and audio drivers.
+  static void InitializeHeadless();
   static void Shutdown();
 
   static void SetTitle(const std::string& title);
@@ -30,6 +33,12 @@ class Application {
   // the normal way. Then destroys the form (its destroy handler runs).
   static void Run(Form& main_form);
   static void Terminate();  // any thread: ends Run after the current message
+
+  // For a program that delivers posted messages itself instead of running
+  // the loop (the headless driver): drops every waiting event, the wake-ups
+  // that posting pushed included, which no loop will take; otherwise SDL's
+  // queue would fill up over a long run.
+  static void DiscardPendingEvents();
 
   // Whether the application has the input focus; idle timers tick only then.
   static bool Active();

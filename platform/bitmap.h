@@ -10,7 +10,7 @@
 
 namespace platform {
 
-
+// Pixels are always held as 24-bit colours, whatever the file held.
 class Bitmap {
  public:
   Bitmap();                       // empty, 0 by 0
@@ -37,9 +37,6 @@ class Bitmap {
     return pixels_.data() + y * width_;
   }
   const Color* Row(int y) const { return pixels_.data() + y * width_; }
-
-  // Pixels are always held as 24-bit colours; kept for the design's calls.
-  void SetPixelFormat24() {}
 
   // With `transparent` set, Canvas::Draw leaves out every pixel of the
   // transparent colour, which is taken from the bottom-left pixel.

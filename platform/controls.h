@@ -1,5 +1,5 @@
 #pragma once
-// The controls a form holds: image, push button, media player.
+// The controls a form holds: image and push button.
 #include <functional>
 #include <string>
 
@@ -43,18 +43,6 @@ class Button : public Control {
   bool tab_stop = true;
   std::function<void()> on_click;
   void Click();  // as if pressed: takes the focus, then calls on_click
-};
-
-// A media player: enough for a notify handler. No medium is ever configured,
-// so Play() raises platform::Exception; notify_value tells how the last
-// command ended.
-class MediaPlayer : public Control {
- public:
-  enum class NotifyValue { Successful, Superseded, Aborted, Failure };
-  void Play();
-  NotifyValue notify_value = NotifyValue::Successful;
-  bool notify = false;
-  std::function<void()> on_notify;
 };
 
 }  // namespace platform

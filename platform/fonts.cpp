@@ -17,7 +17,7 @@ namespace platform {
 
 namespace {
 
-constexpr const char* kDesignFallback = "IPAPGothic";
+constexpr const char* kJapaneseFallbackFace = "IPAPGothic";
 // Characters the game's texts need beyond ASCII: kana, half-width katakana, the arrow.
 constexpr FcChar32 kRequiredChars[] = {0x3042, 0x30CD, 0xFF76, 0x2192, 0xFF0A};
 // Enough for every text a few frames draw; older ones are rendered again when needed.
@@ -175,7 +175,7 @@ const ResolvedFace& Resolve(const std::string& face, bool bold, bool italic) {
   r.name = face;
   r.bold = bold;
   r.italic = italic;
-  if (!MatchFamily(face, bold, italic, r) && !MatchFamily(kDesignFallback, bold, italic, r) &&
+  if (!MatchFamily(face, bold, italic, r) && !MatchFamily(kJapaneseFallbackFace, bold, italic, r) &&
       !MatchJapanese(bold, italic, r)) {
     throw Exception("No font that shows Japanese text is installed (looked for \"" + face +
                     "\", IPAPGothic and any face for Japanese)");

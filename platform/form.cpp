@@ -15,7 +15,7 @@ namespace platform {
 
 namespace {
 
-// The design's fixed dialog frame: 3 pixels at each side; the caption bar and
+// The window's fixed dialog frame: 3 pixels at each side; the caption bar and
 // the frame above and below take 27 pixels of the height together.
 constexpr int kFrameSide = 3;
 constexpr int kFrameHeight = 27;
@@ -29,9 +29,9 @@ constexpr Color kButtonPressedFace = 0xF7E4CC;
 constexpr Color kButtonPressedBorder = 0x995400;
 constexpr Color kButtonText = 0x000000;
 
-// The form's design font, in which the button shows its caption: height 15 px, bold.
-constexpr const char* kDesignFace = "ＭＳ Ｐゴシック";
-constexpr int kDesignFontPixels = 15;
+// The form's font, in which a push button shows its caption: height 15 px, bold.
+constexpr const char* kFormFontFace = "ＭＳ Ｐゴシック";
+constexpr int kFormFontPixels = 15;
 
 // The largest whole factor the display's density asks for, at most what fits on it.
 int ScaleFor(int client_width, int client_height) {
@@ -278,7 +278,7 @@ void DrawButton(Bitmap& client, const Button& b, bool focused, bool pressed) {
     c.Rectangle(b.left + 1, b.top + 1, right - 1, bottom - 1);
   }
   if (b.caption.empty()) return;
-  const TextImage text = RenderText(kDesignFace, kDesignFontPixels, true, false, b.caption);
+  const TextImage text = RenderText(kFormFontFace, kFormFontPixels, true, false, b.caption);
   BlendText(client, b.left + (b.width - text.width) / 2, b.top + (b.height - text.height) / 2, text, kButtonText);
 }
 

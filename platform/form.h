@@ -25,7 +25,7 @@ class Form {
   void SetCaption(const std::string& caption);
   const std::string& Caption() const { return caption_; }
 
-  // The outer size includes the frame and the caption bar of the design's
+  // The outer size includes the frame and the caption bar of the window's
   // fixed dialog frame (3 pixels each side, 27 above: 410 x 360 outside is
   // 404 x 333 inside).
   void SetOuterSize(int width, int height);
@@ -34,7 +34,7 @@ class Form {
 
   void AddControl(Control& control);  // controls are drawn in the order added
 
-  // Design handlers.
+  // Event handlers.
   std::function<void()> on_create;
   std::function<void()> on_close;    // the close handler; the form then closes
   std::function<void()> on_destroy;

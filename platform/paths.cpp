@@ -33,11 +33,7 @@ void SetProgramFolder(std::string folder) {
 
 std::string ProgramPath(std::string_view relative) {
   std::string path = ProgramFolder();
-  const size_t start = path.size();
   path.append(relative);
-  for (size_t i = start; i < path.size(); ++i) {
-    if (path[i] == '\\') path[i] = '/';
-  }
   return path;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The program's folder and the design's relative paths.
+// The program's folder and the paths of the data files beside the program.
 #include <string>
 #include <string_view>
 
@@ -10,9 +10,7 @@ std::string ProgramFolder();
 // Tests and the headless driver point the program at another folder.
 void SetProgramFolder(std::string folder);
 
-// The program's folder joined with a relative path written the design's way,
-// "\dat\my.dat": backslashes become '/', so the result holds a doubled
-// separator after the folder, which the file system treats as one.
+// The program's folder joined with a relative path such as "dat/my.dat".
 std::string ProgramPath(std::string_view relative);
 
 }  // namespace platform

@@ -15,10 +15,12 @@
 #include "shell/results_report.h"
 #include "world/game_state.h"
 
+namespace shell {
+
 namespace {
 
-constexpr const char kRecordPath[] = "\\dat\\my.dat";
-constexpr const char kReportPath[] = "\\成績.txt";
+constexpr const char kRecordPath[] = "dat/my.dat";
+constexpr const char kReportPath[] = "成績.txt";
 
 [[noreturn]] void Fail(const std::string& doing, const std::string& path, int error) {
   throw platform::Exception("Cannot " + doing + " \"" + path + "\": " + std::strerror(error));
@@ -97,12 +99,14 @@ void ReplaceFile(const std::string& path, std::string_view bytes, const std::str
 void LoadRecord() {
   std::string path = platform::ProgramPath(kRecordPath);
   std::string bytes = ReadWholeFile(path, "record file");
-  ParseRecord(bytes, path, game.my);
+  ParseRecord(bytes, path, world::game.record);
 }
 
 void SaveRecord() {
-  std::string record = FormatRecord(game.my);
-  std::string report = ResultsReportText(game.my);
+  std::string record = FormatRecord(world::game.record);
+  std::string report = ResultsReportText(world::game.record);
   ReplaceFile(platform::ProgramPath(kRecordPath), record, "record file");
   ReplaceFile(platform::ProgramPath(kReportPath), report, "results report");
 }
+
+}  // namespace shell

@@ -4,6 +4,8 @@
 
 #include "platform/error.h"
 
+namespace shell {
+
 namespace {
 
 constexpr char kCtrlZ = 0x1A;
@@ -109,41 +111,43 @@ int32_t RecordReader::ReadNumber() {
   return static_cast<int32_t>(value);
 }
 
-void ParseRecord(std::string_view bytes, const std::string& file_name, tmy& record) {
+void ParseRecord(std::string_view bytes, const std::string& file_name, world::PlayerRecord& record) {
   RecordReader reader(bytes, file_name);
-  record.extra_text0 = reader.ReadText();
-  record.extra_int1 = reader.ReadNumber();
-  record.extra_int2 = reader.ReadNumber();
-  record.extra_int3 = reader.ReadNumber();
-  record.extra_int4 = reader.ReadNumber();
-  record.extra_text1 = reader.ReadText();
-  record.extra_text2 = reader.ReadText();
-  record.extra_text3 = reader.ReadText();
-  for (uint8_t& b : record.extra_bytes) b = static_cast<uint8_t>(reader.ReadNumber());
+  record.carried_text0 = reader.ReadText();
+  record.carried_int1 = reader.ReadNumber();
+  record.carried_int2 = reader.ReadNumber();
+  record.carried_int3 = reader.ReadNumber();
+  record.carried_int4 = reader.ReadNumber();
+  record.carried_text1 = reader.ReadText();
+  record.carried_text2 = reader.ReadText();
+  record.carried_text3 = reader.ReadText();
+  for (uint8_t& b : record.carried_bytes) b = static_cast<uint8_t>(reader.ReadNumber());
   record.hi_score = reader.ReadNumber();
-  record.play_count = reader.ReadNumber();
-  record.max_combo = reader.ReadNumber();
-  record.max_chain = reader.ReadNumber();
+  record.rounds_played = reader.ReadNumber();
+  record.best_combo = reader.ReadNumber();
+  record.best_chain = reader.ReadNumber();
 }
 
-std::string FormatRecord(const tmy& record) {
+std::string FormatRecord(const world::PlayerRecord& record) {
   std::string out;
-  out.reserve(4 * 1024 + record.extra_text0.size() + record.extra_text1.size() + record.extra_text2.size() +
-              record.extra_text3.size());
+  out.reserve(4 * 1024 + record.carried_text0.size() + record.carried_text1.size() + record.carried_text2.size() +
+              record.carried_text3.size());
   auto text = [&out](const std::string& s) { out += s; out += "\r\n"; };
   auto number = [&out](int64_t n) { out += std::to_string(n); out += "\r\n"; };
-  text(record.extra_text0);
-  number(record.extra_int1);
-  number(record.extra_int2);
-  number(record.extra_int3);
-  number(record.extra_int4);
-  text(record.extra_text1);
-  text(record.extra_text2);
-  text(record.extra_text3);
-  for (uint8_t b : record.extra_bytes) number(b);
+  text(record.carried_text0);
+  number(record.carried_int1);
+  number(record.carried_int2);
+  number(record.carried_int3);
+  number(record.carried_int4);
+  text(record.carried_text1);
+  text(record.carried_text2);
+  text(record.carried_text3);
+  for (uint8_t b : record.carried_bytes) number(b);
   number(record.hi_score);
-  number(record.play_count);
-  number(record.max_combo);
-  number(record.max_chain);
+  number(record.rounds_played);
+  number(record.best_combo);
+  number(record.best_chain);
   return out;
 }
+
+}  // namespace shell

@@ -8,6 +8,8 @@
 
 #include "world/game_state.h"
 
+namespace shell {
+
 // Reads a record file's bytes line by line. A line ends at its CR; one LF
 // right after the CR belongs to the line end. A Ctrl-Z byte ends the file.
 class RecordReader {
@@ -34,7 +36,9 @@ class RecordReader {
 // Fills the thirteen file fields of `record` in the file's order. A failure
 // throws platform::Exception; the fields before the failing line hold what
 // was read, the later ones keep their values.
-void ParseRecord(std::string_view bytes, const std::string& file_name, tmy& record);
+void ParseRecord(std::string_view bytes, const std::string& file_name, world::PlayerRecord& record);
 
 // The 525 lines of the record file, each ending with CR LF.
-std::string FormatRecord(const tmy& record);
+std::string FormatRecord(const world::PlayerRecord& record);
+
+}  // namespace shell

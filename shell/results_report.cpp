@@ -7,11 +7,13 @@
 
 #include "platform/error.h"
 
+namespace shell {
+
 namespace {
 
 // The lines written once the player has finished this many rounds, in order.
 struct Milestone {
-  int32_t plays;
+  int32_t rounds;
   const char* line;
 };
 constexpr Milestone kMilestones[] = {
@@ -51,18 +53,20 @@ std::string ToCp932(const std::string& utf8) {
 
 }  // namespace
 
-std::string ResultsReportText(const tmy& record) {
+std::string ResultsReportText(const world::PlayerRecord& record) {
   std::string text;
   auto line = [&text](const std::string& s) { text += s; text += "\r\n"; };
   line("★ぴよらっく☆ ver1.0");
-  line("プレー回数: " + std::to_string(record.play_count) + "回");
-  line("MaxCombo: " + std::to_string(record.max_combo) + "Combo Maxｶﾁｶ→ｺﾝﾎﾞ: " +
-       std::to_string(record.max_chain) + "回");
+  line("プレー回数: " + std::to_string(record.rounds_played) + "回");
+  line("MaxCombo: " + std::to_string(record.best_combo) + "Combo Maxｶﾁｶ→ｺﾝﾎﾞ: " +
+       std::to_string(record.best_chain) + "回");
   line("ハイスコア: " + std::to_string(record.hi_score) + " ﾈｽﾞﾐ");
   line("");
   line("");
   for (const Milestone& m : kMilestones) {
-    if (record.play_count >= m.plays) line(m.line);
+    if (record.rounds_played >= m.rounds) line(m.line);
   }
   return ToCp932(text);
 }
+
+}  // namespace shell

@@ -1,31 +1,17 @@
 #pragma once
-// The headless driver: runs the real main window (start-up included) on a
-// virtual clock, without a window or a sound card, feeds it a script of
-// inputs and writes one JSON object per frame. piyorakku-sim is a thin
-// command line around it; tests drive it in-process.
+// The headless driver: runs the real game window (start-up included) on a
+// virtual clock, without a window on screen or a sound card, feeds it a
+// script of inputs and writes one JSON object per frame. piyorakku-sim is a
+// thin command line around it; tests drive it in-process.
 #include <cstdint>
 #include <iosfwd>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/controls.h"
+#include "shell/sim_script.h"
 
-// A script line that cannot be read; the message names the file and the line.
-class SimScriptError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-struct SimInput {
-  enum class Kind { Start, Click, Key, Close };
-  int64_t ms = 0;  // virtual milliseconds since start-up
-  Kind kind = Kind::Start;
-  platform::MouseButton button = platform::MouseButton::Left;  // Click
-  bool yes = false;                                             // Key: the answer to the question
-  int line = 0;
-};
+namespace shell {
 
 struct SimOptions {
   uint32_t seed = 1;
@@ -41,13 +27,11 @@ struct SimOptions {
 
 constexpr int64_t kRoundsClickMs = 270;
 
-// One input a line: "<ms> start", "<ms> click left|middle|right",
-// "<ms> key enter yes|no", "<ms> close"; '#' starts a comment.
-std::vector<SimInput> ParseSimScript(std::istream& in, const std::string& file_name);
-std::vector<SimInput> ReadSimScript(const std::string& path);
-
-// Idle ticks come every 30 ms of virtual time from 0 on and the title timer
-// every 60 ms. Sound goes to a virtual device played at the mixing rate along
-// the virtual clock, so plays end and retire as on a sound card. Writes the frames to `out` and every error to `err`. Returns 0,
-// or 1 when start-up failed or a picture could not be saved.
+// The loop's timers run as the message loop runs them, every 30 ms of
+// virtual time from 0 on. Sound goes to a virtual device played at the
+// mixing rate along the virtual clock, so plays end and retire as on a sound
+// card. Writes the frames to `out` and every error to `err`. Returns 0, or 1
+// when start-up failed or a picture could not be saved.
 int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace shell

@@ -34,7 +34,7 @@ int Usage(const std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  SimOptions options;
+  shell::SimOptions options;
   std::string script;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -69,24 +69,22 @@ int main(int argc, char** argv) {
 
   if (!script.empty()) {
     try {
-      options.inputs = ReadSimScript(script);
+      options.inputs = shell::ReadSimScript(script);
     } catch (const std::exception& e) {
       std::cerr << "piyorakku-sim: " << e.what() << '\n';
       return 2;
     }
   }
 
-  // No window, no sound card: SDL's dummy drivers, whatever the environment says.
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  // No window, no sound card, whatever the environment says.
   try {
-    platform::Application::Initialize();
+    platform::Application::InitializeHeadless();
   } catch (const std::exception& e) {
     std::cerr << "piyorakku-sim: cannot start SDL: " << e.what() << '\n';
     return 1;
   }
   std::ios::sync_with_stdio(false);
-  const int status = RunSim(options, std::cout, std::cerr);
+  const int status = shell::RunSim(options, std::cout, std::cerr);
   std::cout.flush();
   platform::Application::Shutdown();
   return status;

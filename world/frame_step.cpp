@@ -9,6 +9,8 @@
 #include "world/status.h"
 #include "world/world_host.h"
 
+namespace world {
+
 namespace {
 
 constexpr platform::Color kGroundColors[5] = {0xFF00FF, 0xDD00DD, 0xBB00BB, 0x990099, 0x770077};
@@ -33,101 +35,103 @@ void DrawGroundLines(platform::Canvas& field) {
 }
 
 void HitPass(WorldHost& host) {
-  tmy& my = game.my;
-  for (int slot = kObjectCount - 1; slot >= 0; --slot) {
-    GameObject& o = game.objects[slot];
-    if (o.age < 1 || o.hittable < 1) continue;
-    if (std::abs(my.hero_x - o.x) >= 20 || std::abs(my.hero_y - o.y) >= 20) continue;
-    if (my.jump_phase >= 1) {
+  PlayerRecord& record = game.record;
+  for (int slot = kEnemySlots - 1; slot >= 0; --slot) {
+    Enemy& enemy = game.enemies[slot];
+    if (enemy.age < 1 || enemy.hittable < 1) continue;
+    if (std::abs(record.hero_x - enemy.x) >= 20 || std::abs(record.hero_y - enemy.y) >= 20) continue;
+    if (record.jump_phase >= 1) {
       // Stomped from the air: she bounces and the enemy drops out.
-      my.jump_phase = 1;
-      o.hittable = 0;
+      record.jump_phase = 1;
+      enemy.hittable = 0;
       game.jump_request = 0;
-      host.PlayCue(0, "pan.wav");
-      host.AddEffect(o.x, o.y, 6, "");
-      ScoreKill(host, o.x, o.y, o.points);
-      host.PlayCue(3, "yahoo.wav");
+      host.PlayCue(kStompChannel, "pan.wav");
+      host.AddEffect(enemy.x, enemy.y, EffectKind::StompSquares, "");
+      ScoreKill(host, enemy.x, enemy.y, enemy.points);
+      host.PlayCue(kHeroineChannel, "yahoo.wav");
       CheckTriple(host, 1);
-      if (o.kind == 17) {
-        my.lives += 1;
-        host.PlayCue(2, "rare.wav");
+      if (enemy.kind == EnemyKind::GoldenMouse) {
+        record.lives += 1;
+        host.PlayCue(kGoldenMouseChannel, "rare.wav");
       }
-    } else if (my.hero_state == 1) {
-      host.PlayCue(1, "nya.wav");
-      my.lives -= 1;
-      my.hero_state = 10;
-      if (my.lives <= 0) host.EndRound();
+    } else if (record.hero_state == 1) {
+      host.PlayCue(kHurtChannel, "nya.wav");
+      record.lives -= 1;
+      record.hero_state = 10;
+      if (record.lives <= 0) host.EndRound();
     }
   }
 }
 
 void StartJump(WorldHost& host) {
-  tmy& my = game.my;
+  PlayerRecord& record = game.record;
   if (game.jump_request != 1) return;
   // A click in the rising half of a bounce lifts her at once.
-  if (my.jump_phase >= 1 && my.jump_phase <= 5) my.hero_y -= 10;
-  host.PlayCue(3, "1.wav");
-  my.jump_phase = 1;
+  if (record.jump_phase >= 1 && record.jump_phase <= 5) record.hero_y -= 10;
+  host.PlayCue(kHeroineChannel, "1.wav");
+  record.jump_phase = 1;
   game.jump_request = 2;
 }
 
 void JumpArc() {
-  tmy& my = game.my;
-  if (my.jump_phase < 1) return;
-  if (my.jump_phase <= 5) {
-    my.hero_vy = 2 * my.jump_phase - 12;
-  } else if (my.jump_phase <= 10) {
-    my.hero_vy = 2 * my.jump_phase - 10;
-  } else if (my.hero_y < kGroundY) {
-    my.hero_vy = 2 * my.jump_phase - 10;
+  PlayerRecord& record = game.record;
+  if (record.jump_phase < 1) return;
+  if (record.jump_phase <= 5) {
+    record.hero_vy = 2 * record.jump_phase - 12;
+  } else if (record.jump_phase <= 10) {
+    record.hero_vy = 2 * record.jump_phase - 10;
+  } else if (record.hero_y < kGroundY) {
+    record.hero_vy = 2 * record.jump_phase - 10;
   } else {
-    my.hero_y = kGroundY;
-    my.hero_vy = 0;
-    my.jump_phase = 0;
+    record.hero_y = kGroundY;
+    record.hero_vy = 0;
+    record.jump_phase = 0;
     game.jump_request = 0;
     game.last_three = {0, 0, 0};
   }
-  if (my.jump_phase >= 1) my.jump_phase += 1;
+  if (record.jump_phase >= 1) record.jump_phase += 1;
 }
 
-void MoveObjects(WorldHost& host) {
+void MoveEnemies(WorldHost& host) {
   platform::Canvas& field = host.PlayField();
-  for (GameObject& o : game.objects) {
-    if (o.age < 1) {
-      o.x = o.y = o.vx = o.vy = o.half_size = o.kind = 0;
+  for (Enemy& enemy : game.enemies) {
+    if (enemy.age < 1) {
+      enemy.x = enemy.y = enemy.vx = enemy.vy = enemy.half_size = 0;
+      enemy.kind = EnemyKind::None;
       continue;
     }
-    o.age += 1;
-    o.y += o.vy;
-    o.x += o.vx;
-    // A downed object keeps its speed for this frame and falls from the next.
-    if (o.hittable == 0) {
-      o.vy = 3;
-      o.vx = 0;
+    enemy.age += 1;
+    enemy.y += enemy.vy;
+    enemy.x += enemy.vx;
+    // A downed enemy keeps its speed for this frame and falls from the next.
+    if (enemy.hittable == 0) {
+      enemy.vy = 3;
+      enemy.vx = 0;
     }
-    DrawSprite(field, host.Picture(o.kind), o.x, o.y, o.half_size);
-    if (o.x < -o.half_size || o.y - o.half_size > kFieldHeight) o.age = 0;
+    DrawSprite(field, host.Picture(PictureOf(enemy.kind)), enemy.x, enemy.y, enemy.half_size);
+    if (enemy.x < -enemy.half_size || enemy.y - enemy.half_size > kFieldHeight) enemy.age = 0;
   }
 }
 
 void MoveHeroine(WorldHost& host) {
-  tmy& my = game.my;
-  if (my.hero_state >= 2) my.hero_state -= 1;
-  if (my.lives >= 1) my.hero_y += my.hero_vy;
-  if (my.hero_y >= kGroundY) my.hero_y = kGroundY;
+  PlayerRecord& record = game.record;
+  if (record.hero_state >= 2) record.hero_state -= 1;
+  if (record.lives >= 1) record.hero_y += record.hero_vy;
+  if (record.hero_y >= kGroundY) record.hero_y = kGroundY;
 
   // While hurt she blinks: drawn on even ticks only, and the trail waits.
-  const bool drawn = my.hero_state == 1 || (my.hero_state >= 2 && game.tick % 2 == 0);
+  const bool drawn = record.hero_state == 1 || (record.hero_state >= 2 && game.tick % 2 == 0);
   if (!drawn) return;
   platform::Canvas& field = host.PlayField();
-  game.trail_x[0] = my.hero_x;
-  game.trail_y[0] = my.hero_y;
+  game.trail_x[0] = record.hero_x;
+  game.trail_y[0] = record.hero_y;
   for (int k = 3; k >= 1; --k) {
-    DrawSprite(field, host.Picture(k + 1), game.trail_x[k], game.trail_y[k], my.hero_half);
+    DrawSprite(field, host.Picture(kFirstAfterimagePicture + k - 1), game.trail_x[k], game.trail_y[k],
+               record.hero_half);
     game.trail_x[k] = game.trail_x[k - 1];
     game.trail_y[k] = game.trail_y[k - 1];
   }
-  DrawSprite(field, host.Picture(0), my.hero_x, my.hero_y, my.hero_half);
+  DrawSprite(field, host.Picture(kHeroinePicture), record.hero_x, record.hero_y, record.hero_half);
 }
 
 }  // namespace
@@ -155,10 +159,12 @@ void StepFrame(WorldHost& host) {
   HitPass(host);
   StartJump(host);
   JumpArc();
-  MoveObjects(host);
+  MoveEnemies(host);
   MoveHeroine(host);
   host.AnimateEffects();
   DrawStatus(host);
   platform::BitBlt(field, 0, 0, kFieldWidth, kFieldHeight, overlay, 0, 0,
                    platform::RasterOp::SrcPaint);
 }
+
+}  // namespace world

@@ -9,6 +9,8 @@ class Bitmap;
 class Canvas;
 }  // namespace platform
 
+namespace world {
+
 class WorldHost;
 
 void StepFrame(WorldHost& host);
@@ -18,3 +20,5 @@ void StepFrame(WorldHost& host);
 // or top border.
 void DrawSprite(platform::Canvas& field, const platform::Bitmap& picture, int32_t cx, int32_t cy,
                 int32_t half);
+
+}  // namespace world

@@ -1,3 +1,48 @@
 #include "world/game_state.h"
 
+namespace world {
+
 GameWorld game;
+
+void ResetForRound() {
+  for (Enemy& enemy : game.enemies) {
+    enemy.hittable = 0;
+    enemy.x = 0;
+    enemy.y = 0;
+    enemy.vx = 0;
+    enemy.vy = 0;
+    enemy.half_size = 0;
+    enemy.age = 0;
+    enemy.kind = EnemyKind::None;
+  }
+
+  PlayerRecord& record = game.record;
+  record.combo = 0;
+  game.combo_timer = 0;
+  game.round_seconds = 0;
+  record.bombs = 1;
+  record.score = 0;
+
+  game.jump_request = 0;
+  game.last_three = {0, 0, 0};
+  record.jump_phase = 0;
+
+  record.hero_x = 100;
+  record.hero_y = kGroundY;
+  record.hero_vy = 0;
+  record.hero_state = 1;
+  record.lives = 3;
+  record.hero_half = 25;
+
+  game.time_text_x = 590;
+  game.score_text_x = 650;
+  game.combo_text_x = 690;
+  game.ground_slide_x = 600;
+}
+
+void AdvanceTick() {
+  game.tick += 1;
+  if (game.tick >= kTickWrap) game.tick = 0;
+}
+
+}  // namespace world

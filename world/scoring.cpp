@@ -6,14 +6,16 @@
 #include "world/game_state.h"
 #include "world/world_host.h"
 
+namespace world {
+
 void ScoreKill(WorldHost& host, int32_t x, int32_t y, int32_t base) {
-  tmy& my = game.my;
-  const int32_t pts = base * my.combo;  // the combo before this enemy raises it
+  PlayerRecord& record = game.record;
+  const int32_t pts = base * record.combo;  // the combo before this enemy raises it
   const int32_t r = platform::Random(60);
-  host.AddEffect(x + r - 30, y - 10, 4, std::to_string(pts) + "Pt.");
-  my.score = my.score + pts;
-  my.combo = my.combo + 1;
-  if (my.combo > my.max_combo) my.max_combo = my.combo;
+  host.AddEffect(x + r - 30, y - 10, EffectKind::ScoreText, std::to_string(pts) + "Pt.");
+  record.score = record.score + pts;
+  record.combo = record.combo + 1;
+  if (record.combo > record.best_combo) record.best_combo = record.combo;
   game.combo_timer = 50;
 }
 
@@ -25,25 +27,28 @@ void CheckTriple(WorldHost& host, int32_t mark) {
   if (marks[0] != marks[1] || marks[1] != marks[2]) return;
 
   // The burst grows with the combo; its text names the colour scheme.
-  const int32_t m = game.my.combo * 3;
-  const int32_t kind = m <= 49 ? 3 : (m <= 99 ? 10 : 11);
-  host.AddEffect(60, 20, kind, std::to_string(marks[0]));
+  const int32_t m = game.record.combo * 3;
+  const EffectKind burst =
+      m <= 49 ? EffectKind::SmallDotBurst : (m <= 99 ? EffectKind::MediumDotBurst : EffectKind::LargeDotBurst);
+  host.AddEffect(60, 20, burst, std::to_string(marks[0]));
   ScoreChain(host, 20, 40, 3);
 }
 
 void ScoreChain(WorldHost& host, int32_t x, int32_t y, int32_t base) {
-  tmy& my = game.my;
-  const int32_t pts = base * my.combo;
+  PlayerRecord& record = game.record;
+  const int32_t pts = base * record.combo;
   if (pts <= 30) {
-    host.PlayCue(4, "kantu.wav");
+    host.PlayCue(kBonusChannel, "kantu.wav");
   } else if (pts <= 59) {
-    host.PlayCue(4, "kantu2.wav");
+    host.PlayCue(kBonusChannel, "kantu2.wav");
   } else {
-    host.PlayCue(4, "kantu3.wav");
+    host.PlayCue(kBonusChannel, "kantu3.wav");
   }
   const int32_t r = platform::Random(60);
-  host.AddEffect(x + r, y, 8, "ｶﾁｶ→ｺﾝﾎﾞ" + std::to_string(pts) + "Pt.");
-  my.score = my.score + pts;
-  my.chain_count = my.chain_count + 1;
-  if (my.chain_count > my.max_chain) my.max_chain = my.chain_count;
+  host.AddEffect(x + r, y, EffectKind::ChainText, "ｶﾁｶ→ｺﾝﾎﾞ" + std::to_string(pts) + "Pt.");
+  record.score = record.score + pts;
+  record.chain_count = record.chain_count + 1;
+  if (record.chain_count > record.best_chain) record.best_chain = record.chain_count;
 }
+
+}  // namespace world

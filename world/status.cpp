@@ -7,6 +7,8 @@
 #include "world/game_state.h"
 #include "world/world_host.h"
 
+namespace world {
+
 namespace {
 
 constexpr platform::Color kPulse[10] = {0xFF77FF, 0xFF66FF, 0xFF55FF, 0xEE44EE, 0xDD33DD,
@@ -55,7 +57,7 @@ void TextRightAt(platform::Canvas& field, int32_t right, int32_t top, std::strin
 }  // namespace
 
 void DrawStatus(WorldHost& host) {
-  tmy& my = game.my;
+  PlayerRecord& record = game.record;
   const int32_t tick = game.tick;
 
   platform::Canvas& overlay = host.Overlay();
@@ -84,35 +86,35 @@ void DrawStatus(WorldHost& host) {
 
   {
     Line line;
-    line << "残り:" << 60 - game.round_seconds << "秒";
+    line << "残り:" << kRoundSeconds - game.round_seconds << "秒";
     SetFont(field, 17, pulse);
     Slide(game.time_text_x, 390);
     TextRightAt(field, game.time_text_x, 10, line.view());
   }
   {
     Line line;
-    line << "SCORE:" << my.score << "ﾈｽﾞﾐ";
+    line << "SCORE:" << record.score << "ﾈｽﾞﾐ";
     SetFont(field, 10, pulse);
     Slide(game.score_text_x, 400);
     TextRightAt(field, game.score_text_x, 32, line.view());
   }
-  if (my.score > my.hi_score) my.hi_score = my.score;
+  if (record.score > record.hi_score) record.hi_score = record.score;
   {
     Line line;
-    line << "HI-SCORE:" << my.hi_score << "ﾈｽﾞﾐ";
+    line << "HI-SCORE:" << record.hi_score << "ﾈｽﾞﾐ";
     SetFont(field, 9, pulse);
     TextRightAt(field, game.score_text_x, 44, line.view());
   }
   {
     Line line;
-    line << "COMBO:" << my.combo << "Combo";
+    line << "COMBO:" << record.combo << "Combo";
     SetFont(field, 9, pulse);
     Slide(game.combo_text_x, 400);
     TextRightAt(field, game.combo_text_x, 56, line.view());
   }
   {
     Line line;
-    line << "ふんばり:" << my.bombs << "Lt.";
+    line << "ふんばり:" << record.bombs << "Lt.";
     SetFont(field, 9, kBottomColor);
     TextRightAt(field, 400, 285, line.view());
   }
@@ -120,8 +122,10 @@ void DrawStatus(WorldHost& host) {
     Line line;
     // Marks past the buffer would lie far beyond the right edge anyway.
     constexpr std::string_view kMark = "＊";
-    for (int32_t i = 0; i < my.lives && line.room() >= kMark.size(); ++i) line << kMark;
+    for (int32_t i = 0; i < record.lives && line.room() >= kMark.size(); ++i) line << kMark;
     SetFont(field, 9, kBottomColor);
     field.TextOut(0, 285, line.view());
   }
 }
+
+}  // namespace world

@@ -5,13 +5,20 @@
 #include <vector>
 
 #include "effects/bursts.h"
-#include "effects/fake_host.h"
-#include "effects/form2.h"
+#include "effects/effect_animator.h"
 #include "platform/random.h"
+#include "support/fake_world_host.h"
 
 namespace {
 
+using effects::AddEffect;
+using effects::ClearEffectAges;
+using effects::EffectKind;
+using effects::table;
 using platform::Color;
+using world::Enemy;
+using world::EnemyKind;
+using world::game;
 
 class AnimateTest : public ::testing::Test {
  protected:
@@ -20,20 +27,20 @@ class AnimateTest : public ::testing::Test {
     platform::SetRandomSeed(1234);
   }
 
-  void Frame() { form.AnimateEffects(host); }
+  void Frame() { animator.AnimateEffects(host); }
 
-  // Puts a live, hittable enemy into the object table.
-  GameObject& Enemy(int slot, int32_t x, int32_t y, int32_t points) {
-    GameObject& o = game.objects[slot];
-    o = GameObject{};
-    o.age = 3;
-    o.hittable = 1;
-    o.x = x;
-    o.y = y;
-    o.points = points;
-    o.kind = points == 10 ? 17 : 1;
-    o.half_size = 25;
-    return o;
+  // Puts a live, hittable enemy into the enemy table.
+  Enemy& PutEnemy(int slot, int32_t x, int32_t y, int32_t points) {
+    Enemy& enemy = game.enemies[slot];
+    enemy = Enemy{};
+    enemy.age = 3;
+    enemy.hittable = 1;
+    enemy.x = x;
+    enemy.y = y;
+    enemy.points = points;
+    enemy.kind = points == 10 ? EnemyKind::GoldenMouse : EnemyKind::Mouse;
+    enemy.half_size = 25;
+    return enemy;
   }
 
   bool OverlayIsBlack() const {
@@ -43,31 +50,33 @@ class AnimateTest : public ::testing::Test {
     return true;
   }
 
-  FakeHost host;
-  TForm2 form;
+  FakeWorldHost host;
+  effects::EffectAnimator animator;
 };
 
 TEST_F(AnimateTest, EveryKindIsDrawnOnItsNumberOfFramesThenFreed) {
   struct Case {
-    int32_t kind;
+    EffectKind kind;
     const char* text;
     int frames;
   };
-  const Case cases[] = {{3, "1", 15}, {4, "3Pt.", 50}, {6, "", 15}, {7, "", 30},
-                        {8, "ｶﾁｶ→ｺﾝﾎﾞ12Pt.", 50}, {9, "", 15}, {10, "1", 15}, {11, "1", 15}};
+  const Case cases[] = {{EffectKind::SmallDotBurst, "1", 15},   {EffectKind::ScoreText, "3Pt.", 50},
+                        {EffectKind::StompSquares, "", 15},     {EffectKind::DarkBomb, "", 30},
+                        {EffectKind::ChainText, "ｶﾁｶ→ｺﾝﾎﾞ12Pt.", 50}, {EffectKind::BlastSquares, "", 15},
+                        {EffectKind::MediumDotBurst, "1", 15},  {EffectKind::LargeDotBurst, "1", 15}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.kind);
+    SCOPED_TRACE(static_cast<int>(c.kind));
     ResetWorld();
     AddEffect(200, 150, c.kind, c.text);
-    ASSERT_EQ(effects.effect_age[1], 1);
+    ASSERT_EQ(table.age[1], 1);
     for (int f = 1; f < c.frames; ++f) {
       Frame();
-      ASSERT_EQ(effects.effect_age[1], f + 1) << "frame " << f;
+      ASSERT_EQ(table.age[1], f + 1) << "frame " << f;
     }
     Frame();  // drawn at age frames + 1, then freed
-    EXPECT_EQ(effects.effect_age[1], 0);
+    EXPECT_EQ(table.age[1], 0);
     // A bomb that finds no enemy still plays its blast.
-    EXPECT_EQ(host.cues.size(), c.kind == 7 ? 1u : 0u);
+    EXPECT_EQ(host.cues.size(), c.kind == EffectKind::DarkBomb ? 1u : 0u);
     host.cues.clear();
   }
 }
@@ -75,18 +84,18 @@ TEST_F(AnimateTest, EveryKindIsDrawnOnItsNumberOfFramesThenFreed) {
 TEST_F(AnimateTest, BombRisesHoversAndDropsOnItsOwnPath) {
   // A 300 x 380 picture with one lit pixel at its top-left corner marks where
   // the picture's top-left lands.
-  platform::Bitmap& bomb = *host.pictures[5];
+  platform::Bitmap& bomb = *host.pictures[world::kDarkBombPicture];
   bomb.SetSize(300, 380);
   bomb.SetPixel(0, 0, 0x000F00);
   const std::vector<int> top = {140, 95, 65, 35, 22, 9, 4, -1, -6, -11, -16, -21, -16, -11, -6,
                                 4,   14, 38, 62, 86, 126, 166, 206, 246, 286, 326, 366, 406, 446};
-  AddEffect(200, 375, 7, "");
+  AddEffect(200, 375, EffectKind::DarkBomb, "");
   for (size_t f = 0; f < top.size(); ++f) {
     host.field.canvas().brush.color = 0x0000F0;
     host.field.canvas().FillRect(0, 0, 400, 300);
     Frame();
     SCOPED_TRACE(f + 2);
-    ASSERT_EQ(effects.effect_y[1] - 190, top[f]);
+    ASSERT_EQ(table.y[1] - 190, top[f]);
     if (top[f] >= 0 && top[f] < 300) {
       // OR-ed onto the field: the field's red survives beside the picture's green.
       EXPECT_EQ(host.field.Pixel(50, top[f]), 0x000FF0u);
@@ -94,126 +103,127 @@ TEST_F(AnimateTest, BombRisesHoversAndDropsOnItsOwnPath) {
     }
   }
   Frame();  // age 31: no move, drawn once more, then freed
-  EXPECT_EQ(effects.effect_y[1] - 190, 446);
-  EXPECT_EQ(effects.effect_age[1], 0);
+  EXPECT_EQ(table.y[1] - 190, 446);
+  EXPECT_EQ(table.age[1], 0);
 }
 
 TEST_F(AnimateTest, BlastOnTheTwelfthFrameDownsAndScoresEveryHittableEnemy) {
-  game.my.combo = 2;
+  game.record.combo = 2;
   game.last_three = {0, 1, 1};  // two stomps in the air: the blast must not make them three
-  Enemy(3, 120, 250, 3);
-  Enemy(10, 300, 250, 10);
-  GameObject& falling = Enemy(20, 150, 260, 3);
+  PutEnemy(3, 120, 250, 3);
+  PutEnemy(10, 300, 250, 10);
+  Enemy& falling = PutEnemy(20, 150, 260, 3);
   falling.hittable = 0;  // already downed: not downed again and earns nothing
-  game.objects[30].hittable = 1;  // a free slot keeps its old hittable
-  Enemy(99, 390, 250, 3);
+  game.enemies[30].hittable = 1;  // a free slot keeps its old hittable
+  PutEnemy(99, 390, 250, 3);
 
-  AddEffect(200, 375, 7, "");  // slot 1
+  AddEffect(200, 375, EffectKind::DarkBomb, "");  // slot 1
   for (int f = 1; f <= 11; ++f) Frame();
   EXPECT_TRUE(host.cues.empty());
-  EXPECT_EQ(game.objects[3].hittable, 1);
+  EXPECT_EQ(game.enemies[3].hittable, 1);
 
   Frame();  // the twelfth frame: age 13
   ASSERT_EQ(host.cues.size(), 1u);
-  EXPECT_EQ(host.cues[0], (std::pair<int, std::string>{4, "crap3.wav"}));
-  EXPECT_EQ(game.objects[3].hittable, 0);
-  EXPECT_EQ(game.objects[10].hittable, 0);
-  EXPECT_EQ(game.objects[99].hittable, 0);
-  EXPECT_EQ(game.objects[30].hittable, 1);
+  EXPECT_EQ(host.cues[0], (std::pair<int, std::string>{world::kBonusChannel, "crap3.wav"}));
+  EXPECT_EQ(game.enemies[3].hittable, 0);
+  EXPECT_EQ(game.enemies[10].hittable, 0);
+  EXPECT_EQ(game.enemies[99].hittable, 0);
+  EXPECT_EQ(game.enemies[30].hittable, 1);
   // The k-th enemy downed pays points x (c + k): 3x2 + 10x3 + 3x4.
-  EXPECT_EQ(game.my.score, 6 + 30 + 12);
-  EXPECT_EQ(game.my.combo, 5);
+  EXPECT_EQ(game.record.score, 6 + 30 + 12);
+  EXPECT_EQ(game.record.combo, 5);
   EXPECT_EQ(game.combo_timer, 50);
   EXPECT_EQ(game.last_three, (std::array<int32_t, 3>{0, 1, 1}));
-  EXPECT_EQ(game.my.chain_count, 0);
+  EXPECT_EQ(game.record.chain_count, 0);
 
   // Each downed enemy leaves its bomb burst, then its score text; they lie
   // above the bomb's slot, so the walk drew them on this very frame.
-  const int32_t kinds[] = {9, 4, 9, 4, 9, 4};
+  const EffectKind kinds[] = {EffectKind::BlastSquares, EffectKind::ScoreText, EffectKind::BlastSquares,
+                              EffectKind::ScoreText,    EffectKind::BlastSquares, EffectKind::ScoreText};
   const int32_t xs[] = {120, 300, 390};
   const char* texts[] = {"6Pt.", "30Pt.", "12Pt."};
   for (int e = 0; e < 6; ++e) {
     const int slot = 2 + e;
     SCOPED_TRACE(slot);
-    EXPECT_EQ(effects.effect_kind[slot], kinds[e]);
-    EXPECT_EQ(effects.effect_age[slot], 2);
-    if (kinds[e] == 9) {
-      EXPECT_EQ(effects.effect_x[slot], xs[e / 2]);
-      EXPECT_EQ(effects.effect_text[slot], "");
+    EXPECT_EQ(table.kind[slot], kinds[e]);
+    EXPECT_EQ(table.age[slot], 2);
+    if (kinds[e] == EffectKind::BlastSquares) {
+      EXPECT_EQ(table.x[slot], xs[e / 2]);
+      EXPECT_EQ(table.text[slot], "");
     } else {
-      EXPECT_EQ(effects.effect_text[slot], texts[e / 2]);
-      EXPECT_EQ(effects.effect_y[slot], 240);
+      EXPECT_EQ(table.text[slot], texts[e / 2]);
+      EXPECT_EQ(table.y[slot], 240);
     }
   }
-  EXPECT_EQ(effects.effect_age[1], 13);
+  EXPECT_EQ(table.age[1], 13);
 
   for (int f = 13; f <= 40; ++f) Frame();
   EXPECT_EQ(host.cues.size(), 1u);  // one blast only
 }
 
 TEST_F(AnimateTest, BlastEffectsInLowerSlotsStartOnTheNextFrame) {
-  Enemy(0, 100, 250, 3);
-  effects.effect_cursor = 48;
-  AddEffect(200, 375, 7, "");  // slot 49
+  PutEnemy(0, 100, 250, 3);
+  table.cursor = 48;
+  AddEffect(200, 375, EffectKind::DarkBomb, "");  // slot 49
   for (int f = 1; f <= 12; ++f) Frame();
-  EXPECT_EQ(effects.effect_kind[0], 9);
-  EXPECT_EQ(effects.effect_kind[1], 4);
-  EXPECT_EQ(effects.effect_age[0], 1);
-  EXPECT_EQ(effects.effect_age[1], 1);
+  EXPECT_EQ(table.kind[0], EffectKind::BlastSquares);
+  EXPECT_EQ(table.kind[1], EffectKind::ScoreText);
+  EXPECT_EQ(table.age[0], 1);
+  EXPECT_EQ(table.age[1], 1);
   Frame();
-  EXPECT_EQ(effects.effect_age[0], 2);
+  EXPECT_EQ(table.age[0], 2);
 }
 
 TEST_F(AnimateTest, BlastThatOverwritesTheBombStillScoresEveryEnemy) {
-  game.my.combo = 1;
-  for (int i = 0; i < 30; ++i) Enemy(i, 10 * i, 250, 3);
-  AddEffect(200, 375, 7, "");  // slot 1
+  game.record.combo = 1;
+  for (int i = 0; i < 30; ++i) PutEnemy(i, 10 * i, 250, 3);
+  AddEffect(200, 375, EffectKind::DarkBomb, "");  // slot 1
   for (int f = 1; f <= 12; ++f) Frame();
 
   // 60 effects queued by the blast: the 50th lands in the bomb's own slot,
   // which then holds a fresh effect, neither drawn nor freed this frame.
   int32_t expected = 0;
   for (int k = 0; k < 30; ++k) expected += 3 * (1 + k);
-  EXPECT_EQ(game.my.score, expected);
-  EXPECT_EQ(game.my.combo, 31);
-  EXPECT_EQ(effects.effect_cursor, 11);
-  EXPECT_EQ(effects.effect_age[1], 1);
-  EXPECT_NE(effects.effect_kind[1], 7);
-  EXPECT_EQ(LiveSlots().size(), 50u);
+  EXPECT_EQ(game.record.score, expected);
+  EXPECT_EQ(game.record.combo, 31);
+  EXPECT_EQ(table.cursor, 11);
+  EXPECT_EQ(table.age[1], 1);
+  EXPECT_NE(table.kind[1], EffectKind::DarkBomb);
+  EXPECT_EQ(LiveEffectSlots().size(), 50u);
   for (int f = 0; f < 60; ++f) Frame();
   EXPECT_EQ(host.cues.size(), 1u);
 }
 
 TEST_F(AnimateTest, StartBeforeTheTwelfthFrameRemovesTheBomb) {
-  Enemy(5, 100, 250, 3);
-  AddEffect(200, 375, 7, "");
+  PutEnemy(5, 100, 250, 3);
+  AddEffect(200, 375, EffectKind::DarkBomb, "");
   for (int f = 1; f <= 11; ++f) Frame();
   ClearEffectAges();
   for (int f = 0; f < 20; ++f) Frame();
   EXPECT_TRUE(host.cues.empty());
-  EXPECT_EQ(game.objects[5].hittable, 1);
-  EXPECT_EQ(game.my.score, 0);
+  EXPECT_EQ(game.enemies[5].hittable, 1);
+  EXPECT_EQ(game.record.score, 0);
 }
 
 TEST_F(AnimateTest, TextKindsPulseAndLeaveTheirFontOnTheField) {
   struct Case {
-    int32_t kind;
+    EffectKind kind;
     int frames;  // so the age is frames + 1
     Color color;
     int size;
     bool italic;
   };
   const Case cases[] = {
-      {4, 1, 0xBBAB91, 10, false},  // a = 2: c2
-      {4, 4, 0x716146, 10, false},  // a = 5: c5
-      {4, 8, 0xD0C5B3, 10, false},  // a = 9: c1
-      {4, 9, 0xF0ECE6, 10, false},  // a = 10: c0
-      {8, 1, 0x990099, 13, true},
-      {8, 5, 0xDD00DD, 13, true},   // a = 6: c4
-      {8, 6, 0xBB00BB, 13, true},   // a = 7: c3
+      {EffectKind::ScoreText, 1, 0xBBAB91, 10, false},  // a = 2: c2
+      {EffectKind::ScoreText, 4, 0x716146, 10, false},  // a = 5: c5
+      {EffectKind::ScoreText, 8, 0xD0C5B3, 10, false},  // a = 9: c1
+      {EffectKind::ScoreText, 9, 0xF0ECE6, 10, false},  // a = 10: c0
+      {EffectKind::ChainText, 1, 0x990099, 13, true},
+      {EffectKind::ChainText, 5, 0xDD00DD, 13, true},   // a = 6: c4
+      {EffectKind::ChainText, 6, 0xBB00BB, 13, true},   // a = 7: c3
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " frames " << c.frames);
+    SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(c.kind) << " frames " << c.frames);
     ResetWorld();
     AddEffect(100, 150, c.kind, "30Pt.");
     for (int f = 0; f < c.frames; ++f) Frame();
@@ -228,7 +238,7 @@ TEST_F(AnimateTest, TextKindsPulseAndLeaveTheirFontOnTheField) {
 }
 
 TEST_F(AnimateTest, ScoreTextRisesFromTwoPixelsAboveItsPlace) {
-  AddEffect(100, 150, 4, "30Pt.");
+  AddEffect(100, 150, EffectKind::ScoreText, "30Pt.");
   Frame();  // age 2: top-left at (100, 148)
   int top = 300, left = 400;
   for (int y = 0; y < 300; ++y)
@@ -246,11 +256,11 @@ TEST_F(AnimateTest, ScoreTextRisesFromTwoPixelsAboveItsPlace) {
 }
 
 TEST_F(AnimateTest, SmallDotBurstPixels) {
-  // Kind 3 at (60, 20), age 2: the innermost ring (r = 3) puts its ninth dot
+  // A small dot burst at (60, 20), age 2: the innermost ring (r = 3) puts its ninth dot
   // at 450 degrees, 32 pixels out. With 3.1415 for pi, sin gives 31.99.., so
   // the dot's centre is (60, 51), not (60, 52); half-size 4.
   game.tick = 998;  // even: the pale fill
-  AddEffect(60, 20, 3, "1");
+  AddEffect(60, 20, EffectKind::SmallDotBurst, "1");
   Frame();
   const platform::Bitmap& o = host.overlay;
   EXPECT_EQ(o.Pixel(60, 51), 0xAA99FFu);  // fill
@@ -268,7 +278,7 @@ TEST_F(AnimateTest, SmallDotBurstPixels) {
     host.overlay.canvas().brush.color = 0;
     host.overlay.canvas().FillRect(0, 0, 400, 300);
     game.tick = tick;
-    AddEffect(60, 20, 3, "1");
+    AddEffect(60, 20, EffectKind::SmallDotBurst, "1");
     Frame();
     EXPECT_EQ(o.Pixel(60, 51), tick % 2 ? 0x5500FFu : 0xAA99FFu) << tick;
   }
@@ -283,16 +293,16 @@ TEST_F(AnimateTest, PointAtTruncatesTowardZero) {
   const Case cases[] = {{0, 40, 140, 20}, {90, 32, 100, 51}, {180, 40, 61, 20}, {270, 40, 100, -19},
                         {45, 100, 170, 90}};
   for (const Case& c : cases) {
-    const BurstPoint p = PointAt(100, 20, c.degrees, c.rho);
+    const effects::BurstPoint p = effects::PointAt(100, 20, c.degrees, c.rho);
     EXPECT_EQ(p.x, c.x) << c.degrees;
     EXPECT_EQ(p.y, c.y) << c.degrees;
   }
 }
 
 TEST_F(AnimateTest, SquareBurstTakesThirtyRandomNumbersAFrame) {
-  AddEffect(200, 150, 9, "");
-  AddEffect(100, 100, 6, "");
-  effects.effect_age[1] = 13;  // kind 9 at age 14: every ring at r = 15
+  AddEffect(200, 150, EffectKind::BlastSquares, "");
+  AddEffect(100, 100, EffectKind::StompSquares, "");
+  table.age[1] = 13;  // the blast squares at age 14: every ring at r = 15
   platform::SetRandomSeed(77);
   Frame();
   const int32_t after = platform::Random(1000000);
@@ -300,7 +310,7 @@ TEST_F(AnimateTest, SquareBurstTakesThirtyRandomNumbersAFrame) {
   for (int n = 0; n < 60; ++n) platform::Random(60);
   EXPECT_EQ(after, platform::Random(1000000));
 
-  // Only the burst of kind 9 at r = 15 lies near (200, 150): fill 0x220044,
+  // Only the blast squares at r = 15 lies near (200, 150): fill 0x220044,
   // black outline; squares of half-size 2 at 55 pixels, lifted 15.
   int lit = 0;
   for (int y = 70; y < 200; ++y)

@@ -12,29 +12,29 @@
 
 namespace {
 
-bool SameFields(const tmy& a, const tmy& b) {
-  return a.extra_text0 == b.extra_text0 && a.extra_int1 == b.extra_int1 && a.extra_int2 == b.extra_int2 &&
-         a.extra_int3 == b.extra_int3 && a.extra_int4 == b.extra_int4 && a.extra_text1 == b.extra_text1 &&
-         a.extra_text2 == b.extra_text2 && a.extra_text3 == b.extra_text3 && a.extra_bytes == b.extra_bytes &&
-         a.hi_score == b.hi_score && a.play_count == b.play_count && a.max_combo == b.max_combo &&
-         a.max_chain == b.max_chain;
+bool SameFields(const world::PlayerRecord& a, const world::PlayerRecord& b) {
+  return a.carried_text0 == b.carried_text0 && a.carried_int1 == b.carried_int1 &&
+         a.carried_int2 == b.carried_int2 && a.carried_int3 == b.carried_int3 && a.carried_int4 == b.carried_int4 &&
+         a.carried_text1 == b.carried_text1 && a.carried_text2 == b.carried_text2 &&
+         a.carried_text3 == b.carried_text3 && a.carried_bytes == b.carried_bytes && a.hi_score == b.hi_score &&
+         a.rounds_played == b.rounds_played && a.best_combo == b.best_combo && a.best_chain == b.best_chain;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  tmy first;
+  world::PlayerRecord first;
   try {
-    ParseRecord(bytes, "input", first);
+    shell::ParseRecord(bytes, "input", first);
   } catch (const platform::Exception&) {
     return 0;
   }
-  std::string written = FormatRecord(first);
-  tmy second;
-  ParseRecord(written, "written", second);  // the writer's own form must always read
-  if (!SameFields(first, second) || FormatRecord(second) != written) std::abort();
-  std::string report = ResultsReportText(first);
+  std::string written = shell::FormatRecord(first);
+  world::PlayerRecord second;
+  shell::ParseRecord(written, "written", second);  // the writer's own form must always read
+  if (!SameFields(first, second) || shell::FormatRecord(second) != written) std::abort();
+  std::string report = shell::ResultsReportText(first);
   if (report.size() < 6 * 2) std::abort();
   return 0;
 }

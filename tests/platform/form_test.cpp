@@ -22,28 +22,28 @@
 namespace platform {
 namespace {
 
-// The main window's layout: play field, START button below it, a hidden overlay.
-struct MainWindow {
+// The game window's layout: play field, START button below it, a hidden overlay.
+struct GameLayout {
   Form form;
-  Image cg, bak;
+  Image field, overlay;
   Button start;
   std::vector<std::string> events;
 
-  MainWindow() {
+  GameLayout() {
     form.SetOuterSize(410, 360);
-    cg.picture.SetSize(400, 300);  // no size of its own: it takes its picture's
-    bak.left = 504;
-    bak.top = 16;
-    bak.picture.SetSize(400, 300);
-    bak.visible = false;
+    field.picture.SetSize(400, 300);  // no size of its own: it takes its picture's
+    overlay.left = 504;
+    overlay.top = 16;
+    overlay.picture.SetSize(400, 300);
+    overlay.visible = false;
     start.left = 0;
     start.top = 304;
     start.width = 401;
     start.height = 29;
     start.caption = "START";
     start.tab_stop = false;
-    form.AddControl(cg);
-    form.AddControl(bak);
+    form.AddControl(field);
+    form.AddControl(overlay);
     form.AddControl(start);
     auto mouse = [this](const char* what) {
       return [this, what](MouseButton b, unsigned shift, int x, int y) {
@@ -51,9 +51,9 @@ struct MainWindow {
                          " " + std::to_string(x) + "," + std::to_string(y));
       };
     };
-    cg.on_mouse_down = mouse("cg down");
-    cg.on_mouse_up = mouse("cg up");
-    bak.on_mouse_down = mouse("bak down");
+    field.on_mouse_down = mouse("field down");
+    field.on_mouse_up = mouse("field up");
+    overlay.on_mouse_down = mouse("overlay down");
     start.on_click = [this] { events.push_back("START"); };
     form.on_key_down = [this](int key, unsigned) { events.push_back("key " + std::to_string(key)); };
   }
@@ -69,9 +69,9 @@ TEST(Form, OuterSizeLeavesTheClientArea) {
 }
 
 TEST(Form, MouseGoesToTheVisibleControlUnderThePointer) {
-  MainWindow w;
-  w.cg.left = 2;
-  w.cg.top = 3;
+  GameLayout w;
+  w.field.left = 2;
+  w.field.top = 3;
   w.form.MouseDown(MouseButton::Right, kShift, 12, 23);
   // Released outside every control: the image that took the press gets the release.
   w.form.MouseUp(MouseButton::Right, kShift, 700, 5);
@@ -80,11 +80,11 @@ TEST(Form, MouseGoesToTheVisibleControlUnderThePointer) {
   w.form.MouseUp(MouseButton::Left, kShiftNone, 600, 100);
   w.form.MouseDown(MouseButton::Middle, kShiftNone, 100, 303);
   w.form.MouseUp(MouseButton::Middle, kShiftNone, 100, 303);
-  EXPECT_EQ(w.events, (Events{"cg down 1 1 10,20", "cg up 1 1 698,2"}));
+  EXPECT_EQ(w.events, (Events{"field down 1 1 10,20", "field up 1 1 698,2"}));
 }
 
 TEST(Form, ButtonClickIsPressAndReleaseOverItThenEnterAndSpacePressIt) {
-  MainWindow w;
+  GameLayout w;
   w.form.KeyDown(kKeyEnter, kShiftNone);  // no focus yet: the form's handler sees Enter
   w.form.MouseDown(MouseButton::Left, kShiftNone, 10, 310);
   w.form.MouseUp(MouseButton::Left, kShiftNone, 10, 200);  // released off the button: no click
@@ -104,7 +104,7 @@ TEST(Form, ButtonClickIsPressAndReleaseOverItThenEnterAndSpacePressIt) {
   w.form.MouseDown(MouseButton::Left, kShiftNone, 5, 5);
   w.form.MouseUp(MouseButton::Left, kShiftNone, 5, 5);
   w.form.KeyDown(kKeyEnter, kShiftNone);
-  EXPECT_EQ(w.events, (Events{"key 13", "START", "START", "START", "cg down 0 0 5,5", "cg up 0 0 5,5", "START"}));
+  EXPECT_EQ(w.events, (Events{"key 13", "START", "START", "START", "field down 0 0 5,5", "field up 0 0 5,5", "START"}));
 }
 
 TEST(Form, ARaisingCloseHandlerKeepsTheFormOpen) {
@@ -118,12 +118,6 @@ TEST(Form, ARaisingCloseHandlerKeepsTheFormOpen) {
   form.Close();
   EXPECT_TRUE(form.Closed());
   EXPECT_EQ(attempts, 2);
-}
-
-TEST(Controls, MediaPlayerWithoutMediumRaises) {
-  MediaPlayer player;
-  EXPECT_THROW(player.Play(), Exception);
-  EXPECT_EQ(player.notify_value, MediaPlayer::NotifyValue::Successful);
 }
 
 // Everything that needs SDL: the boxes, creation and the loop.
@@ -171,11 +165,11 @@ TEST_F(Loop, CreationShowsAnEscapingErrorAndGoesOn) {
   int destroyed = 0;
   {
     Form form;
-    form.on_create = [] { throw Exception("Cannot load picture \"/cg/bak.bmp\": missing"); };
+    form.on_create = [] { throw Exception("Cannot load picture \"/game/cg/bak.bmp\": missing"); };
     form.on_destroy = [&] { ++destroyed; };
     Application::CreateForm(form);
     EXPECT_EQ(boxes, (std::vector<std::pair<DialogKind, std::string>>{
-                         {DialogKind::Error, "Cannot load picture \"/cg/bak.bmp\": missing"}}));
+                         {DialogKind::Error, "Cannot load picture \"/game/cg/bak.bmp\": missing"}}));
     EXPECT_EQ(destroyed, 0);
   }
   EXPECT_EQ(destroyed, 1);  // a created form is destroyed with its handler
@@ -195,7 +189,7 @@ struct Watchdog {
 
 TEST_F(Loop, AnErrorEscapingATimerIsShownAndTheLoopGoesOnUntilClosed) {
   Watchdog watchdog;
-  MainWindow w;
+  GameLayout w;
   int closes = 0, destroys = 0, ticks = 0;
   w.form.on_close = [&] { ++closes; };
   w.form.on_destroy = [&] { ++destroys; };
@@ -203,7 +197,7 @@ TEST_F(Loop, AnErrorEscapingATimerIsShownAndTheLoopGoesOnUntilClosed) {
   timer.SetInterval(5);
   timer.on_timer = [&] {
     ++ticks;
-    w.cg.canvas().FillRect(0, 0, 10, 10);  // presenting after a tick draws into the window
+    w.field.canvas().FillRect(0, 0, 10, 10);  // presenting after a tick draws into the window
     if (ticks == 1) throw Exception("boom");
     if (ticks == 3) w.form.Close();
   };
@@ -217,7 +211,7 @@ TEST_F(Loop, AnErrorEscapingATimerIsShownAndTheLoopGoesOnUntilClosed) {
 
 TEST_F(Loop, PostedMessagesArriveAndTerminateEndsTheLoopFromAnotherThread) {
   Watchdog watchdog;
-  MainWindow w;
+  GameLayout w;
   int closes = 0, destroys = 0;
   w.form.on_close = [&] { ++closes; };
   w.form.on_destroy = [&] { ++destroys; };
@@ -259,7 +253,7 @@ TEST_F(Loop, SignalsAndTheCloseButtonCloseTheMainFormTheNormalWay) {
   for (const auto& [name, close] : ways) {
     SCOPED_TRACE(name);
     Watchdog watchdog;
-    MainWindow w;
+    GameLayout w;
     int closes = 0, destroys = 0;
     w.form.on_close = [&] { ++closes; };
     w.form.on_destroy = [&] { ++destroys; };
@@ -279,7 +273,7 @@ TEST_F(Loop, SignalsAndTheCloseButtonCloseTheMainFormTheNormalWay) {
 
 TEST_F(Loop, IdleTimerTicksFromTheLoopOnlyWhileActive) {
   Watchdog watchdog;
-  MainWindow w;
+  GameLayout w;
   IdleTimer idle;
   idle.SetInterval(10);
   int idle_ticks = 0;
@@ -305,17 +299,17 @@ TEST_F(Loop, IdleTimerTicksFromTheLoopOnlyWhileActive) {
 }
 
 TEST_F(Loop, TheWindowIsDrawnOnlyWhenWhatItShowsChanged) {
-  MainWindow w;
+  GameLayout w;
   w.form.Show();
   ASSERT_EQ(w.form.PresentCount(), 1u) << "a new window is drawn at once";
   w.form.Present();
   EXPECT_EQ(w.form.PresentCount(), 1u) << "nothing changed";
 
   const std::vector<std::pair<const char*, std::function<void()>>> changes = {
-      {"a pixel of a shown picture", [&] { w.cg.picture.SetPixel(5, 5, kWhite); }},
-      {"drawing on a hidden picture", [&] { w.bak.picture.canvas().FillRect(0, 0, 2, 2); }},
-      {"a control shown", [&] { w.bak.visible = true; }},
-      {"a control moved", [&] { w.bak.left = 10; }},
+      {"a pixel of a shown picture", [&] { w.field.picture.SetPixel(5, 5, kWhite); }},
+      {"drawing on a hidden picture", [&] { w.overlay.picture.canvas().FillRect(0, 0, 2, 2); }},
+      {"a control shown", [&] { w.overlay.visible = true; }},
+      {"a control moved", [&] { w.overlay.left = 10; }},
       {"a caption", [&] { w.start.caption = "STOP"; }},
       {"the focus", [&] { w.form.SetFocusedControl(&w.start); }},
       {"a button held down", [&] { w.form.MouseDown(MouseButton::Left, 0, 5, 310); }},
@@ -341,7 +335,7 @@ TEST_F(Loop, TheWindowIsDrawnOnlyWhenWhatItShowsChanged) {
   int draws = 0;
   draw.on_timer = [&] {
     ++draws;
-    w.cg.picture.SetPixel(draws, 0, kWhite);
+    w.field.picture.SetPixel(draws, 0, kWhite);
   };
   stop.SetInterval(300);
   stop.on_timer = [&] { w.form.Close(); };

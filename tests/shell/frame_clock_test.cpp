@@ -9,26 +9,30 @@
 
 namespace {
 
+using world::Enemy;
+using world::EnemyKind;
+using world::game;
+
 class FrameClockTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    form = &t.Start();
-    ASSERT_TRUE(form->StartedUp());
-    form->Button1Click();
-    form->TakeCues();
-    ClearObjects();
+    window = &t.Start();
+    ASSERT_TRUE(window->StartedUp());
+    window->OnStartClicked();
+    window->cues.TakeCues();
+    ClearEnemies();
   }
-  void ClearObjects() {
-    for (GameObject& o : game.objects) o = GameObject{};
+  void ClearEnemies() {
+    for (Enemy& enemy : game.enemies) enemy = Enemy{};
   }
-  std::vector<int> LiveKinds() {
-    std::vector<int> kinds;
-    for (const GameObject& o : game.objects)
-      if (o.age >= 1) kinds.push_back(o.kind);
+  std::vector<EnemyKind> LiveKinds() {
+    std::vector<EnemyKind> kinds;
+    for (const Enemy& enemy : game.enemies)
+      if (enemy.age >= 1) kinds.push_back(enemy.kind);
     return kinds;
   }
   TestGame t;
-  TForm1* form = nullptr;
+  shell::GameWindow* window = nullptr;
 };
 
 TEST_F(FrameClockTest, CaptionWindowsAdaptTheInterval) {
@@ -36,19 +40,19 @@ TEST_F(FrameClockTest, CaptionWindowsAdaptTheInterval) {
     int frames, before, after;
   } cases[] = {{8, 100, 99}, {9, 100, 100}, {10, 100, 100}, {12, 100, 102}, {6, 100, 97}, {6, 12, 10}};
   for (const Case& c : cases) {
-    form->frame_count = c.frames - 1;
-    form->frame_interval_ms = c.before;
-    form->next_caption_at = 0;
-    form->FrameTick();
-    EXPECT_EQ(form->Caption(), "FLM:" + std::to_string(c.frames) + " 1F@" + std::to_string(c.before) + "ms.");
-    EXPECT_EQ(form->frame_interval_ms, c.after) << c.frames;
-    EXPECT_EQ(form->frame_count, 0);
+    window->frame_clock.frame_count = c.frames - 1;
+    window->frame_clock.frame_interval_ms = c.before;
+    window->frame_clock.next_caption_at = 0;
+    window->FrameTick();
+    EXPECT_EQ(window->Caption(), "FLM:" + std::to_string(c.frames) + " 1F@" + std::to_string(c.before) + "ms.");
+    EXPECT_EQ(window->frame_clock.frame_interval_ms, c.after) << c.frames;
+    EXPECT_EQ(window->frame_clock.frame_count, 0);
   }
   // Within the second, frames only count.
-  const std::string caption = form->Caption();
-  form->FrameTick();
-  EXPECT_EQ(form->Caption(), caption);
-  EXPECT_EQ(form->frame_count, 1);
+  const std::string caption = window->Caption();
+  window->FrameTick();
+  EXPECT_EQ(window->Caption(), caption);
+  EXPECT_EQ(window->frame_clock.frame_count, 1);
 }
 
 TEST_F(FrameClockTest, FramesEveryHundredMillisecondsAtMostWithIdleTicksEvery30) {
@@ -57,7 +61,7 @@ TEST_F(FrameClockTest, FramesEveryHundredMillisecondsAtMostWithIdleTicksEvery30)
   // caption windows hold 8 or 9 frames.
   EXPECT_GE(game.tick, 24);
   EXPECT_LE(game.tick, 26);
-  EXPECT_EQ(form->Caption().rfind("FLM:", 0), 0u);
+  EXPECT_EQ(window->Caption().rfind("FLM:", 0), 0u);
   EXPECT_EQ(game.round_seconds, 3);
 }
 
@@ -65,12 +69,12 @@ TEST_F(FrameClockTest, TickWrapsAndTheRareEnemyComesAtZero) {
   game.tick = 997;
   std::vector<int> ticks;
   for (int i = 0; i < 4; ++i) {
-    form->FrameTick();
+    window->FrameTick();
     ticks.push_back(game.tick);
   }
   EXPECT_EQ(ticks, (std::vector<int>{998, 999, 0, 1}));
-  std::vector<int> kinds = LiveKinds();
-  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 17), 1);
+  std::vector<EnemyKind> kinds = LiveKinds();
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), EnemyKind::GoldenMouse), 1);
 }
 
 TEST_F(FrameClockTest, SpawnPeriodsFollowTheRoundSeconds) {
@@ -78,13 +82,13 @@ TEST_F(FrameClockTest, SpawnPeriodsFollowTheRoundSeconds) {
     int seconds, period;
   } cases[] = {{12, 18}, {17, 18}, {18, 17}, {59, 11}, {60, 10}};
   for (const Case& c : cases) {
-    ClearObjects();
+    ClearEnemies();
     game.round_seconds = c.seconds;
     game.tick = 300;  // clear of the rare enemy's ticks; no enemy leaves in 40 frames
     std::vector<int> spawned_at;
     for (int i = 0; i < 40; ++i) {
       const int before = static_cast<int>(LiveKinds().size());
-      form->FrameTick();
+      window->FrameTick();
       if (static_cast<int>(LiveKinds().size()) > before) spawned_at.push_back(game.tick);
     }
     std::vector<int> expected;
@@ -99,64 +103,64 @@ TEST_F(FrameClockTest, RandomNumbersAreDrawnOnlyOnMatchingTicks) {
   game.round_seconds = 0;
   game.tick = 1;
   platform::SetRandomSeed(99);
-  for (int i = 0; i < 19; ++i) form->FrameTick();
+  for (int i = 0; i < 19; ++i) window->FrameTick();
   ASSERT_EQ(game.tick, 20);
   const int next = platform::Random(1000);
   platform::SetRandomSeed(99);
   EXPECT_EQ(platform::Random(1000), next);
   // With level 0 the spawns come only on ticks 1, 21, 41, ...
-  for (const GameObject& o : game.objects) EXPECT_LT(o.age, 1);
+  for (const Enemy& enemy : game.enemies) EXPECT_LT(enemy.age, 1);
 }
 
 TEST_F(FrameClockTest, ComboFallsBackWhenItsTimerRunsOut) {
-  game.my.combo = 0;
+  game.record.combo = 0;
   game.combo_timer = 0;
-  form->FrameTick();
-  EXPECT_EQ(game.my.combo, 1);
-  game.my.combo = 5;
+  window->FrameTick();
+  EXPECT_EQ(game.record.combo, 1);
+  game.record.combo = 5;
   game.combo_timer = 2;
-  form->FrameTick();
-  EXPECT_EQ(game.my.combo, 5);
+  window->FrameTick();
+  EXPECT_EQ(game.record.combo, 5);
   EXPECT_EQ(game.combo_timer, 1);
-  form->FrameTick();
-  EXPECT_EQ(game.my.combo, 1);
+  window->FrameTick();
+  EXPECT_EQ(game.record.combo, 1);
   EXPECT_EQ(game.combo_timer, 0);
 }
 
 TEST_F(FrameClockTest, RoundEndsOnceWhenTheLastLifeAndTheTimeRunOutTogether) {
   game.round_seconds = 60;
-  game.my.lives = 1;
-  game.objects[3] = GameObject{3, 1, 100, 250, 0, 0, 25, 1, 1};  // on her
-  const int plays = game.my.play_count;
+  game.record.lives = 1;
+  game.enemies[3] = Enemy{3, 1, 100, 250, 0, 0, 25, 1, EnemyKind::Mouse};  // on her
+  const int rounds = game.record.rounds_played;
   t.clock.Advance(2000);  // both the frame and the second are due
-  form->Timer3Timer();
-  EXPECT_TRUE(form->round_over);
+  window->RunFrameClock();
+  EXPECT_TRUE(window->round_over);
   EXPECT_EQ(game.round_seconds, 61);
-  EXPECT_EQ(game.my.play_count, plays + 1);
-  const auto cues = form->TakeCues();
+  EXPECT_EQ(game.record.rounds_played, rounds + 1);
+  const auto cues = window->cues.TakeCues();
   EXPECT_EQ(std::count(cues.begin(), cues.end(), "3:crap.wav"), 1);
 }
 
 TEST_F(FrameClockTest, TimeUpEndsTheRoundAfterThatStepsFrame) {
   game.round_seconds = 60;
-  form->next_second_at = 0;
+  window->frame_clock.next_second_at = 0;
   int frames = 0;
-  form->on_frame = [&] {
+  window->on_frame = [&] {
     ++frames;
-    EXPECT_FALSE(form->round_over);
+    EXPECT_FALSE(window->round_over);
   };
   t.clock.Advance(2000);
-  form->Timer3Timer();
+  window->RunFrameClock();
   EXPECT_EQ(frames, 1);
-  EXPECT_TRUE(form->round_over);
+  EXPECT_TRUE(window->round_over);
   // Between rounds nothing advances.
   const int tick = game.tick;
-  const std::string caption = form->Caption();
+  const std::string caption = window->Caption();
   t.RunIdle(3000);
   EXPECT_EQ(frames, 1);
   EXPECT_EQ(game.tick, tick);
   EXPECT_EQ(game.round_seconds, 61);
-  EXPECT_EQ(form->Caption(), caption);
+  EXPECT_EQ(window->Caption(), caption);
 }
 
 }  // namespace

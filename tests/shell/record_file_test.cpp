@@ -1,4 +1,4 @@
-// The record file "\dat\my.dat" and the results report "\成績.txt", read and
+// The record file dat/my.dat and the results report 成績.txt, read and
 // written in a temporary program folder.
 #include "shell/record_file.h"
 
@@ -22,6 +22,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using shell::LoadRecord;
+using shell::SaveRecord;
+using world::game;
+using world::PlayerRecord;
+
 class RecordFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -30,7 +35,7 @@ class RecordFileTest : public ::testing::Test {
     folder_ = pattern;
     fs::create_directory(folder_ / "dat");
     platform::SetProgramFolder(folder_.string() + "/");
-    game = GameWorld{};
+    game = world::GameWorld{};
   }
   void TearDown() override { fs::remove_all(folder_); }
 
@@ -70,73 +75,73 @@ class RecordFileTest : public ::testing::Test {
   fs::path folder_;
 };
 
-void FillRecord(tmy& my) {
-  my.extra_text0 = "\x82\xd2\x82\xe6 first line, Shift-JIS kept as bytes";
-  my.extra_int1 = -2147483647 - 1;
-  my.extra_int2 = 2147483647;
-  my.extra_int3 = 0;
-  my.extra_int4 = -17;
-  my.extra_text1 = "";
-  my.extra_text2 = "  leading blanks and \t a tab\n and a lone LF";
-  my.extra_text3 = std::string(100000, 'x');
-  for (size_t i = 0; i < my.extra_bytes.size(); ++i) my.extra_bytes[i] = static_cast<uint8_t>(i * 7 + 3);
-  my.hi_score = -5;
-  my.play_count = 80;
-  my.max_combo = 12;
-  my.max_chain = 3;
+void FillRecord(PlayerRecord& record) {
+  record.carried_text0 = "\x82\xd2\x82\xe6 first line, Shift-JIS kept as bytes";
+  record.carried_int1 = -2147483647 - 1;
+  record.carried_int2 = 2147483647;
+  record.carried_int3 = 0;
+  record.carried_int4 = -17;
+  record.carried_text1 = "";
+  record.carried_text2 = "  leading blanks and \t a tab\n and a lone LF";
+  record.carried_text3 = std::string(100000, 'x');
+  for (size_t i = 0; i < record.carried_bytes.size(); ++i) record.carried_bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+  record.hi_score = -5;
+  record.rounds_played = 80;
+  record.best_combo = 12;
+  record.best_chain = 3;
 }
 
 TEST_F(RecordFileTest, SavedRecordLoadsBackUnchanged) {
-  FillRecord(game.my);
-  const tmy saved = game.my;
+  FillRecord(game.record);
+  const PlayerRecord saved = game.record;
   SaveRecord();
 
   std::string bytes = Read(RecordPath());
   std::vector<std::string> lines = Lines(bytes);
   ASSERT_EQ(lines.size(), 525u);
   EXPECT_EQ(lines[1], "-2147483648");
-  EXPECT_EQ(lines[8], "3");     // extra_bytes[0]
-  EXPECT_EQ(lines[9], "10");    // extra_bytes[1]
-  EXPECT_EQ(lines[45], "6");    // extra_bytes[37] = 262 & 255
+  EXPECT_EQ(lines[8], "3");     // carried_bytes[0]
+  EXPECT_EQ(lines[9], "10");    // carried_bytes[1]
+  EXPECT_EQ(lines[45], "6");    // carried_bytes[37] = 262 & 255
   EXPECT_EQ(lines[521], "-5");  // a negative best keeps its sign
   EXPECT_EQ(lines[524], "3");
 
-  game = GameWorld{};
+  game = world::GameWorld{};
   LoadRecord();
-  const tmy& my = game.my;
-  EXPECT_EQ(my.extra_text0, saved.extra_text0);
-  EXPECT_EQ(my.extra_int1, saved.extra_int1);
-  EXPECT_EQ(my.extra_int2, saved.extra_int2);
-  EXPECT_EQ(my.extra_int3, saved.extra_int3);
-  EXPECT_EQ(my.extra_int4, saved.extra_int4);
-  EXPECT_EQ(my.extra_text1, saved.extra_text1);
-  EXPECT_EQ(my.extra_text2, saved.extra_text2);
-  EXPECT_EQ(my.extra_text3, saved.extra_text3);
-  EXPECT_EQ(my.extra_bytes, saved.extra_bytes);
-  EXPECT_EQ(my.hi_score, saved.hi_score);
-  EXPECT_EQ(my.play_count, saved.play_count);
-  EXPECT_EQ(my.max_combo, saved.max_combo);
-  EXPECT_EQ(my.max_chain, saved.max_chain);
+  const PlayerRecord& record = game.record;
+  EXPECT_EQ(record.carried_text0, saved.carried_text0);
+  EXPECT_EQ(record.carried_int1, saved.carried_int1);
+  EXPECT_EQ(record.carried_int2, saved.carried_int2);
+  EXPECT_EQ(record.carried_int3, saved.carried_int3);
+  EXPECT_EQ(record.carried_int4, saved.carried_int4);
+  EXPECT_EQ(record.carried_text1, saved.carried_text1);
+  EXPECT_EQ(record.carried_text2, saved.carried_text2);
+  EXPECT_EQ(record.carried_text3, saved.carried_text3);
+  EXPECT_EQ(record.carried_bytes, saved.carried_bytes);
+  EXPECT_EQ(record.hi_score, saved.hi_score);
+  EXPECT_EQ(record.rounds_played, saved.rounds_played);
+  EXPECT_EQ(record.best_combo, saved.best_combo);
+  EXPECT_EQ(record.best_chain, saved.best_chain);
 
   SaveRecord();
   EXPECT_EQ(Read(RecordPath()), bytes);
 }
 
 TEST_F(RecordFileTest, EmptyFileGivesZeroAndEmpty) {
-  FillRecord(game.my);
+  FillRecord(game.record);
   Write(RecordPath(), "");
   LoadRecord();
-  const tmy& my = game.my;
-  EXPECT_EQ(my.extra_text0, "");
-  EXPECT_EQ(my.extra_text1, "");
-  EXPECT_EQ(my.extra_text2, "");
-  EXPECT_EQ(my.extra_text3, "");
-  EXPECT_EQ(my.extra_int1 | my.extra_int2 | my.extra_int3 | my.extra_int4, 0);
-  EXPECT_EQ(my.extra_bytes, (std::array<uint8_t, 513>{}));
-  EXPECT_EQ(my.hi_score | my.play_count | my.max_combo | my.max_chain, 0);
+  const PlayerRecord& record = game.record;
+  EXPECT_EQ(record.carried_text0, "");
+  EXPECT_EQ(record.carried_text1, "");
+  EXPECT_EQ(record.carried_text2, "");
+  EXPECT_EQ(record.carried_text3, "");
+  EXPECT_EQ(record.carried_int1 | record.carried_int2 | record.carried_int3 | record.carried_int4, 0);
+  EXPECT_EQ(record.carried_bytes, (std::array<uint8_t, 513>{}));
+  EXPECT_EQ(record.hi_score | record.rounds_played | record.best_combo | record.best_chain, 0);
 }
 
-// Line 2 (extra_int1) holds `line`; line 3 holds 7 unless the case says otherwise.
+// Line 2 (carried_int1) holds `line`; line 3 holds 7 unless the case says otherwise.
 TEST_F(RecordFileTest, NumberLines) {
   struct Case {
     std::string line;
@@ -155,8 +160,8 @@ TEST_F(RecordFileTest, NumberLines) {
     SCOPED_TRACE("line \"" + c.line + "\"");
     Write(RecordPath(), "head\r\n" + c.line + "\r\n7\r\n");
     LoadRecord();
-    EXPECT_EQ(game.my.extra_int1, c.value);
-    EXPECT_EQ(game.my.extra_int2, 7);
+    EXPECT_EQ(game.record.carried_int1, c.value);
+    EXPECT_EQ(game.record.carried_int2, 7);
   }
 }
 
@@ -184,25 +189,25 @@ TEST_F(RecordFileTest, MalformedNumberNamesFileLineAndText) {
 }
 
 TEST_F(RecordFileTest, FailedLoadKeepsLaterFieldsAndFillsEarlierOnes) {
-  game.my.extra_text0 = "old";
-  game.my.extra_int3 = 33;
-  game.my.hi_score = 500;
-  game.my.max_chain = 9;
+  game.record.carried_text0 = "old";
+  game.record.carried_int3 = 33;
+  game.record.hi_score = 500;
+  game.record.best_chain = 9;
   Write(RecordPath(), "new\r\n1\r\nbad\r\n3\r\n");
   EXPECT_THROW(LoadRecord(), platform::Exception);
-  EXPECT_EQ(game.my.extra_text0, "new");
-  EXPECT_EQ(game.my.extra_int1, 1);
-  EXPECT_EQ(game.my.extra_int3, 33);
-  EXPECT_EQ(game.my.hi_score, 500);
-  EXPECT_EQ(game.my.max_chain, 9);
+  EXPECT_EQ(game.record.carried_text0, "new");
+  EXPECT_EQ(game.record.carried_int1, 1);
+  EXPECT_EQ(game.record.carried_int3, 33);
+  EXPECT_EQ(game.record.hi_score, 500);
+  EXPECT_EQ(game.record.best_chain, 9);
 }
 
 TEST_F(RecordFileTest, BlankLinesBeforeANumberShiftTheLaterFields) {
   WriteRecordHead("\r\n\r\n  \r\n300\r\n-1\r\n");
   LoadRecord();
-  EXPECT_EQ(game.my.extra_bytes[0], 44);  // 300 keeps its low 8 bits
-  EXPECT_EQ(game.my.extra_bytes[1], 255);
-  EXPECT_EQ(game.my.extra_bytes[2], 0);
+  EXPECT_EQ(game.record.carried_bytes[0], 44);  // 300 keeps its low 8 bits
+  EXPECT_EQ(game.record.carried_bytes[1], 255);
+  EXPECT_EQ(game.record.carried_bytes[2], 0);
   SaveRecord();
   std::vector<std::string> lines = Lines(Read(RecordPath()));
   ASSERT_EQ(lines.size(), 525u);
@@ -216,22 +221,22 @@ TEST_F(RecordFileTest, LineEndsAndCtrlZ) {
   // the CR to the line end.
   Write(RecordPath(), "a\nb\r\n1\r2\r\n\n3\r\n4\r\nx\n\r\ny\ry2\r\n\r\n");
   LoadRecord();
-  EXPECT_EQ(game.my.extra_text0, "a\nb");
-  EXPECT_EQ(game.my.extra_int1, 1);
-  EXPECT_EQ(game.my.extra_int2, 2);
-  EXPECT_EQ(game.my.extra_int3, 3);
-  EXPECT_EQ(game.my.extra_int4, 4);
-  EXPECT_EQ(game.my.extra_text1, "x\n");
-  EXPECT_EQ(game.my.extra_text2, "y");
-  EXPECT_EQ(game.my.extra_text3, "y2");
+  EXPECT_EQ(game.record.carried_text0, "a\nb");
+  EXPECT_EQ(game.record.carried_int1, 1);
+  EXPECT_EQ(game.record.carried_int2, 2);
+  EXPECT_EQ(game.record.carried_int3, 3);
+  EXPECT_EQ(game.record.carried_int4, 4);
+  EXPECT_EQ(game.record.carried_text1, "x\n");
+  EXPECT_EQ(game.record.carried_text2, "y");
+  EXPECT_EQ(game.record.carried_text3, "y2");
 
-  game.my.hi_score = 99;
+  game.record.hi_score = 99;
   WriteRecordHead(std::string("5\r\n6\x1A\r\n7\r\n"));
   LoadRecord();
-  EXPECT_EQ(game.my.extra_bytes[0], 5);
-  EXPECT_EQ(game.my.extra_bytes[1], 6);
-  EXPECT_EQ(game.my.extra_bytes[2], 0);  // nothing after the Ctrl-Z counts
-  EXPECT_EQ(game.my.hi_score, 0);
+  EXPECT_EQ(game.record.carried_bytes[0], 5);
+  EXPECT_EQ(game.record.carried_bytes[1], 6);
+  EXPECT_EQ(game.record.carried_bytes[2], 0);  // nothing after the Ctrl-Z counts
+  EXPECT_EQ(game.record.hi_score, 0);
 }
 
 TEST_F(RecordFileTest, MissingFileIsNamed) {
@@ -251,9 +256,9 @@ TEST_F(RecordFileTest, ReportLinesFollowThePlayCount) {
   const std::string line3 = "MaxCombo: 12Combo Max\xb6\xc1\xb6\x81\xa8\xba\xdd\xce\xde: 3\x89\xf1";
   const std::string line4 = "\x83\x6e\x83\x43\x83\x58\x83\x52\x83\x41: -5 \xc8\xbd\xde\xd0";
   const std::string line7 = "\x82\xd2\x82\xe6\x82\xe7\x82\xc1\x82\xad\x82\xce\x82\xf1\x82\xb4\x82\xa2\x81\x42";
-  game.my.max_combo = 12;
-  game.my.max_chain = 3;
-  game.my.hi_score = -5;
+  game.record.best_combo = 12;
+  game.record.best_chain = 3;
+  game.record.hi_score = -5;
 
   struct Case {
     int32_t plays;
@@ -262,7 +267,7 @@ TEST_F(RecordFileTest, ReportLinesFollowThePlayCount) {
   for (Case c : {Case{0, 6}, Case{9, 6}, Case{10, 7}, Case{19, 7}, Case{20, 8}, Case{79, 13}, Case{80, 14},
                  Case{5000, 14}}) {
     SCOPED_TRACE(c.plays);
-    game.my.play_count = c.plays;
+    game.record.rounds_played = c.plays;
     SaveRecord();
     std::vector<std::string> lines = Lines(Read(ReportPath()));
     ASSERT_EQ(lines.size(), c.lines);
@@ -305,15 +310,15 @@ class FileSizeLimit {
 };
 
 TEST_F(RecordFileTest, SaveFailingHalfWayKeepsTheOldFiles) {
-  FillRecord(game.my);
-  game.my.extra_text3 = "short";
+  FillRecord(game.record);
+  game.record.carried_text3 = "short";
   SaveRecord();
   const std::string old_record = Read(RecordPath());
   const std::string old_report = Read(ReportPath());
   ASSERT_GT(old_record.size(), 1000u);
 
-  game.my.hi_score = 123456;
-  game.my.play_count = 9;
+  game.record.hi_score = 123456;
+  game.record.rounds_played = 9;
   std::string message;
   {
     FileSizeLimit limit(1000);
@@ -332,7 +337,7 @@ TEST_F(RecordFileTest, SaveFailingHalfWayKeepsTheOldFiles) {
 
 TEST_F(RecordFileTest, ReportThatCannotBeWrittenIsNamedAndLeavesNothingBehind) {
   fs::create_directory(ReportPath());
-  FillRecord(game.my);
+  FillRecord(game.record);
   try {
     SaveRecord();
     FAIL() << "no error";

@@ -15,6 +15,12 @@
 
 namespace {
 
+using shell::ParseSimScript;
+using shell::RunSim;
+using shell::SimInput;
+using shell::SimOptions;
+using shell::SimScriptError;
+
 // One frame line, with the few fields the tests look at.
 struct SimFrame {
   std::string line;

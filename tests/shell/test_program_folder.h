@@ -14,11 +14,11 @@ namespace test_folder {
 
 // One colour bit per picture, so OR-combined drawings can be told apart.
 constexpr platform::Color kBackground = 0x202020;
-constexpr platform::Color kHero = 0x000001;        // pirak.bmp, slot 0
-constexpr platform::Color kEnemy = 0x000100;       // teki.bmp, slot 1
-constexpr platform::Color kAfter[3] = {0x000002, 0x000004, 0x000008};  // pirak2..4, slots 2..4
-constexpr platform::Color kBomb = 0x010000;        // ankoku.bmp, slot 5
-constexpr platform::Color kRare = 0x000200;        // teki2.bmp, slot 17
+constexpr platform::Color kHero = 0x000001;        // pirak.bmp, the heroine
+constexpr platform::Color kEnemy = 0x000100;       // teki.bmp, the mouse
+constexpr platform::Color kAfter[3] = {0x000002, 0x000004, 0x000008};  // pirak2..4, her afterimages
+constexpr platform::Color kBomb = 0x010000;        // ankoku.bmp, the dark bomb
+constexpr platform::Color kRare = 0x000200;        // teki2.bmp, the golden mouse
 inline platform::Color TitleColor(int k) { return 0x100000 * static_cast<platform::Color>(k + 1); }  // title.bmp k=0, titleK.bmp
 
 inline void WritePicture(const std::filesystem::path& path, int w, int h, platform::Color c) {
@@ -33,26 +33,26 @@ class ProgramFolder {
  public:
   ProgramFolder() {
     path_ = std::filesystem::temp_directory_path() /
-            ("piyo-game1-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
+            ("piyo-game-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_ / "cg");
     std::filesystem::create_directories(path_ / "dat");
-    const auto cg = path_ / "cg";
-    platform::Bitmap bak(400, 300);
+    const auto pictures = path_ / "cg";
+    platform::Bitmap background(400, 300);
     for (int y = 0; y < 300; ++y)
-      for (int x = 0; x < 400; ++x) bak.SetPixel(x, y, kBackground);
-    bak.SaveToFile((cg / "bak.bmp").string());
-    WritePicture(cg / "pirak.bmp", 50, 50, kHero);
-    WritePicture(cg / "teki.bmp", 50, 50, kEnemy);
-    WritePicture(cg / "pirak2.bmp", 50, 50, kAfter[0]);
-    WritePicture(cg / "pirak3.bmp", 50, 50, kAfter[1]);
-    WritePicture(cg / "pirak4.bmp", 50, 50, kAfter[2]);
-    WritePicture(cg / "ankoku.bmp", 300, 380, kBomb);
-    WritePicture(cg / "title.bmp", 400, 300, TitleColor(0));
+      for (int x = 0; x < 400; ++x) background.SetPixel(x, y, kBackground);
+    background.SaveToFile((pictures / "bak.bmp").string());
+    WritePicture(pictures / "pirak.bmp", 50, 50, kHero);
+    WritePicture(pictures / "teki.bmp", 50, 50, kEnemy);
+    WritePicture(pictures / "pirak2.bmp", 50, 50, kAfter[0]);
+    WritePicture(pictures / "pirak3.bmp", 50, 50, kAfter[1]);
+    WritePicture(pictures / "pirak4.bmp", 50, 50, kAfter[2]);
+    WritePicture(pictures / "ankoku.bmp", 300, 380, kBomb);
+    WritePicture(pictures / "title.bmp", 400, 300, TitleColor(0));
     for (int k = 1; k <= 10; ++k) {
-      WritePicture(cg / ("title" + std::to_string(k) + ".bmp"), 400, 300, TitleColor(k));
+      WritePicture(pictures / ("title" + std::to_string(k) + ".bmp"), 400, 300, TitleColor(k));
     }
-    WritePicture(cg / "teki2.bmp", 50, 50, kRare);
+    WritePicture(pictures / "teki2.bmp", 50, 50, kRare);
     std::ofstream(path_ / "dat" / "my.dat", std::ios::binary);
   }
   ~ProgramFolder() {

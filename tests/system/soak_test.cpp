@@ -1,4 +1,4 @@
-// Soak: the real main window and its mixer play 200 rounds back to back on the
+// Soak: the real game window and its mixer play 200 rounds back to back on the
 // virtual clock and sound device, with a player clicking at random (jumps with
 // the left button, the bomb with the right). After every round the loaded
 // waves must be back to the same count, and at the end every play node must be
@@ -42,7 +42,7 @@ TEST(Soak, RoundsAfterRoundsLeaveNothingBehind) {
       std::filesystem::copy_file(file.path(), t.folder.Path() / "dat" / file.path().filename());
     }
   }
-  TForm1& f = t.Start();
+  shell::GameWindow& f = t.Start();
   t.device.keep_played = false;  // nobody listens; the bytes would only pile up
   ASSERT_TRUE(t.boxes.empty()) << t.boxes.front();
   const mixer::Session& session = *f.sound.SessionHandle();
@@ -51,14 +51,14 @@ TEST(Soak, RoundsAfterRoundsLeaveNothingBehind) {
   // A step is one idle tick: 30 ms of the clock and of the sound device.
   auto step = [&] {
     t.clock.Advance(30);
-    f.DXTimer1Timer(0);
+    f.OnIdleTick(0);
     t.Hear(331);  // 30 ms at 11025 bytes a second
   };
   int live_after_first = -1;
   int64_t clicks = 0;
   int64_t longest_round_steps = 0;
   for (int round = 1; round <= rounds; ++round) {
-    f.Button1Click();
+    f.OnStartClicked();
     ASSERT_FALSE(f.round_over);
     int64_t steps = 0;
     while (!f.round_over) {
@@ -66,7 +66,7 @@ TEST(Soak, RoundsAfterRoundsLeaveNothingBehind) {
       // About three clicks a second; one in six is the bomb.
       if (player() % 11 == 0) {
         const bool right = player() % 6 == 0;
-        f.cgMouseDown(right ? platform::MouseButton::Right : platform::MouseButton::Left, 0,
+        f.OnPlayFieldMouseDown(right ? platform::MouseButton::Right : platform::MouseButton::Left, 0,
                       static_cast<int>(player() % 400), static_cast<int>(player() % 300));
         ++clicks;
       }
@@ -74,15 +74,15 @@ TEST(Soak, RoundsAfterRoundsLeaveNothingBehind) {
     }
     longest_round_steps = std::max(longest_round_steps, steps);
     for (int pause = 0; pause < 100; ++pause) step();  // three seconds: every cue has ended
-    ASSERT_FALSE(f.TakeCues().empty()) << "round " << round << " made no sound";
+    ASSERT_FALSE(f.cues.TakeCues().empty()) << "round " << round << " made no sound";
     ASSERT_EQ(QueuedPlays(session), 0) << "round " << round;
-    const int live = f.LiveWaves();
+    const int live = f.cues.LiveWaves();
     if (live_after_first < 0) live_after_first = live;
     ASSERT_EQ(live, live_after_first) << "loaded waves after round " << round;
   }
   EXPECT_EQ(FreeNodes(), mixer::kNodeCount);
   EXPECT_EQ(session.pending_tail, nullptr);
-  EXPECT_EQ(game.my.play_count, rounds);
+  EXPECT_EQ(world::game.record.rounds_played, rounds);
   EXPECT_TRUE(t.boxes.empty());
   std::printf("soak: %d rounds, %lld clicks, longest round %lld ticks, %d loaded waves after each round, %d free nodes\n",
               rounds, static_cast<long long>(clicks), static_cast<long long>(longest_round_steps), live_after_first,

@@ -4,97 +4,44 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "effects/effect_table.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
+#include "support/fake_world_host.h"
 #include "world/game_state.h"
 #include "world/world_host.h"
 
 namespace {
+
+using world::Enemy;
+using world::EnemyKind;
+using world::game;
+using world::StepFrame;
 
 constexpr platform::Color kHero = 0x000001;
 constexpr platform::Color kAfter[3] = {0x000002, 0x000004, 0x000008};
 constexpr platform::Color kEnemy = 0x000100;
 constexpr platform::Color kRare = 0x000200;
 
-// The main window as the frame sees it, noting every call in order.
-class RecordingHost : public WorldHost {
- public:
-  RecordingHost() : field(400, 300), overlay(400, 300) {
-    for (auto& p : pictures) p = std::make_unique<platform::Bitmap>();
-    Paint(0, kHero);
-    Paint(1, kEnemy);
-    for (int k = 0; k < 3; ++k) Paint(k + 2, kAfter[k]);
-    Paint(17, kRare);
-  }
-  platform::Canvas& PlayField() override { return field.canvas(); }
-  platform::Canvas& Overlay() override { return overlay.canvas(); }
-  const platform::Bitmap& Picture(int slot) override { return *pictures.at(slot); }
-  void PlayCue(int channel, const std::string& file) override {
-    log.push_back("cue " + std::to_string(channel) + ":" + file);
-  }
-  void AddEffect(int32_t x, int32_t y, int32_t kind, const std::string&) override {
-    log.push_back("effect " + std::to_string(kind) + " " + std::to_string(x) + "," + std::to_string(y));
-  }
-  void AnimateEffects() override {
-    log.push_back("animate");
-    if (on_animate) on_animate();
-  }
-  void EndRound() override {
-    log.push_back("end");
-    ++end_rounds;
-  }
-
-  // A 50 x 50 sprite of one colour with a black (transparent) bottom-left pixel.
-  void Paint(int slot, platform::Color c) {
-    platform::Bitmap& b = *pictures[slot];
-    b.SetSize(50, 50);
-    for (int y = 0; y < 50; ++y)
-      for (int x = 0; x < 50; ++x) b.SetPixel(x, y, c);
-    b.SetPixel(0, 49, platform::kBlack);
-    b.transparent = true;
-  }
-  int Count(const std::string& entry) const {
-    int n = 0;
-    for (const auto& e : log) n += e == entry;
-    return n;
-  }
-
-  platform::Bitmap field;
-  platform::Bitmap overlay;
-  std::array<std::unique_ptr<platform::Bitmap>, 40> pictures;
-  std::vector<std::string> log;
-  std::function<void()> on_animate;
-  int end_rounds = 0;
-};
-
 class FrameStepTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    game = GameWorld{};
-    effects = EffectTable{};
-    // The values a round starts from.
-    tmy& my = game.my;
-    my.hero_x = 100;
-    my.hero_y = 250;
-    my.hero_state = 1;
-    my.lives = 3;
-    my.hero_half = 25;
-    my.combo = 1;
-    my.bombs = 1;
-    game.ground_slide_x = 600;
+    ResetWorld();
+    world::ResetForRound();
+    game.record.combo = 1;  // past the round's first frame
+    host.PaintSprite(world::kHeroinePicture, kHero);
+    host.PaintSprite(world::kMousePicture, kEnemy);
+    for (int k = 0; k < 3; ++k) host.PaintSprite(world::kFirstAfterimagePicture + k, kAfter[k]);
+    host.PaintSprite(world::kGoldenMousePicture, kRare);
   }
-  GameObject& Put(int slot, int kind, int x, int y, int vx) {
-    GameObject& o = game.objects[slot];
-    o = GameObject{kind == 17 ? 10 : 3, 1, x, y, vx, 0, 25, 1, kind};
-    return o;
+  Enemy& Put(int slot, EnemyKind kind, int x, int y, int vx) {
+    Enemy& enemy = game.enemies[slot];
+    enemy = Enemy{kind == EnemyKind::GoldenMouse ? 10 : 3, 1, x, y, vx, 0, 25, 1, kind};
+    return enemy;
   }
-  RecordingHost host;
+  FakeWorldHost host;
 };
 
 TEST_F(FrameStepTest, JumpArcAndLanding) {
@@ -102,18 +49,18 @@ TEST_F(FrameStepTest, JumpArcAndLanding) {
   std::vector<int> ys;
   for (int frame = 1; frame <= 10; ++frame) {
     StepFrame(host);
-    ys.push_back(game.my.hero_y);
+    ys.push_back(game.record.hero_y);
     EXPECT_EQ(game.jump_request, 2) << frame;
   }
   EXPECT_EQ(ys, (std::vector<int>{240, 232, 226, 222, 220, 222, 226, 232, 240, 250}));
   EXPECT_EQ(host.Count("cue 3:1.wav"), 1);
-  EXPECT_EQ(game.my.jump_phase, 11);
+  EXPECT_EQ(game.record.jump_phase, 11);
 
   game.last_three = {1, 1, 0};
   StepFrame(host);
-  EXPECT_EQ(game.my.hero_y, 250);
-  EXPECT_EQ(game.my.hero_vy, 0);
-  EXPECT_EQ(game.my.jump_phase, 0);
+  EXPECT_EQ(game.record.hero_y, 250);
+  EXPECT_EQ(game.record.hero_vy, 0);
+  EXPECT_EQ(game.record.jump_phase, 0);
   EXPECT_EQ(game.jump_request, 0);
   EXPECT_EQ(game.last_three, (std::array<int32_t, 3>{0, 0, 0}));
 }
@@ -121,15 +68,15 @@ TEST_F(FrameStepTest, JumpArcAndLanding) {
 TEST_F(FrameStepTest, StompOnTheLandingFrameBouncesHer) {
   game.jump_request = 1;
   for (int frame = 1; frame <= 10; ++frame) StepFrame(host);
-  ASSERT_EQ(game.my.jump_phase, 11);
+  ASSERT_EQ(game.record.jump_phase, 11);
   host.log.clear();
   // The hit pass sees the enemy where it stood before it moves.
-  GameObject& o = Put(40, 1, 112, 250, -8);
+  Enemy& o = Put(40, EnemyKind::Mouse, 112, 250, -8);
   StepFrame(host);
   EXPECT_EQ(o.hittable, 0);
-  EXPECT_EQ(game.my.jump_phase, 2) << "the arc restarts at 1 and counts on";
-  EXPECT_EQ(game.my.hero_y, 240);
-  EXPECT_EQ(game.my.lives, 3);
+  EXPECT_EQ(game.record.jump_phase, 2) << "the arc restarts at 1 and counts on";
+  EXPECT_EQ(game.record.hero_y, 240);
+  EXPECT_EQ(game.record.lives, 3);
   ASSERT_GE(host.log.size(), 3u);
   EXPECT_EQ(host.log[0], "cue 0:pan.wav");
   EXPECT_EQ(host.log[1], "effect 6 112,250");
@@ -144,11 +91,11 @@ TEST_F(FrameStepTest, StompOnTheLandingFrameBouncesHer) {
 }
 
 TEST_F(FrameStepTest, RareStompGivesALifeAndSoundsLast) {
-  game.my.jump_phase = 3;
-  game.my.hero_y = 240;
-  Put(7, 17, 100, 250, -10);
+  game.record.jump_phase = 3;
+  game.record.hero_y = 240;
+  Put(7, EnemyKind::GoldenMouse, 100, 250, -10);
   StepFrame(host);
-  EXPECT_EQ(game.my.lives, 4);
+  EXPECT_EQ(game.record.lives, 4);
   EXPECT_EQ(host.log[0], "cue 0:pan.wav");
   std::vector<std::string> cues;
   for (const auto& e : host.log)
@@ -158,27 +105,27 @@ TEST_F(FrameStepTest, RareStompGivesALifeAndSoundsLast) {
 }
 
 TEST_F(FrameStepTest, TwoEnemiesStompedInOneFrame) {
-  game.my.jump_phase = 8;
-  game.my.hero_y = 240;
-  Put(3, 1, 105, 250, -8);
-  Put(60, 1, 95, 250, -8);
+  game.record.jump_phase = 8;
+  game.record.hero_y = 240;
+  Put(3, EnemyKind::Mouse, 105, 250, -8);
+  Put(60, EnemyKind::Mouse, 95, 250, -8);
   StepFrame(host);
-  EXPECT_EQ(game.objects[3].hittable, 0);
-  EXPECT_EQ(game.objects[60].hittable, 0);
+  EXPECT_EQ(game.enemies[3].hittable, 0);
+  EXPECT_EQ(game.enemies[60].hittable, 0);
   EXPECT_EQ(host.Count("cue 0:pan.wav"), 2);
   // Slots are tested from 99 down.
   EXPECT_EQ(host.log[1], "effect 6 95,250");
 }
 
 TEST_F(FrameStepTest, GroundHitStartsTheHurtCountdownAndBlinking) {
-  GameObject& o = Put(0, 1, 100, 250, 0);  // parked on her
+  Enemy& o = Put(0, EnemyKind::Mouse, 100, 250, 0);  // parked on her
   std::vector<int> states, lives;
   std::vector<bool> drawn;
   for (int frame = 0; frame < 10; ++frame) {
     game.tick = frame;
     StepFrame(host);
-    states.push_back(game.my.hero_state);
-    lives.push_back(game.my.lives);
+    states.push_back(game.record.hero_state);
+    lives.push_back(game.record.lives);
     // The heroine's own colour bit at her centre, clear of the enemy's bit.
     drawn.push_back((host.field.Pixel(100, 240) & kHero) != 0);
   }
@@ -194,7 +141,7 @@ TEST_F(FrameStepTest, GroundHitStartsTheHurtCountdownAndBlinking) {
 TEST_F(FrameStepTest, TrailAdvancesOnlyWhenSheIsDrawn) {
   game.trail_x = {0, 11, 12, 13};
   game.trail_y = {0, 21, 22, 23};
-  game.my.hero_state = 5;
+  game.record.hero_state = 5;
   game.tick = 1;  // odd: hidden
   StepFrame(host);
   EXPECT_EQ(game.trail_x, (std::array<int32_t, 4>{0, 11, 12, 13}));
@@ -205,30 +152,30 @@ TEST_F(FrameStepTest, TrailAdvancesOnlyWhenSheIsDrawn) {
 }
 
 TEST_F(FrameStepTest, LastLifeEndsTheRoundAndTheFrameGoesOn) {
-  game.my.lives = 1;
-  Put(5, 1, 110, 250, -8);
-  Put(6, 1, 95, 250, -8);  // a second touch in the same pass does not hurt again
+  game.record.lives = 1;
+  Put(5, EnemyKind::Mouse, 110, 250, -8);
+  Put(6, EnemyKind::Mouse, 95, 250, -8);  // a second touch in the same pass does not hurt again
   StepFrame(host);
   EXPECT_EQ(host.end_rounds, 1);
-  EXPECT_EQ(game.my.lives, 0);
+  EXPECT_EQ(game.record.lives, 0);
   const auto end = std::find(host.log.begin(), host.log.end(), "end");
   const auto animate = std::find(host.log.begin(), host.log.end(), "animate");
   EXPECT_LT(end, animate) << "effects still run after the end of the round";
-  EXPECT_EQ(game.objects[5].x, 102) << "objects still move";
+  EXPECT_EQ(game.enemies[5].x, 102) << "enemies still move";
 }
 
 TEST_F(FrameStepTest, DarkBombFlightFallsBackToTheGround) {
-  game.my.hero_y = -10;
-  game.my.jump_phase = 1;
+  game.record.hero_y = -10;
+  game.record.jump_phase = 1;
   std::vector<int> ys;
   for (int frame = 1; frame <= 23; ++frame) {
     StepFrame(host);
-    ys.push_back(game.my.hero_y);
+    ys.push_back(game.record.hero_y);
   }
   EXPECT_EQ(std::vector<int>(ys.begin(), ys.begin() + 7), (std::vector<int>{-20, -28, -34, -38, -40, -38, -34}));
   EXPECT_EQ(ys[20], 232);  // -40 + 16 * 17
   EXPECT_EQ(ys[21], 250);  // clamped in the 22nd frame
-  EXPECT_EQ(game.my.jump_phase, 0);  // landed in the 23rd
+  EXPECT_EQ(game.record.jump_phase, 0);  // landed in the 23rd
 }
 
 TEST_F(FrameStepTest, ClicksDuringABounce) {
@@ -238,19 +185,19 @@ TEST_F(FrameStepTest, ClicksDuringABounce) {
   } cases[] = {{2, 10}, {5, 10}, {6, 0}, {9, 0}};
   for (const Case& c : cases) {
     SetUp();
-    game.my.jump_phase = c.phase;
-    game.my.hero_y = 200;
+    game.record.jump_phase = c.phase;
+    game.record.hero_y = 200;
     game.jump_request = 1;
     StepFrame(host);
     // The arc restarts at phase 1 (speed -10) after the optional lift.
-    EXPECT_EQ(game.my.hero_y, 200 - c.lift - 10) << "phase " << c.phase;
-    EXPECT_EQ(game.my.jump_phase, 2);
+    EXPECT_EQ(game.record.hero_y, 200 - c.lift - 10) << "phase " << c.phase;
+    EXPECT_EQ(game.record.jump_phase, 2);
     EXPECT_EQ(game.jump_request, 2);
   }
 }
 
 TEST_F(FrameStepTest, EnemiesLeaveTheFieldAndTheirSlotsAreCleared) {
-  GameObject& walker = Put(0, 1, 400, 250, -8);
+  Enemy& walker = Put(0, EnemyKind::Mouse, 400, 250, -8);
   walker.y = 150;  // out of her way
   int frames = 0;
   while (walker.age >= 1 && frames < 100) {
@@ -261,9 +208,9 @@ TEST_F(FrameStepTest, EnemiesLeaveTheFieldAndTheirSlotsAreCleared) {
   EXPECT_EQ(walker.x, 400 - 8 * 54) << "kept until the next frame's sweep";
   StepFrame(host);
   EXPECT_EQ(walker.x, 0);
-  EXPECT_EQ(walker.kind, 0);
+  EXPECT_EQ(walker.kind, EnemyKind::None);
 
-  GameObject& faller = Put(1, 1, 300, 322, 0);
+  Enemy& faller = Put(1, EnemyKind::Mouse, 300, 322, 0);
   faller.hittable = 0;
   faller.vy = 3;
   StepFrame(host);
@@ -313,16 +260,16 @@ TEST_F(FrameStepTest, SpritesAreOrCombinedAwayFromTheBordersAndPastedAtThem) {
   sprite.SetPixel(0, 3, 0x000000);
   sprite.transparent = true;
 
-  DrawSprite(field.canvas(), sprite, 10, 10, 2);  // top-left (8, 8): OR copy, black included
+  world::DrawSprite(field.canvas(), sprite, 10, 10, 2);  // top-left (8, 8): OR copy, black included
   EXPECT_EQ(field.Pixel(8, 8), 0x000111u);
   EXPECT_EQ(field.Pixel(8, 11), 0x000100u);
   EXPECT_EQ(field.Pixel(12, 12), 0x000100u);
 
-  DrawSprite(field.canvas(), sprite, 3, 10, 2);  // left edge at 1: transparent paste
+  world::DrawSprite(field.canvas(), sprite, 3, 10, 2);  // left edge at 1: transparent paste
   EXPECT_EQ(field.Pixel(1, 8), 0x000011u);
   EXPECT_EQ(field.Pixel(1, 11), 0x000100u);
 
-  DrawSprite(field.canvas(), sprite, 10, 3, 2);  // top edge at 1
+  world::DrawSprite(field.canvas(), sprite, 10, 3, 2);  // top edge at 1
   EXPECT_EQ(field.Pixel(8, 1), 0x000011u);
 }
 

@@ -6,67 +6,74 @@
 
 namespace {
 
+using world::Enemy;
+using world::EnemyKind;
+using world::game;
+using world::kEnemySlots;
+using world::SpawnEnemy;
+
 class SpawnTest : public ::testing::Test {
  protected:
-  void SetUp() override { game = GameWorld{}; }
+  void SetUp() override { game = world::GameWorld{}; }
   void FillAllBut(int free_slot) {
-    for (int i = 0; i < kObjectCount; ++i) {
-      game.objects[i] = GameObject{};
-      if (i != free_slot) game.objects[i].age = 5;
+    for (int i = 0; i < kEnemySlots; ++i) {
+      game.enemies[i] = Enemy{};
+      if (i != free_slot) game.enemies[i].age = 5;
     }
   }
 };
 
 TEST_F(SpawnTest, FillsTheSlotAfterTheCursorWithTheKindsValues) {
   struct Case {
-    int kind, vx, points;
-  } cases[] = {{1, -8, 3}, {17, -10, 10}};
+    EnemyKind kind;
+    int vx, points;
+  } cases[] = {{EnemyKind::Mouse, -8, 3}, {EnemyKind::GoldenMouse, -10, 10}};
   for (const Case& c : cases) {
-    game = GameWorld{};
-    game.object_cursor = 41;
-    SpawnObject(400, 250, c.kind);
-    EXPECT_EQ(game.object_cursor, 42);
-    const GameObject& o = game.objects[42];
-    EXPECT_EQ(o.age, 1);
-    EXPECT_EQ(o.x, 400);
-    EXPECT_EQ(o.y, 250);
-    EXPECT_EQ(o.kind, c.kind);
-    EXPECT_EQ(o.half_size, 25);
-    EXPECT_EQ(o.vx, c.vx);
-    EXPECT_EQ(o.vy, 0);
-    EXPECT_EQ(o.hittable, 1);
-    EXPECT_EQ(o.points, c.points);
+    game = world::GameWorld{};
+    game.spawn_cursor = 41;
+    SpawnEnemy(400, 250, c.kind);
+    EXPECT_EQ(game.spawn_cursor, 42);
+    const Enemy& enemy = game.enemies[42];
+    EXPECT_EQ(enemy.age, 1);
+    EXPECT_EQ(enemy.x, 400);
+    EXPECT_EQ(enemy.y, 250);
+    EXPECT_EQ(enemy.kind, c.kind);
+    EXPECT_EQ(enemy.half_size, 25);
+    EXPECT_EQ(enemy.vx, c.vx);
+    EXPECT_EQ(enemy.vy, 0);
+    EXPECT_EQ(enemy.hittable, 1);
+    EXPECT_EQ(enemy.points, c.points);
   }
 }
 
 TEST_F(SpawnTest, CursorWrapsFrom99To0) {
-  game.object_cursor = 99;
-  SpawnObject(500, 250, 1);
-  EXPECT_EQ(game.object_cursor, 0);
-  EXPECT_EQ(game.objects[0].x, 500);
+  game.spawn_cursor = 99;
+  SpawnEnemy(500, 250, EnemyKind::Mouse);
+  EXPECT_EQ(game.spawn_cursor, 0);
+  EXPECT_EQ(game.enemies[0].x, 500);
 }
 
 TEST_F(SpawnTest, NeverOverwritesALiveSlot) {
-  game.object_cursor = 10;
-  game.objects[11].age = 3;
-  game.objects[11].x = 77;
-  game.objects[12].age = 1;
-  SpawnObject(400, 250, 1);
-  EXPECT_EQ(game.object_cursor, 13);
-  EXPECT_EQ(game.objects[11].x, 77);
-  EXPECT_EQ(game.objects[13].age, 1);
+  game.spawn_cursor = 10;
+  game.enemies[11].age = 3;
+  game.enemies[11].x = 77;
+  game.enemies[12].age = 1;
+  SpawnEnemy(400, 250, EnemyKind::Mouse);
+  EXPECT_EQ(game.spawn_cursor, 13);
+  EXPECT_EQ(game.enemies[11].x, 77);
+  EXPECT_EQ(game.enemies[13].age, 1);
 }
 
 TEST_F(SpawnTest, FullTableChangesNothing) {
   for (int cursor : {0, 37, 99}) {
     FillAllBut(-1);
-    game.object_cursor = cursor;
-    const auto before = game.objects;
-    SpawnObject(400, 250, 17);
-    EXPECT_EQ(game.object_cursor, cursor);
-    for (int i = 0; i < kObjectCount; ++i) {
-      EXPECT_EQ(game.objects[i].kind, before[i].kind) << i;
-      EXPECT_EQ(game.objects[i].age, before[i].age) << i;
+    game.spawn_cursor = cursor;
+    const auto before = game.enemies;
+    SpawnEnemy(400, 250, EnemyKind::GoldenMouse);
+    EXPECT_EQ(game.spawn_cursor, cursor);
+    for (int i = 0; i < kEnemySlots; ++i) {
+      EXPECT_EQ(game.enemies[i].kind, before[i].kind) << i;
+      EXPECT_EQ(game.enemies[i].age, before[i].age) << i;
     }
   }
 }
@@ -75,10 +82,10 @@ TEST_F(SpawnTest, OneFreeSlotIsFoundFromAnyCursor) {
   for (int free_slot : {0, 50, 99}) {
     for (int cursor : {0, free_slot, (free_slot + 1) % 100, (free_slot + 99) % 100, 63}) {
       FillAllBut(free_slot);
-      game.object_cursor = cursor;
-      SpawnObject(400, 250, 1);
-      EXPECT_EQ(game.object_cursor, free_slot) << "cursor " << cursor;
-      EXPECT_EQ(game.objects[free_slot].age, 1) << "cursor " << cursor;
+      game.spawn_cursor = cursor;
+      SpawnEnemy(400, 250, EnemyKind::Mouse);
+      EXPECT_EQ(game.spawn_cursor, free_slot) << "cursor " << cursor;
+      EXPECT_EQ(game.enemies[free_slot].age, 1) << "cursor " << cursor;
     }
   }
 }

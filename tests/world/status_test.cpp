@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "effects/fake_host.h"
+#include "support/fake_world_host.h"
 
 namespace {
+
+using world::DrawStatus;
+using world::game;
 
 using platform::Color;
 
@@ -32,12 +35,7 @@ class StatusTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetWorld();
-    // The values a round starts from.
-    game.time_text_x = 590;
-    game.score_text_x = 650;
-    game.combo_text_x = 690;
-    game.my.lives = 3;
-    game.my.bombs = 1;
+    world::ResetForRound();
   }
 
   void Clear() {
@@ -47,7 +45,7 @@ class StatusTest : public ::testing::Test {
     }
   }
 
-  FakeHost host;
+  FakeWorldHost host;
 };
 
 TEST_F(StatusTest, EdgesSlideInAndRest) {
@@ -62,13 +60,13 @@ TEST_F(StatusTest, EdgesSlideInAndRest) {
 }
 
 TEST_F(StatusTest, BestScoreRisesToTheScoreAndNeverFalls) {
-  game.my.hi_score = 100;
-  game.my.score = 120;
+  game.record.hi_score = 100;
+  game.record.score = 120;
   DrawStatus(host);
-  EXPECT_EQ(game.my.hi_score, 120);
-  game.my.score = 50;
+  EXPECT_EQ(game.record.hi_score, 120);
+  game.record.score = 50;
   DrawStatus(host);
-  EXPECT_EQ(game.my.hi_score, 120);
+  EXPECT_EQ(game.record.hi_score, 120);
 }
 
 TEST_F(StatusTest, ComboBarPixels) {
@@ -117,8 +115,8 @@ TEST_F(StatusTest, StompMarksPulseOutOfStep) {
 }
 
 TEST_F(StatusTest, LinesAreRightAlignedOnTheirEdgesInTheirOwnFont) {
-  game.my.score = 1234;
-  game.my.combo = 0;  // a round's first frame shows combo 0
+  game.record.score = 1234;
+  game.record.combo = 0;  // a round's first frame shows combo 0
   for (int f = 0; f < 12; ++f) {
     Clear();
     DrawStatus(host);
@@ -160,7 +158,7 @@ TEST_F(StatusTest, LivesMarks) {
   for (const Case c : {Case{0, 0}, Case{-2, 0}, Case{1, 1}, Case{5, 5}}) {
     SCOPED_TRACE(c.lives);
     Clear();
-    game.my.lives = c.lives;
+    game.record.lives = c.lives;
     DrawStatus(host);
     const Extent e = PaintedIn(host.field, 285, 300, 0, 200);
     if (c.marks == 0) {
@@ -180,7 +178,7 @@ TEST_F(StatusTest, LivesMarks) {
 TEST_F(StatusTest, PulseColourFollowsTheTick) {
   const Color pulse[10] = {0xFF77FF, 0xFF66FF, 0xFF55FF, 0xEE44EE, 0xDD33DD,
                            0xCC22CC, 0xDD33DD, 0xEE44EE, 0xFF55FF, 0xFF66FF};
-  game.my.lives = 0;
+  game.record.lives = 0;
   game.time_text_x = 390;  // at rest, on the field
   for (int32_t tick : {0, 3, 5, 9, 995}) {
     SCOPED_TRACE(tick);

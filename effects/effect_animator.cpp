@@ -1,4 +1,4 @@
-#include "effects/form2.h"
+#include "effects/effect_animator.h"
 
 #include "effects/bursts.h"
 #include "effects/effect_table.h"
@@ -8,9 +8,11 @@
 #include "world/scoring.h"
 #include "world/world_host.h"
 
+namespace effects {
+
 namespace {
 
-constexpr int kBombPicture = 5;  // bitmap-table slot of the dark-bomb picture
+using world::game;
 
 struct TextLook {
   int size;
@@ -38,6 +40,9 @@ void DrawText(platform::Canvas& field, const TextLook& look, int32_t age, int32_
   field.brush.style = platform::BrushStyle::Solid;
 }
 
+// The age on which the dark bomb blasts: its twelfth frame.
+constexpr int32_t kBlastAge = 13;
+
 // How far the bomb moves at age a: up fast, a hover around the blast, then down.
 int32_t BombOffset(int32_t age) {
   if (age <= 1) return 0;
@@ -53,69 +58,67 @@ int32_t BombOffset(int32_t age) {
 }
 
 // Downs every hittable enemy; each pays at the combo of its turn.
-void Blast(WorldHost& host) {
-  host.PlayCue(4, "crap3.wav");
-  for (GameObject& o : game.objects) {
-    if (o.age >= 1 && o.hittable >= 1) {
-      o.hittable = 0;
-      host.AddEffect(o.x, o.y, 9, std::string());
-      ScoreKill(host, o.x, o.y, o.points);
+void Blast(world::WorldHost& host) {
+  host.PlayCue(world::kBonusChannel, "crap3.wav");
+  for (world::Enemy& enemy : game.enemies) {
+    if (enemy.age >= 1 && enemy.hittable >= 1) {
+      enemy.hittable = 0;
+      host.AddEffect(enemy.x, enemy.y, EffectKind::BlastSquares, std::string());
+      world::ScoreKill(host, enemy.x, enemy.y, enemy.points);
     }
   }
 }
 
-void DrawBomb(WorldHost& host, int slot, int32_t age, int32_t x) {
-  if (age <= 30) effects.effect_y[slot] += BombOffset(age);
-  const int32_t y = effects.effect_y[slot];
-  const platform::Bitmap& picture = host.Picture(kBombPicture);
+void DrawBomb(world::WorldHost& host, int slot, int32_t age, int32_t x) {
+  if (age <= 30) table.y[slot] += BombOffset(age);
+  const int32_t y = table.y[slot];
+  const platform::Bitmap& picture = host.Picture(world::kDarkBombPicture);
   // The table's bitmaps are read-only to the world; BitBlt only reads the source.
   platform::Canvas& source = const_cast<platform::Bitmap&>(picture).canvas();
+  // The offsets centre the 300 x 380 picture on (x, y).
   platform::BitBlt(host.PlayField(), x - 150, y - 190, picture.Width(), picture.Height(), source, 0, 0,
                    platform::RasterOp::SrcPaint);
-  if (age == 13) Blast(host);
+  if (age == kBlastAge) Blast(host);
 }
 
-int32_t EndAge(int32_t kind) {
+int32_t EndAge(EffectKind kind) {
   switch (kind) {
-    case 4:
-    case 8: return 50;
-    case 7: return 30;
+    case EffectKind::ScoreText:
+    case EffectKind::ChainText: return 50;
+    case EffectKind::DarkBomb: return 30;
     default: return 15;
   }
 }
 
 }  // namespace
 
-TForm2::TForm2() {
-  SetCaption("Form2");
-  SetOuterSize(696, 480);
-}
-
-void TForm2::AnimateEffects(WorldHost& host) {
+void EffectAnimator::AnimateEffects(world::WorldHost& host) {
   platform::Canvas& field = host.PlayField();
   platform::Canvas& overlay = host.Overlay();
   // The blast may queue effects into any slot, so each slot is read only
   // when the walk reaches it.
   for (int slot = 0; slot < kEffectSlots; ++slot) {
-    if (effects.effect_age[slot] < 1) continue;
-    const int32_t age = ++effects.effect_age[slot];
-    const int32_t x = effects.effect_x[slot];
-    const int32_t y = effects.effect_y[slot];
-    const int32_t kind = effects.effect_kind[slot];
+    if (table.age[slot] < 1) continue;
+    const int32_t age = ++table.age[slot];
+    const int32_t x = table.x[slot];
+    const int32_t y = table.y[slot];
+    const EffectKind kind = table.kind[slot];
     switch (kind) {
-      case 4: DrawText(field, kScoreText, age, x, y, effects.effect_text[slot]); break;
-      case 8: DrawText(field, kChainText, age, x, y, effects.effect_text[slot]); break;
-      case 3:
-      case 10:
-      case 11: DrawDotBurst(overlay, kind, age, x, y, effects.effect_text[slot], game.tick); break;
-      case 6:
-      case 9: DrawSquareBurst(overlay, kind, age, x, y); break;
-      case 7: DrawBomb(host, slot, age, x); break;
+      case EffectKind::ScoreText: DrawText(field, kScoreText, age, x, y, table.text[slot]); break;
+      case EffectKind::ChainText: DrawText(field, kChainText, age, x, y, table.text[slot]); break;
+      case EffectKind::SmallDotBurst:
+      case EffectKind::MediumDotBurst:
+      case EffectKind::LargeDotBurst: DrawDotBurst(overlay, kind, age, x, y, table.text[slot], game.tick); break;
+      case EffectKind::StompSquares:
+      case EffectKind::BlastSquares: DrawSquareBurst(overlay, kind, age, x, y); break;
+      case EffectKind::DarkBomb: DrawBomb(host, slot, age, x); break;
       default: break;  // no other kind is ever queued
     }
     // The test uses this frame's age: a blast that queued a fresh effect
     // into this very slot leaves it at age 1, to be drawn next frame.
-    if (age > EndAge(kind)) effects.effect_age[slot] = 0;
+    if (age > EndAge(kind)) table.age[slot] = 0;
     field.brush.style = platform::BrushStyle::Solid;
   }
 }
+
+}  // namespace effects

@@ -1,0 +1,83 @@
+#pragma once
+// The game window: the play field, the START button, the timers and the
+// sound component; start-up and close; the game flow and the player's
+// input. It is the host the game world draws on and calls back into.
+// Loop thread only.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "effects/effect_animator.h"
+#include "mixer/sound_mixer.h"
+#include "platform/bitmap.h"
+#include "platform/controls.h"
+#include "platform/form.h"
+#include "platform/timers.h"
+#include "shell/cue_player.h"
+#include "shell/frame_clock.h"
+#include "world/world_host.h"
+
+namespace shell {
+
+class GameWindow : public platform::Form, public world::WorldHost {
+ public:
+  // Builds the window: controls, places, handlers. Takes the sound device
+  // and opens the cue channels; without a device this raises the mixer's
+  // error and nothing is left behind.
+  GameWindow();
+  ~GameWindow() override;
+
+  platform::Image play_field;     // 400 x 300, where everything is drawn
+  platform::Image overlay;        // hidden: the frame's bursts, OR-ed onto the play field
+  platform::Button start_button;  // START
+  platform::Timer title_timer;    // the title animation, every 60 ms
+  platform::IdleTimer frame_timer;  // drives the frame clock, 30 ms idle ticks
+  mixer::SoundMixer sound;        // channels 0..5 open, one per cue channel
+  CuePlayer cues{sound};
+  FrameClock frame_clock;
+  effects::EffectAnimator animator;
+
+  // Handlers.
+  void OnCreate();   // start-up: cue preloads, pictures, the record file
+  void OnClose();    // saves the record file and the results report
+  void OnDestroy();  // frees the bitmap table and the cue waves
+  void OnKeyDown(int key, unsigned shift);
+  void OnStartClicked();
+  void OnPlayFieldMouseDown(platform::MouseButton button, unsigned shift, int x, int y);
+  void StepTitle();
+  void OnIdleTick(int lag_count);
+
+  // Further operations.
+  void RunFrameClock();  // one step of the frame clock while a round is in play
+  void FrameTick();      // one frame of play
+  void EndRound() override;
+
+  // WorldHost.
+  platform::Canvas& PlayField() override { return play_field.canvas(); }
+  platform::Canvas& Overlay() override { return overlay.canvas(); }
+  const platform::Bitmap& Picture(int slot) override;
+  void PlayCue(int channel, const std::string& file) override { cues.Play(channel, file); }
+  void AddEffect(int32_t x, int32_t y, world::EffectKind kind, const std::string& text) override;
+  void AnimateEffects() override { animator.AnimateEffects(*this); }
+
+  // Whether OnCreate ran to its end; a half-built game must not run.
+  bool StartedUp() const { return started_up_; }
+
+  // Called at the end of every FrameTick (the headless driver prints a line).
+  std::function<void()> on_frame;
+
+  // The flow flags.
+  bool round_over = false;     // no round in play; the frame clock idles
+  bool title_showing = false;  // the title animation may draw
+
+ private:
+  std::array<std::unique_ptr<platform::Bitmap>, world::kPictureSlots> pictures_;
+  bool started_up_ = false;
+};
+
+// The caption before the first round.
+extern const char* const kStartCaption;
+
+}  // namespace shell
