@@ -150,7 +150,7 @@ void BM_FrameFloor(benchmark::State& state) {
       c->brush.color = platform::kBlack;
       c->FillRect(0, 0, world::kFieldWidth, world::kFieldHeight);
     }
-    platform::BitBlt(field, 0, 0, world::kFieldWidth, world::kFieldHeight, overlay, 0, 0, platform::RasterOp::SrcPaint);
+    platform::Blit(field, 0, 0, world::kFieldWidth, world::kFieldHeight, overlay, 0, 0, platform::RasterOp::Or);
     benchmark::DoNotOptimize(field.target().Row(0));
   }
 }

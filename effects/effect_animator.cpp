@@ -29,14 +29,14 @@ platform::Color RampColor(const TextLook& look, int32_t age) {
   return look.ramp[phase <= 5 ? phase : 10 - phase];
 }
 
-void DrawText(platform::Canvas& field, const TextLook& look, int32_t age, int32_t x, int32_t y,
+void DrawRisingText(platform::Canvas& field, const TextLook& look, int32_t age, int32_t x, int32_t y,
               const std::string& text) {
   field.brush.style = platform::BrushStyle::Clear;
   field.font.size = look.size;
   field.font.bold = true;
   field.font.italic = look.italic;
   field.font.color = RampColor(look, age);
-  field.TextOut(x, y - age, text);
+  field.DrawText(x, y - age, text);
   field.brush.style = platform::BrushStyle::Solid;
 }
 
@@ -73,11 +73,11 @@ void DrawBomb(world::WorldHost& host, int slot, int32_t age, int32_t x) {
   if (age <= 30) table.y[slot] += BombOffset(age);
   const int32_t y = table.y[slot];
   const platform::Bitmap& picture = host.Picture(world::kDarkBombPicture);
-  // The table's bitmaps are read-only to the world; BitBlt only reads the source.
+  // The table's bitmaps are read-only to the world; Blit only reads the source.
   platform::Canvas& source = const_cast<platform::Bitmap&>(picture).canvas();
   // The offsets centre the 300 x 380 picture on (x, y).
-  platform::BitBlt(host.PlayField(), x - 150, y - 190, picture.Width(), picture.Height(), source, 0, 0,
-                   platform::RasterOp::SrcPaint);
+  platform::Blit(host.PlayField(), x - 150, y - 190, picture.Width(), picture.Height(), source, 0, 0,
+                 platform::RasterOp::Or);
   if (age == kBlastAge) Blast(host);
 }
 
@@ -104,8 +104,8 @@ void EffectAnimator::AnimateEffects(world::WorldHost& host) {
     const int32_t y = table.y[slot];
     const EffectKind kind = table.kind[slot];
     switch (kind) {
-      case EffectKind::ScoreText: DrawText(field, kScoreText, age, x, y, table.text[slot]); break;
-      case EffectKind::ChainText: DrawText(field, kChainText, age, x, y, table.text[slot]); break;
+      case EffectKind::ScoreText: DrawRisingText(field, kScoreText, age, x, y, table.text[slot]); break;
+      case EffectKind::ChainText: DrawRisingText(field, kChainText, age, x, y, table.text[slot]); break;
       case EffectKind::SmallDotBurst:
       case EffectKind::MediumDotBurst:
       case EffectKind::LargeDotBurst: DrawDotBurst(overlay, kind, age, x, y, table.text[slot], game.tick); break;

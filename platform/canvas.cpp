@@ -40,10 +40,10 @@ void FillBox(Bitmap& b, int64_t left, int64_t top, int64_t right, int64_t bottom
 // The one place a raster operation combines source pixels with the destination.
 void CombineRow(Color* dst, const Color* src, int count, RasterOp op) {
   switch (op) {
-    case RasterOp::SrcCopy:
+    case RasterOp::Copy:
       std::memmove(dst, src, sizeof(Color) * count);
       break;
-    case RasterOp::SrcPaint:
+    case RasterOp::Or:
       if (dst > src && dst < src + count) {
         for (int i = count - 1; i >= 0; --i) dst[i] |= src[i];  // overlapping, source on the left
       } else {
@@ -53,9 +53,9 @@ void CombineRow(Color* dst, const Color* src, int count, RasterOp op) {
   }
 }
 
-void Blit(Bitmap& d, int x, int y, int width, int height, const Bitmap& s, int sx, int sy, RasterOp op);
+void BlitBitmap(Bitmap& d, int x, int y, int width, int height, const Bitmap& s, int sx, int sy, RasterOp op);
 
-// GDI takes the corners of a rectangle or an ellipse in either order.
+// The corners of a rectangle or an ellipse may come in either order.
 void Normalize(int& left, int& top, int& right, int& bottom) {
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
@@ -174,7 +174,7 @@ void Canvas::LineTo(int x, int y) {
   }
 }
 
-void Canvas::TextOut(int x, int y, std::string_view utf8) {
+void Canvas::DrawText(int x, int y, std::string_view utf8) {
   const TextImage text = RenderText(font.name, FontPixelSize(font.size), font.bold, font.italic, utf8);
   if (brush.style == BrushStyle::Solid) {
     FillBox(target_, x, y, int64_t{x} + text.width, int64_t{y} + text.height, brush.color);
@@ -192,7 +192,7 @@ int Canvas::TextHeight(std::string_view utf8) {
 
 void Canvas::Draw(int x, int y, const Bitmap& picture) {
   if (!picture.transparent) {
-    Blit(target_, x, y, picture.Width(), picture.Height(), picture, 0, 0, RasterOp::SrcCopy);
+    BlitBitmap(target_, x, y, picture.Width(), picture.Height(), picture, 0, 0, RasterOp::Copy);
     return;
   }
   const Box box = ClipTo(target_, x, y, int64_t{x} + picture.Width(), int64_t{y} + picture.Height());
@@ -207,14 +207,14 @@ void Canvas::Draw(int x, int y, const Bitmap& picture) {
   }
 }
 
-void BitBlt(Canvas& dest, int x, int y, int width, int height, const Canvas& source, int sx, int sy,
-            RasterOp op) {
-  Blit(dest.target(), x, y, width, height, source.target(), sx, sy, op);
+void Blit(Canvas& dest, int x, int y, int width, int height, const Canvas& source, int sx, int sy,
+          RasterOp op) {
+  BlitBitmap(dest.target(), x, y, width, height, source.target(), sx, sy, op);
 }
 
 namespace {
 
-void Blit(Bitmap& d, int x, int y, int width, int height, const Bitmap& s, int sx, int sy, RasterOp op) {
+void BlitBitmap(Bitmap& d, int x, int y, int width, int height, const Bitmap& s, int sx, int sy, RasterOp op) {
   if (width <= 0 || height <= 0) return;
   // Clip the block to the source, then to the destination, moving both corners together.
   int64_t left = 0, top = 0, right = width, bottom = height;  // block-relative

@@ -1,8 +1,8 @@
 #pragma once
-// A software canvas over a Bitmap, with the conventions of the classic
-// desktop GDI: right and bottom edges of a box are exclusive, shapes are a
-// pen outline of width 1 around a brush fill, text is drawn at its top-left
-// point with a solid or a clear background. Everything is clipped to the bitmap.
+// A software canvas over a Bitmap. Right and bottom edges of a box are
+// exclusive, shapes are a pen outline of width 1 around a brush fill, text is
+// drawn at its top-left point with a solid or a clear background. Everything
+// is clipped to the bitmap.
 #include <string>
 #include <string_view>
 
@@ -13,7 +13,7 @@ namespace platform {
 class Bitmap;
 
 enum class BrushStyle { Solid, Clear };
-enum class RasterOp { SrcCopy, SrcPaint };  // SrcPaint: destination OR source
+enum class RasterOp { Copy, Or };  // Or: destination OR source, which only brightens
 
 struct Brush {
   Color color = kWhite;
@@ -46,7 +46,7 @@ class Canvas {
   void MoveTo(int x, int y);
   void LineTo(int x, int y);  // pen colour; the end point is not drawn
 
-  void TextOut(int x, int y, std::string_view utf8);  // top-left at (x, y); brush.style picks the background
+  void DrawText(int x, int y, std::string_view utf8);  // top-left at (x, y); brush.style picks the background
   int TextWidth(std::string_view utf8);
   int TextHeight(std::string_view utf8);
 
@@ -65,7 +65,7 @@ class Canvas {
 
 // Copies a width x height block from `source` at (sx, sy) onto `dest` at (x, y)
 // with the given raster operation, clipped to both bitmaps.
-void BitBlt(Canvas& dest, int x, int y, int width, int height, const Canvas& source, int sx, int sy,
-            RasterOp op);
+void Blit(Canvas& dest, int x, int y, int width, int height, const Canvas& source, int sx, int sy,
+          RasterOp op);
 
 }  // namespace platform

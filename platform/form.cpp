@@ -297,9 +297,9 @@ void Form::Present() {
   for (Control* control : controls_) {
     if (!control->visible) continue;
     if (auto* image = dynamic_cast<Image*>(control)) {
-      BitBlt(client.canvas(), image->left, image->top, std::min(ControlWidth(*image), image->picture.Width()),
-             std::min(ControlHeight(*image), image->picture.Height()), image->picture.canvas(), 0, 0,
-             RasterOp::SrcCopy);
+      Blit(client.canvas(), image->left, image->top, std::min(ControlWidth(*image), image->picture.Width()),
+           std::min(ControlHeight(*image), image->picture.Height()), image->picture.canvas(), 0, 0,
+           RasterOp::Copy);
     } else if (auto* push = dynamic_cast<Button*>(control)) {
       DrawButton(client, *push, focused_ == push, pressed_ == push);
     }

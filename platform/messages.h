@@ -1,6 +1,6 @@
 #pragma once
 // Posted messages: how other threads (the audio callback) hand work to the
-// loop's thread. A receiver is a hidden window of sorts: it has a handle,
+// loop's thread. A receiver is an address for messages: it has a handle,
 // messages posted to it wait in one thread-safe queue, and the loop's thread
 // delivers them. Messages to a receiver destroyed meanwhile are dropped.
 #include <cstdint>

@@ -89,17 +89,17 @@ void GameWindow::EndRound() {
   canvas.font.color = platform::kWhite;
 
   const std::string over = "おちまいｏ";
-  canvas.TextOut((world::kFieldWidth - canvas.TextWidth(over)) / 2, 60, over);
+  canvas.DrawText((world::kFieldWidth - canvas.TextWidth(over)) / 2, 60, over);
   int y = 60 + canvas.TextHeight(over);
 
   canvas.font.size = 25;
   const std::string score = "SCORE:" + std::to_string(record.score) + "ﾈｽﾞﾐ";
-  canvas.TextOut((world::kFieldWidth - canvas.TextWidth(score)) / 2, y, score);
+  canvas.DrawText((world::kFieldWidth - canvas.TextWidth(score)) / 2, y, score);
   y += canvas.TextHeight(score);
 
   canvas.font.size = 20;
   const std::string best = "HI-SCORE:" + std::to_string(record.hi_score) + "ﾈｽﾞﾐ";
-  canvas.TextOut((world::kFieldWidth - canvas.TextWidth(best)) / 2, y, best);
+  canvas.DrawText((world::kFieldWidth - canvas.TextWidth(best)) / 2, y, best);
 }
 
 }  // namespace shell

@@ -146,8 +146,8 @@ void DrawSprite(platform::Canvas& field, const platform::Bitmap& picture, int32_
   }
   // The source is only read; the bitmap hands out its canvas non-const.
   platform::Canvas& source = const_cast<platform::Bitmap&>(picture).canvas();
-  platform::BitBlt(field, left, top, picture.Width(), picture.Height(), source, 0, 0,
-                   platform::RasterOp::SrcPaint);
+  platform::Blit(field, left, top, picture.Width(), picture.Height(), source, 0, 0,
+                 platform::RasterOp::Or);
 }
 
 void StepFrame(WorldHost& host) {
@@ -163,8 +163,8 @@ void StepFrame(WorldHost& host) {
   MoveHeroine(host);
   host.AnimateEffects();
   DrawStatus(host);
-  platform::BitBlt(field, 0, 0, kFieldWidth, kFieldHeight, overlay, 0, 0,
-                   platform::RasterOp::SrcPaint);
+  platform::Blit(field, 0, 0, kFieldWidth, kFieldHeight, overlay, 0, 0,
+                 platform::RasterOp::Or);
 }
 
 }  // namespace world

@@ -51,7 +51,7 @@ void SetFont(platform::Canvas& field, int size, platform::Color color) {
 
 // Draws `text` with its right end at `right`, measured in the current font.
 void TextRightAt(platform::Canvas& field, int32_t right, int32_t top, std::string_view text) {
-  field.TextOut(right - field.TextWidth(text), top, text);
+  field.DrawText(right - field.TextWidth(text), top, text);
 }
 
 }  // namespace
@@ -124,7 +124,7 @@ void DrawStatus(WorldHost& host) {
     constexpr std::string_view kMark = "＊";
     for (int32_t i = 0; i < record.lives && line.room() >= kMark.size(); ++i) line << kMark;
     SetFont(field, 9, kBottomColor);
-    field.TextOut(0, 285, line.view());
+    field.DrawText(0, 285, line.view());
   }
 }
 

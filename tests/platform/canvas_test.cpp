@@ -190,7 +190,7 @@ TEST(Canvas, DrawLeavesOutTheTransparentColourOnlyWhenTransparent) {
   EXPECT_EQ(Art(b, legend), (std::vector<std::string>{".....", ".....", ".....", ".g..."}));
 }
 
-TEST(Canvas, BitBltCopiesOrCombinesWithOr) {
+TEST(Canvas, BlitCopiesOrCombinesWithOr) {
   Bitmap src(2, 2), b;
   src.SetPixel(0, 0, 0x00FF0F);
   src.SetPixel(1, 0, 0x000000);
@@ -198,7 +198,7 @@ TEST(Canvas, BitBltCopiesOrCombinesWithOr) {
   src.SetPixel(1, 1, 0x0F0F0F);
   Fresh(b, 4, 3);
   Clear(b, 0x0F00F0);
-  BitBlt(b.canvas(), 1, 1, 2, 2, src.canvas(), 0, 0, RasterOp::SrcPaint);
+  Blit(b.canvas(), 1, 1, 2, 2, src.canvas(), 0, 0, RasterOp::Or);
   EXPECT_EQ(b.Pixel(1, 1), 0x0FFFFFu);
   EXPECT_EQ(b.Pixel(2, 1), 0x0F00F0u);  // black leaves the destination as it is
   EXPECT_EQ(b.Pixel(1, 2), 0xFF00F0u);
@@ -207,24 +207,24 @@ TEST(Canvas, BitBltCopiesOrCombinesWithOr) {
   EXPECT_EQ(b.Pixel(3, 2), 0x0F00F0u);
 
   Clear(b, 0x0F00F0);
-  BitBlt(b.canvas(), 1, 0, 2, 2, src.canvas(), 0, 0, RasterOp::SrcCopy);
+  Blit(b.canvas(), 1, 0, 2, 2, src.canvas(), 0, 0, RasterOp::Copy);
   EXPECT_EQ(b.Pixel(1, 0), 0x00FF0Fu);
   EXPECT_EQ(b.Pixel(2, 0), 0x000000u);
   EXPECT_EQ(b.Pixel(2, 1), 0x0F0F0Fu);
 
   // A block partly outside the source copies only what the source has.
   Clear(b, kBack);
-  BitBlt(b.canvas(), 0, 0, 4, 3, src.canvas(), -1, -1, RasterOp::SrcCopy);
+  Blit(b.canvas(), 0, 0, 4, 3, src.canvas(), -1, -1, RasterOp::Copy);
   EXPECT_EQ(Art(b, {{0x00FF0F, 'a'}, {0x000000, 'k'}, {0xF00000, 'b'}, {0x0F0F0F, 'c'}}),
             (std::vector<std::string>{"....", ".ak.", ".bc."}));
 
   // Within one bitmap, overlapping blocks read the source before overwriting it.
   Bitmap row(5, 1);
   for (int x = 0; x < 5; ++x) row.SetPixel(x, 0, 1u << x);
-  BitBlt(row.canvas(), 1, 0, 4, 1, row.canvas(), 0, 0, RasterOp::SrcCopy);
+  Blit(row.canvas(), 1, 0, 4, 1, row.canvas(), 0, 0, RasterOp::Copy);
   EXPECT_EQ(row.Pixel(4, 0), 8u);
   for (int x = 0; x < 5; ++x) row.SetPixel(x, 0, 1u << x);
-  BitBlt(row.canvas(), 1, 0, 4, 1, row.canvas(), 0, 0, RasterOp::SrcPaint);
+  Blit(row.canvas(), 1, 0, 4, 1, row.canvas(), 0, 0, RasterOp::Or);
   EXPECT_EQ(row.Pixel(4, 0), 24u);
   EXPECT_EQ(row.Pixel(1, 0), 3u);
 }
@@ -243,8 +243,8 @@ TEST(Canvas, EveryPrimitiveClipsAtEveryEdge) {
       {"Ellipse", [](Canvas& c, int x, int y) { c.Ellipse(x, y, x + 7, y + 6); }},
       {"LineTo", [](Canvas& c, int x, int y) { c.MoveTo(x, y); c.LineTo(x + 6, y + 4); }},
       {"Draw", [&](Canvas& c, int x, int y) { c.Draw(x, y, picture); }},
-      {"SrcCopy", [&](Canvas& c, int x, int y) { BitBlt(c, x, y, 3, 3, src.canvas(), 0, 0, RasterOp::SrcCopy); }},
-      {"SrcPaint", [&](Canvas& c, int x, int y) { BitBlt(c, x, y, 3, 3, src.canvas(), 0, 0, RasterOp::SrcPaint); }},
+      {"Copy", [&](Canvas& c, int x, int y) { Blit(c, x, y, 3, 3, src.canvas(), 0, 0, RasterOp::Copy); }},
+      {"Or", [&](Canvas& c, int x, int y) { Blit(c, x, y, 3, 3, src.canvas(), 0, 0, RasterOp::Or); }},
   };
   constexpr int kW = 6, kH = 5, kMargin = 10;
   for (const auto& [name, paint] : primitives) {
@@ -282,10 +282,10 @@ TEST(Canvas, CoordinatesAtTheEndsOfIntAreSafe) {
   c.LineTo(kMin, kMax);
   c.Draw(kMax, kMax, picture);
   c.Draw(kMin, kMin, picture);
-  BitBlt(c, kMax, kMax, kMax, kMax, picture.canvas(), 0, 0, RasterOp::SrcPaint);
-  BitBlt(c, 0, 0, kMax, kMax, picture.canvas(), kMin, kMin, RasterOp::SrcCopy);
-  c.TextOut(kMax, kMax, "ﾈｽﾞﾐ");
-  c.TextOut(kMin, kMin, "ﾈｽﾞﾐ");
+  Blit(c, kMax, kMax, kMax, kMax, picture.canvas(), 0, 0, RasterOp::Or);
+  Blit(c, 0, 0, kMax, kMax, picture.canvas(), kMin, kMin, RasterOp::Copy);
+  c.DrawText(kMax, kMax, "ﾈｽﾞﾐ");
+  c.DrawText(kMin, kMin, "ﾈｽﾞﾐ");
   EXPECT_EQ(b.Pixel(3, 0), kFill);  // inside the huge ellipse
   EXPECT_EQ(b.Pixel(1, 1), kPen);   // on the diagonal line
 }
@@ -303,7 +303,7 @@ TEST(Canvas, TextIsInkInTheFontColourInsideItsMeasuredBox) {
   ASSERT_GT(w, 0);
   ASSERT_LT(w, 320 - 10);
   ASSERT_GT(h, 17);  // 17 pt is 23 px at 96 dpi
-  c.TextOut(5, 7, text);
+  c.DrawText(5, 7, text);
   int ink = 0, other = 0;
   for (int y = 0; y < b.Height(); ++y) {
     for (int x = 0; x < b.Width(); ++x) {
@@ -324,7 +324,7 @@ TEST(Canvas, TextIsInkInTheFontColourInsideItsMeasuredBox) {
   // A solid brush fills the text's box first.
   Fresh(b, 320, 60).canvas().font = c.font;
   b.canvas().brush = Brush{kFill, BrushStyle::Solid};
-  b.canvas().TextOut(5, 7, text);
+  b.canvas().DrawText(5, 7, text);
   EXPECT_EQ(b.Pixel(5, 7), kFill);
   EXPECT_EQ(b.Pixel(5 + w - 1, 7 + h - 1), kFill);
   EXPECT_EQ(b.Pixel(5 + w, 7), kBack);
@@ -332,7 +332,7 @@ TEST(Canvas, TextIsInkInTheFontColourInsideItsMeasuredBox) {
 
   // Cut off at every edge without harm.
   for (auto [x, y] : std::vector<std::pair<int, int>>{{-30, 0}, {300, 0}, {0, -15}, {0, 50}, {-500, -500}}) {
-    b.canvas().TextOut(x, y, text);
+    b.canvas().DrawText(x, y, text);
   }
 }
 
@@ -367,7 +367,7 @@ TEST(Canvas, BoldAndItalicChangeTheInk) {
     c.font.italic = italic;
     c.font.color = kWhite;
     c.brush.style = BrushStyle::Clear;
-    c.TextOut(2, 2, "ﾈｽﾞﾐ SCORE");
+    c.DrawText(2, 2, "ﾈｽﾞﾐ SCORE");
     std::vector<Color> pixels;
     int64_t lit = 0;
     for (int y = 0; y < 30; ++y)

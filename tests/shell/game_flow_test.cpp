@@ -263,7 +263,7 @@ TEST_F(GameFlowTest, EndRoundCountsTheRoundAndShowsThreeCentredTexts) {
   r.brush.style = platform::BrushStyle::Clear;
   r.font = c.font;
   r.font.size = 25;
-  r.TextOut((400 - w2) / 2, 60 + h1, score);
+  r.DrawText((400 - w2) / 2, 60 + h1, score);
   for (int y = 60 + h1; y < 60 + h1 + h2; ++y)
     for (int x = 0; x < 400; ++x)
       ASSERT_EQ(window->play_field.picture.Pixel(x, y), reference.Pixel(x, y)) << x << "," << y;
