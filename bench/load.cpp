@@ -61,8 +61,8 @@ const std::vector<uint8_t>& File() {
 }
 
 void BM_MixerLoad(benchmark::State& state) {
-  platform::VirtualWaveOut device;
-  platform::SetWaveOutService(&device);
+  platform::VirtualAudioOutput device;
+  platform::SetAudioOutput(&device);
   mixer::Session* session = mixer::StartSession();
   platform::MmioInfo info;
   info.buffer = File().data();
@@ -74,7 +74,7 @@ void BM_MixerLoad(benchmark::State& state) {
     mixer::ReleaseWave(session, wave);
   }
   mixer::EndSession(session);
-  platform::SetWaveOutService(nullptr);
+  platform::SetAudioOutput(nullptr);
 }
 BENCHMARK(BM_MixerLoad);
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "mixer/mixer_internal.h"
-#include "platform/wave_out.h"
+#include "platform/audio_output.h"
 
 namespace mixer {
 
@@ -234,16 +234,16 @@ void Play(PlayRequest* request) {
     return;
   }
   const bool pause = g_mixer.queue_head == nullptr;
-  if (pause) platform::waveOutPause(s->device);
+  if (pause) s->device->Pause();
   try {
     while (FillBlock(GetFreeBlock(), true)) {
     }
   } catch (...) {
     // A device left paused would never send another block-done message.
-    if (pause) platform::waveOutRestart(s->device);
+    if (pause) s->device->Restart();
     throw;
   }
-  if (pause) platform::waveOutRestart(s->device);
+  if (pause) s->device->Restart();
 }
 
 }  // namespace mixer

@@ -109,7 +109,7 @@ void ReadWave(LoadState& load) {
 LoadedWave* LoadWave(Session* handle, const void* source, uintptr_t module_instance, uint32_t flags) {
   Session* session = ValidateSession(handle);
   g_mixer.current = session;
-  if (platform::waveOutQueryFormat(session->device_number, session->format) != 0) {
+  if (platform::CurrentAudioOutput().CheckFormat(session->device_number, session->format) != platform::AudioResult::Ok) {
     throw Error("The waveform device can\u00B4t play this format");
   }
 

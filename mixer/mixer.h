@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/error.h"
-#include "platform/wave_out.h"
+#include "platform/audio_output.h"
 
 namespace mixer {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "mixer/mixer.h"
-#include "platform/wave_out.h"
+#include "platform/audio_output.h"
 
 namespace mixer {
 
@@ -36,7 +36,7 @@ struct PlayNode {
 };
 
 struct OutputBlock {
-  platform::WaveHeader header;
+  platform::AudioBlock audio;  // the device's view of the block
   uint8_t free = 1;            // 1: available to GetFreeBlock
   OutputBlock* next = nullptr;  // device queue link
   uint8_t samples[kBlockBytes];
@@ -47,9 +47,9 @@ enum class RemixRoutine { Remix, Reschedule };
 struct Session {
   uint16_t first_mark = 0;
   platform::ReceiverHandle callback_window = 0;  // receives block-done messages; 0 while inactive
-  platform::WaveOutHandle device = nullptr;
+  platform::AudioDevice* device = nullptr;
   bool active = false;
-  int32_t device_number = 0;  // kWaveMapper (-1): the default device
+  int32_t device_number = 0;  // platform::kDefaultDevice (-1): whichever device the system prefers
   char device_name[32] = {};
   std::array<bool, kChannelCount> channel_open{};
   std::array<PlayNode*, kChannelCount> channel_head{};  // nullptr: idle (or closed)
@@ -101,8 +101,8 @@ PlayNode* TakeNode();
 void PutNode(PlayNode* node);
 
 // Output pump (pump.cpp).
-void AllocateBlocks(platform::WaveOutHandle device);
-void FreeBlocks(platform::WaveOutHandle device);
+void AllocateBlocks(platform::AudioDevice* device);
+void FreeBlocks(platform::AudioDevice* device);
 OutputBlock* GetFreeBlock();
 void QueueBlock(OutputBlock* block);
 void UnqueueBlock(OutputBlock* block);

@@ -1,7 +1,7 @@
 // Mixing and the output pump: the channel queues are mixed a block at a time
 // into a small ring of output blocks, which go to the wave output device and
 // come back through its block-done messages. Loop thread only: the device
-// never calls in here, it posts kMmWomDone to the callback receiver.
+// never calls in here, it posts platform::kBlockDoneMessage to the session's receiver.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -43,10 +43,10 @@ void MixFixed(uint8_t* __restrict out, const uint8_t* const* sources, int32_t n)
 }
 
 void WriteQueuedBlockOrRaise(OutputBlock* block) {
-  // The device marks the header done again when it has played it; a stale
+  // The device marks the block done again when it has played it; a stale
   // done flag from an earlier pass must not make Refill take it back early.
-  block->header.flags &= ~platform::kWhdrDone;
-  if (platform::waveOutWrite(g_mixer.current->device, &block->header) != 0) {
+  block->audio.flags &= ~platform::kBlockDone;
+  if (g_mixer.current->device->Write(block->audio) != platform::AudioResult::Ok) {
     block->free = 1;
     UnqueueBlock(block);
     throw Error("Failed to write block to device");
@@ -55,7 +55,7 @@ void WriteQueuedBlockOrRaise(OutputBlock* block) {
 
 }  // namespace
 
-void AllocateBlocks(platform::WaveOutHandle device) {
+void AllocateBlocks(platform::AudioDevice* device) {
   Session* s = g_mixer.current;
   for (int i = 0; i < kBlockCount; ++i) {
     OutputBlock* block = new (std::nothrow) OutputBlock();
@@ -66,27 +66,26 @@ void AllocateBlocks(platform::WaveOutHandle device) {
       }
       throw Error(kNoMemory);
     }
-    block->header.data = block->samples;
-    block->header.buffer_length = static_cast<uint32_t>(s->block_length);
-    block->header.flags = 0;
-    block->header.loops = 0;
+    block->audio.data = block->samples;
+    block->audio.length = static_cast<uint32_t>(s->block_length);
+    block->audio.flags = 0;
     block->free = 1;
     g_mixer.blocks[i] = block;
   }
   for (OutputBlock* block : g_mixer.blocks) {
-    uint32_t result = platform::waveOutPrepareHeader(device, &block->header);
-    if (result != 0) {
+    const platform::AudioResult result = device->Prepare(block->audio);
+    if (result != platform::AudioResult::Ok) {
       FreeBlocks(device);
-      throw Error("Unable to prepare wave header #" + std::to_string(result));
+      throw Error("Unable to prepare wave header #" + std::to_string(platform::ResultCode(result)));
     }
-    block->header.flags |= platform::kWhdrDone;
+    block->audio.flags |= platform::kBlockDone;
   }
 }
 
-void FreeBlocks(platform::WaveOutHandle device) {
+void FreeBlocks(platform::AudioDevice* device) {
   for (OutputBlock*& block : g_mixer.blocks) {
     if (block == nullptr) continue;
-    platform::waveOutUnprepareHeader(device, &block->header);
+    device->Unprepare(block->audio);
     delete block;
     block = nullptr;
   }
@@ -101,8 +100,8 @@ OutputBlock* GetFreeBlock() {
     OutputBlock* block = g_mixer.blocks[i];
     if (block == nullptr || block->free != 1) continue;
     block->free = 0;
-    block->header.buffer_length = static_cast<uint32_t>(s->block_length);
-    block->header.data = block->samples;
+    block->audio.length = static_cast<uint32_t>(s->block_length);
+    block->audio.data = block->samples;
     return block;
   }
   return nullptr;
@@ -245,7 +244,7 @@ int32_t GetPlayPosition(uint8_t source) {
   Session* s = g_mixer.current;
   if (source == 1) {
     uint32_t bytes = 0;
-    if (s->device != nullptr) platform::waveOutGetPosition(s->device, &bytes);
+    if (s->device != nullptr) s->device->GetPosition(&bytes);
     const uint32_t p = s->offset_subtract ? bytes - s->position_offset : bytes + s->position_offset;
     return static_cast<int32_t>(p);
   }
@@ -258,7 +257,7 @@ int32_t GetPlayPosition(uint8_t source) {
 void SetPlayPosition(int32_t position) {
   Session* s = g_mixer.current;
   uint32_t bytes = 0;
-  if (s->device != nullptr) platform::waveOutGetPosition(s->device, &bytes);
+  if (s->device != nullptr) s->device->GetPosition(&bytes);
   const int64_t device_position = static_cast<int32_t>(bytes);
   if (position <= device_position) {
     s->position_offset = static_cast<uint32_t>(device_position - position);
@@ -276,7 +275,7 @@ void SetPlayPosition(int32_t position) {
 void ResetDevice() {
   Session* s = g_mixer.current;
   const int32_t position = GetPlayPosition(s->position_source);
-  platform::waveOutReset(s->device);
+  s->device->Reset();
   SetPlayPosition(position);
 }
 
@@ -302,7 +301,7 @@ void Refill() {
   if (g_mixer.current == nullptr) return;
   // Take back what the device has played; restart the walk after each removal.
   for (OutputBlock* b = g_mixer.queue_head; b != nullptr;) {
-    if ((b->header.flags & platform::kWhdrDone) != 0) {
+    if ((b->audio.flags & platform::kBlockDone) != 0) {
       UnqueueBlock(b);
       b->free = 1;
       b = g_mixer.queue_head;
@@ -317,7 +316,7 @@ void Refill() {
 
 void CallbackWindowProc(const platform::Message& message) {
   // Every block-done message runs a whole Refill, whichever block it names.
-  if (message.id == platform::kMmWomDone) Refill();
+  if (message.id == platform::kBlockDoneMessage) Refill();
 }
 
 void Remix(int32_t position, PlayNode* /*node*/) {
@@ -346,7 +345,7 @@ void Remix(int32_t position, PlayNode* /*node*/) {
   SetPlayPosition(position);
   s->mix_position = reached;
 
-  platform::waveOutPause(s->device);
+  s->device->Pause();
   try {
     for (OutputBlock* b = g_mixer.queue_head; b != nullptr;) {
       OutputBlock* next = b->next;
@@ -355,10 +354,10 @@ void Remix(int32_t position, PlayNode* /*node*/) {
     }
   } catch (...) {
     // A device left paused would never send another block-done message.
-    platform::waveOutRestart(s->device);
+    s->device->Restart();
     throw;
   }
-  platform::waveOutRestart(s->device);
+  s->device->Restart();
 }
 
 void Reschedule(int32_t /*position*/, PlayNode* node) {

@@ -48,7 +48,7 @@ Session* StartSession(const InitConfig* config) {
   RegisterMixerClass();
   if (config != nullptr && config->size != 10) config = nullptr;
 
-  const uint32_t devices = platform::waveOutGetNumDevs();
+  const uint32_t devices = platform::CurrentAudioOutput().DeviceCount();
   if (devices == 0) throw Error("No wave output devices available");
 
   auto* session = new (std::nothrow) Session{};
@@ -72,20 +72,20 @@ Session* StartSession(const InitConfig* config) {
     CopyName(session->device_name, "default");
     session->device_number = ReadMixerSetting("general", "WaveOutDevice", 0);
     if (static_cast<int64_t>(session->device_number) >= static_cast<int64_t>(devices)) {
-      session->device_number = platform::kWaveMapper;
+      session->device_number = platform::kDefaultDevice;
     }
 
     // Unreadable capabilities: no support flags and one channel.
-    platform::WaveOutCaps caps;
+    platform::AudioDeviceInfo info;
     std::string name;
-    if (platform::waveOutGetDevCaps(session->device_number, &caps) != 0) {
+    if (platform::CurrentAudioOutput().Describe(session->device_number, &info) != platform::AudioResult::Ok) {
       name = "Unknown Device";
-      caps.support = 0;
-      caps.channels = 1;
+      info.synchronous = false;
+      info.channels = 1;
     } else {
-      name = caps.product_name.substr(0, 31);
+      name = info.name.substr(0, 31);
     }
-    if (caps.support & platform::kWaveCapsSync) {
+    if (info.synchronous) {
       throw Error(name + " is a syncronous (blocking) " +
                           "wave output device.  This will not permit audio to play while other " +
                           "applications are running");
@@ -101,7 +101,7 @@ Session* StartSession(const InitConfig* config) {
     int32_t blocks = ReadMixerSetting(section, "WaveBlocks", wave_blocks);
     session->block_count = blocks < 2 ? 2 : blocks > 6 ? 6 : blocks;
 
-    if (config != nullptr && (config->flags & CONFIG_STEREO) && config->channels > 1 && caps.channels > 1) {
+    if (config != nullptr && (config->flags & CONFIG_STEREO) && config->channels > 1 && info.channels > 1) {
       session->format.channels = 2;
       session->format.block_align = 2;
     }
@@ -128,9 +128,9 @@ void OpenDevice() {
   session->callback_window = platform::CreateReceiver(CallbackWindowProc);
   if (session->callback_window == 0) throw Error("Failed to create callback window");
 
-  platform::WaveOutHandle device = nullptr;
-  const uint32_t result =
-      platform::waveOutOpen(&device, session->device_number, session->format, session->callback_window);
+  platform::AudioDevice* device = nullptr;
+  const uint32_t result = platform::ResultCode(
+      platform::CurrentAudioOutput().Open(session->device_number, session->format, session->callback_window, &device));
   if ((result & 0xFFFF) != 0) {
     platform::DestroyReceiver(session->callback_window);
     session->callback_window = 0;
@@ -141,7 +141,7 @@ void OpenDevice() {
   try {
     AllocateBlocks(device);
   } catch (...) {
-    platform::waveOutClose(device);
+    platform::CurrentAudioOutput().Close(device);
     session->device = nullptr;
     platform::DestroyReceiver(session->callback_window);
     session->callback_window = 0;
@@ -155,7 +155,7 @@ void CloseDevice() {
   ResetDevice();
   ReleaseQueuedBlocks();
   FreeBlocks(session->device);
-  platform::waveOutClose(session->device);
+  platform::CurrentAudioOutput().Close(session->device);
   session->device = nullptr;
   platform::DestroyReceiver(session->callback_window);
   session->callback_window = 0;

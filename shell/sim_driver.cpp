@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "effects/effect_table.h"
+#include "platform/audio_output.h"
 #include "platform/application.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -14,7 +15,6 @@
 #include "platform/paths.h"
 #include "platform/random.h"
 #include "platform/timers.h"
-#include "platform/wave_out.h"
 #include "shell/game_window.h"
 #include "shell/launch_game.h"
 #include "shell/sim_frame_json.h"
@@ -58,11 +58,11 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
   } hook_reset;
 
   // The sound card of the run; it outlives the window that plays on it.
-  platform::VirtualWaveOut device;
+  platform::VirtualAudioOutput device;
   device.keep_played = false;  // nobody listens; a long run must not pile up bytes
-  platform::SetWaveOutService(&device);
+  platform::SetAudioOutput(&device);
   struct ServiceReset {
-    ~ServiceReset() { platform::SetWaveOutService(nullptr); }
+    ~ServiceReset() { platform::SetAudioOutput(nullptr); }
   } service_reset;
 
   std::unique_ptr<GameWindow> window;

@@ -16,13 +16,13 @@
 namespace {
 
 mixer::Session* Session() {
-  static platform::VirtualWaveOut device;
+  static platform::VirtualAudioOutput device;
   static mixer::Session* session = [] {
     // An empty program folder: no settings file, so the defaults hold.
     const auto folder = std::filesystem::temp_directory_path() / ("wave_fuzz_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     platform::SetProgramFolder(folder.string() + "/");
-    platform::SetWaveOutService(&device);
+    platform::SetAudioOutput(&device);
     return mixer::StartSession();
   }();
   return session;

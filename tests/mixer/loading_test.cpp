@@ -72,7 +72,7 @@ Bytes Ramp(size_t n) {
 class Loading : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetWaveOutService(&device_);
+    platform::SetAudioOutput(&device_);
     folder_ = fs::temp_directory_path() / ("loading_test_" + std::to_string(::getpid()));
     fs::create_directories(folder_);
     platform::SetProgramFolder(folder_.string() + "/");  // no settings file: the defaults
@@ -81,7 +81,7 @@ class Loading : public ::testing::Test {
   void TearDown() override {
     if (g_mixer.session != nullptr) EndSession(g_mixer.session);
     platform::DispatchPostedMessages();
-    platform::SetWaveOutService(nullptr);
+    platform::SetAudioOutput(nullptr);
     platform::UnregisterResources(kModule);
     fs::remove_all(folder_);
   }
@@ -104,7 +104,7 @@ class Loading : public ::testing::Test {
   }
 
   static constexpr platform::ModuleInstance kModule = 0x4000;
-  platform::VirtualWaveOut device_;
+  platform::VirtualAudioOutput device_;
   fs::path folder_;
   Session* session_ = nullptr;
 };
@@ -153,7 +153,7 @@ TEST_F(Loading, EveryRefusalComesInItsOrderAndLeavesNothingBehind) {
 }
 
 TEST_F(Loading, TheDeviceIsAskedFirstAndTheHandleBeforeThat) {
-  device_.query_result = platform::kWaveErrBadFormat;
+  device_.check_result = platform::AudioResult::BadFormat;
   EXPECT_EQ(ErrorOf([&] { LoadWave(session_, "no such file", 0, 0); }),
             "The waveform device can\xC2\xB4t play this format");
   EXPECT_EQ(ErrorOf([&] { LoadWave(nullptr, "no such file", 0, 0); }), "Invalid Session handle");

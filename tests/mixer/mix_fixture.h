@@ -16,7 +16,7 @@
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
-#include "platform/wave_out.h"
+#include "platform/audio_output.h"
 
 namespace mixer {
 
@@ -62,14 +62,14 @@ class MixFixture : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     folder_ = pattern;
     platform::SetProgramFolder(folder_ + "/");
-    platform::SetWaveOutService(&device);
+    platform::SetAudioOutput(&device);
     g_mixer.current = nullptr;
   }
 
   void TearDown() override {
     if (g_mixer.session != nullptr) EndSession(g_mixer.session);
     Pump();
-    platform::SetWaveOutService(nullptr);
+    platform::SetAudioOutput(nullptr);
     std::filesystem::remove_all(folder_);
   }
 
@@ -138,7 +138,7 @@ class MixFixture : public ::testing::Test {
   }
 
   platform::VirtualClock clock;
-  platform::VirtualWaveOut device;
+  platform::VirtualAudioOutput device;
   Session* session = nullptr;
 
  private:

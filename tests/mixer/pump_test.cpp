@@ -317,7 +317,7 @@ TEST_F(PumpTest, DevicePositionIsMappedOntoTheStream) {
 TEST_F(PumpTest, FailedWriteFreesTheBlockAndKeepsTheDeviceRunning) {
   Start();
   auto w = PatternWave(1000);
-  device.write_result = platform::kMmSysErrNoMem;
+  device.write_result = platform::AudioResult::NoMemory;
   try {
     Play(0, *w);
     FAIL() << "no error";
@@ -330,7 +330,7 @@ TEST_F(PumpTest, FailedWriteFreesTheBlockAndKeepsTheDeviceRunning) {
 }
 
 TEST_F(PumpTest, PreparationFailureFreesEveryBlock) {
-  device.prepare_result = platform::kMmSysErrNoMem;
+  device.prepare_result = platform::AudioResult::NoMemory;
   session = StartSession();
   try {
     Activate(session, true);

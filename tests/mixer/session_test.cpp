@@ -38,7 +38,7 @@ LoadedWave* LoadRamp(Session* session, uint32_t length) {
 class SessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetWaveOutService(&device_);
+    platform::SetAudioOutput(&device_);
     folder_ = fs::temp_directory_path() / ("session_test_" + std::to_string(::getpid()));
     fs::create_directories(folder_);
     platform::SetProgramFolder(folder_.string() + "/");
@@ -46,7 +46,7 @@ class SessionTest : public ::testing::Test {
   void TearDown() override {
     if (g_mixer.session != nullptr) EndSession(g_mixer.session);
     platform::DispatchPostedMessages();
-    platform::SetWaveOutService(nullptr);
+    platform::SetAudioOutput(nullptr);
     fs::remove_all(folder_);
   }
   int FreeNodes() const {
@@ -60,7 +60,7 @@ class SessionTest : public ::testing::Test {
     EXPECT_EQ(g_mixer.device_owner, nullptr);
   }
 
-  platform::VirtualWaveOut device_;
+  platform::VirtualAudioOutput device_;
   fs::path folder_;
 };
 
@@ -117,18 +117,18 @@ TEST_F(SessionTest, ASecondSessionIsRefusedAndTheFirstKeepsItsState) {
 }
 
 TEST_F(SessionTest, FailedStartsLeaveNoSession) {
-  device_.num_devs = 0;
+  device_.device_count = 0;
   EXPECT_EQ(ErrorOf([] { StartSession(); }), "No wave output devices available");
   ExpectNoSession();
 
-  device_.num_devs = 1;
-  device_.caps.support = platform::kWaveCapsSync;
+  device_.device_count = 1;
+  device_.info.synchronous = true;
   EXPECT_EQ(ErrorOf([] { StartSession(); }),
             "Virtual Wave Out is a syncronous (blocking) wave output device.  This will not permit audio to play "
             "while other applications are running");
   ExpectNoSession();
 
-  device_.caps.support = 0;
+  device_.info.synchronous = false;
   Session* s = StartSession();
   EXPECT_NE(s, nullptr);
   EXPECT_EQ(g_mixer.current, s);
@@ -146,7 +146,7 @@ TEST_F(SessionTest, ActivationTakesTheDeviceOnceAndGivesItUp) {
   EXPECT_TRUE(device_.IsOpen());
   EXPECT_EQ(g_mixer.device_owner, s);
   EXPECT_NE(s->callback_window, 0u);
-  const platform::WaveOutHandle handle = s->device;
+  const platform::AudioDevice* handle = s->device;
   const platform::ReceiverHandle window = s->callback_window;
   Activate(s, true);  // the owner again: no reopening
   EXPECT_EQ(s->device, handle);
@@ -176,15 +176,16 @@ TEST_F(SessionTest, ActivationTakesTheDeviceOnceAndGivesItUp) {
 
 TEST_F(SessionTest, AFailedActivationUndoesItsStepsAndMayBeTriedAgain) {
   Session* s = StartSession();
-  device_.open_result = platform::kMmSysErrAllocated | 0x10000;  // only the low 16 bits are reported
+  // Only the low 16 bits of the code are reported.
+  device_.open_result = static_cast<platform::AudioResult>(platform::ResultCode(platform::AudioResult::DeviceBusy) | 0x10000);
   EXPECT_EQ(ErrorOf([&] { Activate(s, true); }), "Failed to open waveform output device #4");
   EXPECT_EQ(g_mixer.device_owner, nullptr);
   EXPECT_FALSE(s->active);
   EXPECT_EQ(s->callback_window, 0u);
   EXPECT_EQ(s->device, nullptr);
 
-  device_.open_result = 0;
-  device_.prepare_result = platform::kMmSysErrNoMem;
+  device_.open_result = platform::AudioResult::Ok;
+  device_.prepare_result = platform::AudioResult::NoMemory;
   EXPECT_EQ(ErrorOf([&] { Activate(s, true); }), "Unable to prepare wave header #7");
   EXPECT_EQ(g_mixer.device_owner, nullptr);
   EXPECT_FALSE(device_.IsOpen());
@@ -192,7 +193,7 @@ TEST_F(SessionTest, AFailedActivationUndoesItsStepsAndMayBeTriedAgain) {
   EXPECT_EQ(s->callback_window, 0u);
   for (OutputBlock* block : g_mixer.blocks) EXPECT_EQ(block, nullptr);
 
-  device_.prepare_result = 0;
+  device_.prepare_result = platform::AudioResult::Ok;
   Activate(s, true);
   EXPECT_TRUE(s->active);
   EXPECT_TRUE(device_.IsOpen());

@@ -19,14 +19,14 @@ namespace fs = std::filesystem;
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetWaveOutService(&device_);
+    platform::SetAudioOutput(&device_);
     folder_ = fs::temp_directory_path() / ("settings_test_" + std::to_string(::getpid()));
     fs::create_directories(folder_);
     platform::SetProgramFolder(folder_.string() + "/");
   }
   void TearDown() override {
     if (g_mixer.session != nullptr) EndSession(g_mixer.session);
-    platform::SetWaveOutService(nullptr);
+    platform::SetAudioOutput(nullptr);
     fs::remove_all(folder_);
   }
   void Ini(const std::string& text, const char* name = "mixer.ini") {
@@ -45,7 +45,7 @@ class SettingsTest : public ::testing::Test {
     return "no error";
   }
 
-  platform::VirtualWaveOut device_;
+  platform::VirtualAudioOutput device_;
   fs::path folder_;
 };
 
@@ -87,8 +87,8 @@ TEST_F(SettingsTest, FileValuesAreReadHeldAndDefaulted) {
       {"[default]\nRemix=2\n", {0, 11025, 3, 2048, 0, S}},
       {"[default]\nRemix=2\n[Virtual Wave Out]\nRemix=1\n", {0, 11025, 3, 2048, 0, R}},
       {"[Virtual Wave Out]\nRemix=2\n", {0, 11025, 3, 2048, 0, S}},
-      {"[general]\nWaveOutDevice=1\n", {platform::kWaveMapper, 11025, 3, 2048, 0, R}},  // = the device count
-      {"[general]\nWaveOutDevice=-1\n", {platform::kWaveMapper, 11025, 3, 2048, 0, R}},
+      {"[general]\nWaveOutDevice=1\n", {platform::kDefaultDevice, 11025, 3, 2048, 0, R}},  // = the device count
+      {"[general]\nWaveOutDevice=-1\n", {platform::kDefaultDevice, 11025, 3, 2048, 0, R}},
       {"[GENERAL]\nwaveoutdevice=-5\n", {-5, 11025, 3, 2048, 0, R}},  // negative: used unchanged
   };
   for (const Case& c : cases) {
@@ -130,7 +130,7 @@ TEST_F(SettingsTest, ListedDevicesAreRefused) {
   EXPECT_EQ(InitError(), "Virtual Wave Out is not compatible with the real-time mixer");
 
   // An unreadable device goes by "Unknown Device", listed or not.
-  device_.caps_fail = true;
+  device_.describe_fails = true;
   Ini("[not compatible]\nVirtual Wave Out=1\n");
   Session* s = StartSession();
   EXPECT_STREQ(s->device_name, "Unknown Device");
@@ -176,7 +176,7 @@ TEST_F(SettingsTest, TheCallersConfigurationChoosesStereoAndTheRate) {
   }
 
   // A mono device gives mono whatever is asked.
-  device_.caps.channels = 1;
+  device_.info.channels = 1;
   s = StartSession(&stereo);
   EXPECT_EQ(s->format.channels, 1);
 }

@@ -47,10 +47,10 @@ TEST_F(SoundMixerTest, TheFormsPropertiesOpenTheDeviceAndSixChannels) {
 
 TEST_F(SoundMixerTest, AFailedActivationKeepsTheStoredValue) {
   SoundMixer mix;
-  device.open_result = platform::kMmSysErrAllocated;
+  device.open_result = platform::AudioResult::DeviceBusy;
   EXPECT_THROW(mix.SetActivated(true), Error);
   EXPECT_FALSE(mix.Activated());
-  device.open_result = 0;
+  device.open_result = platform::AudioResult::Ok;
   mix.SetActivated(true);
   EXPECT_TRUE(mix.Activated());
   EXPECT_TRUE(device.IsOpen());
@@ -152,7 +152,7 @@ TEST_F(SoundMixerTest, OneComponentAtATimeAndANewOneAfterTheFirstIsGone) {
 }
 
 TEST_F(SoundMixerTest, NoDeviceFailsTheConstructor) {
-  device.num_devs = 0;
+  device.device_count = 0;
   try {
     SoundMixer mix;
     FAIL() << "constructed without a device";

@@ -104,7 +104,7 @@ TEST_F(SoundCuesTest, ComponentIsSetUpAndStartUpPreloadsSixHandles) {
 }
 
 TEST_F(SoundCuesTest, WithoutASoundDeviceTheWindowIsNotBuilt) {
-  t.device.num_devs = 0;
+  t.device.device_count = 0;
   try {
     GameWindow f;
     ADD_FAILURE() << "built without a sound device";
@@ -112,7 +112,7 @@ TEST_F(SoundCuesTest, WithoutASoundDeviceTheWindowIsNotBuilt) {
     EXPECT_STREQ(e.what(), "No wave output devices available");
   }
   // Nothing was left behind: with the device back the window builds.
-  t.device.num_devs = 1;
+  t.device.device_count = 1;
   EXPECT_TRUE(t.Start().StartedUp());
 }
 

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "effects/effect_table.h"
+#include "platform/audio_output.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/random.h"
-#include "platform/wave_out.h"
 #include "shell/game_window.h"
 #include "shell/launch_game.h"
 #include "shell/test_program_folder.h"
@@ -24,7 +24,7 @@ class TestGame {
     world::game = world::GameWorld{};
     effects::table = effects::EffectTable{};
     platform::SetProgramFolder(folder.Folder());
-    platform::SetWaveOutService(&device);
+    platform::SetAudioOutput(&device);
     platform::SetDialogHook([this](platform::DialogKind kind, const std::string& text) {
       boxes.push_back((kind == platform::DialogKind::Error ? "error: " : "question: ") + text);
       return answer;
@@ -32,7 +32,7 @@ class TestGame {
   }
   ~TestGame() {
     window.reset();
-    platform::SetWaveOutService(nullptr);
+    platform::SetAudioOutput(nullptr);
     platform::SetDialogHook(nullptr);
   }
 
@@ -65,7 +65,7 @@ class TestGame {
   }
 
   test_folder::ProgramFolder folder;
-  platform::VirtualWaveOut device;
+  platform::VirtualAudioOutput device;
   platform::VirtualClock clock;
   std::unique_ptr<shell::GameWindow> window;
   std::vector<std::string> boxes;  // every box shown, "error: ..." or "question: ..."

@@ -7,7 +7,7 @@
 // blocks are copied into the ring, so the callback never reads memory the
 // opener may be refilling. Blocks the callback has finished are handed to the
 // loop's thread through a posted message of the device's own; there they get
-// kWhdrDone and their kMmWomDone message, so the opener's flags are only ever
+// kBlockDone and their kBlockDoneMessage, so the opener's flags are only ever
 // written on its own thread.
 #include <SDL.h>
 
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/wave_out.h"
+#include "platform/audio_output.h"
 
 namespace platform {
 
@@ -28,43 +28,43 @@ constexpr Uint16 kCallbackFrames = 256;  // short enough to keep latency low
 constexpr size_t kInitialRing = 64 * 1024;  // six blocks of 4096 bytes fit many times
 constexpr uint8_t kSilence = 128;
 
-struct HeaderList {
-  WaveHeader* head = nullptr;
-  WaveHeader* tail = nullptr;
+struct BlockList {
+  AudioBlock* head = nullptr;
+  AudioBlock* tail = nullptr;
 
-  void Append(WaveHeader* header) {
-    header->device_next = nullptr;
+  void Append(AudioBlock* block) {
+    block->device_next = nullptr;
     if (tail != nullptr) {
-      tail->device_next = header;
+      tail->device_next = block;
     } else {
-      head = header;
+      head = block;
     }
-    tail = header;
+    tail = block;
   }
-  WaveHeader* PopFront() {
-    WaveHeader* header = head;
-    head = header->device_next;
+  AudioBlock* PopFront() {
+    AudioBlock* block = head;
+    head = block->device_next;
     if (head == nullptr) tail = nullptr;
-    header->device_next = nullptr;
-    return header;
+    block->device_next = nullptr;
+    return block;
   }
   // Moves every entry to the end of `to`, keeping the order.
-  void MoveTo(HeaderList& to) {
+  void MoveTo(BlockList& to) {
     while (head != nullptr) to.Append(PopFront());
   }
 };
 
-class SdlDevice : public WaveOutDevice {
+class SdlDevice : public AudioDevice {
  public:
   SDL_AudioDeviceID id = 0;
-  ReceiverHandle callback = 0;  // the opener's receiver
+  ReceiverHandle receiver = 0;  // the opener's
   ReceiverHandle relay = 0;     // ours: finished blocks reach the loop's thread through it
 
   // Guarded by the device's lock (SDL_LockAudioDevice; held during the callback).
   bool paused = false;
   uint32_t position = 0;        // block bytes handed to SDL since open or reset
-  HeaderList playing;           // written, not yet fully handed to SDL, in write order
-  HeaderList finished;          // fully handed to SDL, not yet given back
+  BlockList playing;            // written, not yet fully handed to SDL, in write order
+  BlockList finished;           // fully handed to SDL, not yet given back
   std::vector<uint8_t> ring;    // the bytes of the playing blocks, in order
   size_t ring_read = 0;         // index of the next byte to play
   size_t ring_count = 0;        // bytes waiting in the ring
@@ -75,13 +75,13 @@ class SdlDevice : public WaveOutDevice {
     size_t filled = 0;
     bool any_finished = false;
     while (!paused && playing.head != nullptr) {
-      WaveHeader* header = playing.head;
-      size_t n = std::min<size_t>(header->device_length - header->device_played, len - filled);
+      AudioBlock* block = playing.head;
+      size_t n = std::min<size_t>(block->device_length - block->device_played, len - filled);
       TakeFromRing_locked(out + filled, n);
       filled += n;
-      header->device_played += static_cast<uint32_t>(n);
+      block->device_played += static_cast<uint32_t>(n);
       position += static_cast<uint32_t>(n);
-      if (header->device_played < header->device_length) break;  // SDL's buffer is full
+      if (block->device_played < block->device_length) break;  // SDL's buffer is full
       finished.Append(playing.PopFront());
       any_finished = true;
     }
@@ -119,22 +119,79 @@ class SdlDevice : public WaveOutDevice {
   void Unlock() { SDL_UnlockAudioDevice(id); }
 
   // Loop thread: marks the blocks done and posts their messages, in order.
-  void GiveBack(HeaderList blocks) {
+  void GiveBack(BlockList blocks) {
     while (blocks.head != nullptr) {
-      WaveHeader* header = blocks.PopFront();
-      header->flags = (header->flags & ~kWhdrInQueue) | kWhdrDone;
-      PostMessage(callback, kMmWomDone, reinterpret_cast<uintptr_t>(this),
-                  reinterpret_cast<uintptr_t>(header));
+      AudioBlock* block = blocks.PopFront();
+      block->flags = (block->flags & ~kBlockQueued) | kBlockDone;
+      PostMessage(receiver, kBlockDoneMessage, reinterpret_cast<uintptr_t>(this), reinterpret_cast<uintptr_t>(block));
     }
   }
 
   // Loop thread: gives back what the callback has finished so far.
   void GiveBackFinished() {
-    HeaderList done;
+    BlockList done;
     Lock();
     finished.MoveTo(done);
     Unlock();
     GiveBack(done);
+  }
+
+  AudioResult Prepare(AudioBlock& block) override {
+    if (block.flags & kBlockQueued) return AudioResult::StillPlaying;
+    block.flags |= kBlockPrepared;
+    return AudioResult::Ok;
+  }
+
+  AudioResult Unprepare(AudioBlock& block) override {
+    if (block.flags & kBlockQueued) return AudioResult::StillPlaying;
+    block.flags &= ~kBlockPrepared;
+    return AudioResult::Ok;
+  }
+
+  AudioResult Write(AudioBlock& block) override {
+    if (!(block.flags & kBlockPrepared)) return AudioResult::NotPrepared;
+    if (block.flags & kBlockQueued) return AudioResult::StillPlaying;
+    if (block.data == nullptr && block.length != 0) return AudioResult::BadArgument;
+    block.flags = (block.flags & ~kBlockDone) | kBlockQueued;
+    Lock();
+    block.device_played = 0;
+    block.device_length = block.length;
+    PutInRing_locked(block.data, block.length);
+    playing.Append(&block);
+    Unlock();
+    return AudioResult::Ok;
+  }
+
+  AudioResult Pause() override { return SetPaused(true); }
+  AudioResult Restart() override { return SetPaused(false); }
+
+  AudioResult Reset() override {
+    BlockList back;
+    Lock();
+    finished.MoveTo(back);  // these were written first
+    playing.MoveTo(back);
+    ring_read = 0;
+    ring_count = 0;
+    position = 0;
+    Unlock();
+    GiveBack(back);
+    return AudioResult::Ok;
+  }
+
+  AudioResult GetPosition(uint32_t* bytes) override {
+    if (bytes == nullptr) return AudioResult::BadArgument;
+    Lock();
+    *bytes = position;
+    Unlock();
+    return AudioResult::Ok;
+  }
+
+ private:
+  AudioResult SetPaused(bool value) {
+    Lock();
+    paused = value;
+    Unlock();
+    return AudioResult::Ok;
   }
 };
 
@@ -158,9 +215,9 @@ void SDLCALL AudioCallback(void* userdata, Uint8* stream, int len) {
   }
 }
 
-class SdlWaveOut : public WaveOutService {
+class SdlAudioOutput : public AudioOutput {
  public:
-  ~SdlWaveOut() override {
+  ~SdlAudioOutput() override {
     for (auto& device : devices_) {
       SDL_CloseAudioDevice(device->id);
       DestroyReceiver(device->relay);
@@ -169,63 +226,63 @@ class SdlWaveOut : public WaveOutService {
     if (audio_started_here_ && SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
-  uint32_t GetNumDevs() override {
+  uint32_t DeviceCount() override {
     if (!AudioReady()) return 0;
     int count = SDL_GetNumAudioDevices(0);
     // -1: the driver cannot list its devices, but its default one opens.
     return count < 0 ? 1 : static_cast<uint32_t>(count);
   }
 
-  uint32_t GetDevCaps(int32_t device, WaveOutCaps* caps) override {
-    if (caps == nullptr) return kMmSysErrInvalParam;
-    if (!ValidDevice(device)) return kMmSysErrBadDeviceId;
-    WaveOutCaps result;
-    result.support = 0;
+  AudioResult Describe(int32_t device, AudioDeviceInfo* info) override {
+    if (info == nullptr) return AudioResult::BadArgument;
+    if (!ValidDevice(device)) return AudioResult::NoSuchDevice;
+    AudioDeviceInfo result;
+    result.synchronous = false;
     result.channels = 2;
     SDL_AudioSpec device_format{};
-    if (device == kWaveMapper || SDL_GetNumAudioDevices(0) < 0) {
+    if (device == kDefaultDevice || SDL_GetNumAudioDevices(0) < 0) {
       char* name = nullptr;
       if (SDL_GetDefaultAudioInfo(&name, &device_format, 0) == 0 && name != nullptr) {
-        result.product_name = ProductName(name);
+        result.name = ProductName(name);
         if (device_format.channels > 0) result.channels = device_format.channels;
       } else {
-        result.product_name = "Default Audio Device";
+        result.name = "Default Audio Device";
       }
       SDL_free(name);
     } else {
       const char* name = SDL_GetAudioDeviceName(device, 0);
-      if (name == nullptr) return kMmSysErrBadDeviceId;
-      result.product_name = ProductName(name);
+      if (name == nullptr) return AudioResult::NoSuchDevice;
+      result.name = ProductName(name);
       if (SDL_GetAudioDeviceSpec(device, 0, &device_format) == 0 && device_format.channels > 0) {
         result.channels = device_format.channels;
       }
     }
-    *caps = result;
-    return kMmSysErrNoError;
+    *info = result;
+    return AudioResult::Ok;
   }
 
-  uint32_t QueryFormat(int32_t device, const PcmWaveFormat& format) override {
-    if (!ValidDevice(device)) return kMmSysErrBadDeviceId;
+  AudioResult CheckFormat(int32_t device, const PcmWaveFormat& format) override {
+    if (!ValidDevice(device)) return AudioResult::NoSuchDevice;
     return CheckWaveFormat(format);
   }
 
-  uint32_t Open(WaveOutHandle* handle, int32_t device_number, const PcmWaveFormat& format,
-                ReceiverHandle callback) override {
-    if (handle == nullptr) return kMmSysErrInvalParam;
-    if (!ValidDevice(device_number)) return kMmSysErrBadDeviceId;
-    if (uint32_t bad = CheckWaveFormat(format); bad != 0) return bad;
+  AudioResult Open(int32_t device_number, const PcmWaveFormat& format, ReceiverHandle receiver,
+                   AudioDevice** opened) override {
+    if (opened == nullptr) return AudioResult::BadArgument;
+    if (!ValidDevice(device_number)) return AudioResult::NoSuchDevice;
+    if (AudioResult bad = CheckWaveFormat(format); bad != AudioResult::Ok) return bad;
 
     // SDL's name pointers do not outlive the next enumeration: copy it.
     std::string name;
-    bool by_name = device_number != kWaveMapper && SDL_GetNumAudioDevices(0) >= 0;
+    bool by_name = device_number != kDefaultDevice && SDL_GetNumAudioDevices(0) >= 0;
     if (by_name) {
       const char* listed = SDL_GetAudioDeviceName(device_number, 0);
-      if (listed == nullptr) return kMmSysErrBadDeviceId;
+      if (listed == nullptr) return AudioResult::NoSuchDevice;
       name = listed;
     }
 
     auto device = std::make_unique<SdlDevice>();
-    device->callback = callback;
+    device->receiver = receiver;
     device->ring.resize(kInitialRing);
     SdlDevice* raw = device.get();
     device->relay = CreateReceiver([raw](const Message& message) {
@@ -243,111 +300,32 @@ class SdlWaveOut : public WaveOutService {
     device->id = SDL_OpenAudioDevice(by_name ? name.c_str() : nullptr, 0, &want, &have, 0);
     if (device->id == 0) {
       DestroyReceiver(device->relay);
-      return kMmSysErrAllocated;  // SDL does not say why; a busy device is the usual cause
+      return AudioResult::DeviceBusy;  // SDL does not say why; a busy device is the usual cause
     }
     SDL_PauseAudioDevice(device->id, 0);  // runs until closed; our own pause plays silence
-    *handle = raw;
+    *opened = raw;
     devices_.push_back(std::move(device));
-    return kMmSysErrNoError;
+    return AudioResult::Ok;
   }
 
-  uint32_t Close(WaveOutHandle handle) override {
-    auto it = Find(handle);
-    if (it == devices_.end()) return kMmSysErrInvalHandle;
+  AudioResult Close(AudioDevice* opened) override {
+    auto it = std::find_if(devices_.begin(), devices_.end(),
+                           [opened](const auto& device) { return device.get() == opened; });
+    if (it == devices_.end()) return AudioResult::NotOpen;
     SdlDevice& device = **it;
     device.Lock();
     bool busy = device.playing.head != nullptr;
     device.Unlock();
-    if (busy) return kWaveErrStillPlaying;
+    if (busy) return AudioResult::StillPlaying;
     // Nothing is playing, so the callback can finish nothing more.
     device.GiveBackFinished();
     SDL_CloseAudioDevice(device.id);  // waits for a running callback
     DestroyReceiver(device.relay);
     devices_.erase(it);
-    return kMmSysErrNoError;
-  }
-
-  uint32_t PrepareHeader(WaveOutHandle handle, WaveHeader* header) override {
-    if (Find(handle) == devices_.end()) return kMmSysErrInvalHandle;
-    if (header == nullptr) return kMmSysErrInvalParam;
-    if (header->flags & kWhdrInQueue) return kWaveErrStillPlaying;
-    header->flags |= kWhdrPrepared;
-    return kMmSysErrNoError;
-  }
-
-  uint32_t UnprepareHeader(WaveOutHandle handle, WaveHeader* header) override {
-    if (Find(handle) == devices_.end()) return kMmSysErrInvalHandle;
-    if (header == nullptr) return kMmSysErrInvalParam;
-    if (header->flags & kWhdrInQueue) return kWaveErrStillPlaying;
-    header->flags &= ~kWhdrPrepared;
-    return kMmSysErrNoError;
-  }
-
-  uint32_t Write(WaveOutHandle handle, WaveHeader* header) override {
-    auto it = Find(handle);
-    if (it == devices_.end()) return kMmSysErrInvalHandle;
-    if (header == nullptr) return kMmSysErrInvalParam;
-    if (!(header->flags & kWhdrPrepared)) return kWaveErrUnprepared;
-    if (header->flags & kWhdrInQueue) return kWaveErrStillPlaying;
-    if (header->data == nullptr && header->buffer_length != 0) return kMmSysErrInvalParam;
-    SdlDevice& device = **it;
-    header->flags = (header->flags & ~kWhdrDone) | kWhdrInQueue;
-    device.Lock();
-    header->device_played = 0;
-    header->device_length = header->buffer_length;
-    device.PutInRing_locked(header->data, header->buffer_length);
-    device.playing.Append(header);
-    device.Unlock();
-    return kMmSysErrNoError;
-  }
-
-  uint32_t Pause(WaveOutHandle handle) override { return SetPaused(handle, true); }
-  uint32_t Restart(WaveOutHandle handle) override { return SetPaused(handle, false); }
-
-  uint32_t Reset(WaveOutHandle handle) override {
-    auto it = Find(handle);
-    if (it == devices_.end()) return kMmSysErrInvalHandle;
-    SdlDevice& device = **it;
-    HeaderList back;
-    device.Lock();
-    device.finished.MoveTo(back);  // these were written first
-    device.playing.MoveTo(back);
-    device.ring_read = 0;
-    device.ring_count = 0;
-    device.position = 0;
-    device.Unlock();
-    device.GiveBack(back);
-    return kMmSysErrNoError;
-  }
-
-  uint32_t GetPosition(WaveOutHandle handle, uint32_t* bytes) override {
-    auto it = Find(handle);
-    if (it == devices_.end()) return kMmSysErrInvalHandle;
-    if (bytes == nullptr) return kMmSysErrInvalParam;
-    SdlDevice& device = **it;
-    device.Lock();
-    *bytes = device.position;
-    device.Unlock();
-    return kMmSysErrNoError;
+    return AudioResult::Ok;
   }
 
  private:
-  using DeviceList = std::vector<std::unique_ptr<SdlDevice>>;
-
-  DeviceList::iterator Find(WaveOutHandle handle) {
-    return std::find_if(devices_.begin(), devices_.end(),
-                        [handle](const auto& device) { return device.get() == handle; });
-  }
-
-  uint32_t SetPaused(WaveOutHandle handle, bool paused) {
-    auto it = Find(handle);
-    if (it == devices_.end()) return kMmSysErrInvalHandle;
-    (*it)->Lock();
-    (*it)->paused = paused;
-    (*it)->Unlock();
-    return kMmSysErrNoError;
-  }
-
   // Starts SDL's audio the first time it is needed, when the program has not.
   bool AudioReady() {
     if (SDL_WasInit(SDL_INIT_AUDIO)) return true;
@@ -359,18 +337,18 @@ class SdlWaveOut : public WaveOutService {
   }
 
   bool ValidDevice(int32_t device) {
-    uint32_t count = GetNumDevs();
+    uint32_t count = DeviceCount();
     if (count == 0) return false;
-    return device == kWaveMapper || (device >= 0 && static_cast<uint32_t>(device) < count);
+    return device == kDefaultDevice || (device >= 0 && static_cast<uint32_t>(device) < count);
   }
 
-  DeviceList devices_;
+  std::vector<std::unique_ptr<SdlDevice>> devices_;
   bool audio_tried_ = false;
   bool audio_started_here_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<WaveOutService> MakeSdlWaveOut() { return std::make_unique<SdlWaveOut>(); }
+std::unique_ptr<AudioOutput> MakeSdlAudioOutput() { return std::make_unique<SdlAudioOutput>(); }
 
 }  // namespace platform
