@@ -64,11 +64,9 @@ void BM_MixerLoad(benchmark::State& state) {
   platform::VirtualAudioOutput device;
   platform::SetAudioOutput(&device);
   mixer::Session* session = mixer::StartSession();
-  platform::MmioInfo info;
-  info.buffer = File().data();
-  info.size = static_cast<uint32_t>(File().size());
+  const platform::MemoryFile file{File().data(), static_cast<uint32_t>(File().size())};
   for (auto _ : state) {
-    mixer::LoadedWave* wave = mixer::LoadWave(session, &info, 0, mixer::LOAD_FROM_MEMORY);
+    mixer::LoadedWave* wave = mixer::LoadWave(session, &file, 0, mixer::LOAD_FROM_MEMORY);
     benchmark::DoNotOptimize(wave->data[wave->length / 2]);
     if (wave->length != 11025) state.SkipWithError("unexpected length");
     mixer::ReleaseWave(session, wave);

@@ -1,8 +1,11 @@
 // Loading RIFF WAVE data from a file, a resource or a memory file, and
 // releasing loaded waves. Loop thread only.
 #include <cstring>
+#include <memory>
 #include <new>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "mixer/mixer_internal.h"
 #include "platform/resources.h"
@@ -12,96 +15,82 @@ namespace mixer {
 
 namespace {
 
+constexpr uint32_t kFourccWave = platform::MakeFourcc('W', 'A', 'V', 'E');
+constexpr uint32_t kFourccFormat = platform::MakeFourcc('f', 'm', 't', ' ');
+constexpr uint32_t kFourccData = platform::MakeFourcc('d', 'a', 't', 'a');
+
 // Everything a load holds open or allocated; released on every way out unless
 // handed over to the caller.
 struct LoadState {
-  platform::Hmmio file = nullptr;
-  platform::HGlobal resource = nullptr;
+  std::unique_ptr<platform::RiffReader> reader;
   LoadedWave* wave = nullptr;
   uint8_t* data = nullptr;
 
   ~LoadState() {
-    if (file != nullptr) platform::mmioClose(file, 0);
-    if (resource != nullptr) platform::FreeResource(resource);
     delete[] data;
     delete wave;
   }
 };
 
 std::string ResourceLabel(const void* source) {
-  if (platform::IsIntResource(source)) return std::to_string(reinterpret_cast<uintptr_t>(source));
+  if (platform::IsResourceNumber(source)) return std::to_string(reinterpret_cast<uintptr_t>(source));
   return static_cast<const char*>(source);
 }
 
 void OpenResource(LoadState& load, const void* source, uintptr_t module) {
-  const char* name = static_cast<const char*>(source);
-  platform::HRsrc found = platform::FindResource(module, name, "WAVE");
-  load.resource = platform::LoadResource(module, found);
-  if (load.resource == nullptr) throw Error("Failed to open \"WAVE\" resource " + ResourceLabel(source));
-  const uint8_t* bytes = platform::LockResource(load.resource);
-  if (bytes == nullptr) throw Error("Failed to lock \"WAVE\" resource");
-  platform::MmioInfo info;
-  info.io_proc = platform::kFourccMem;
-  info.buffer = bytes;
-  info.size = platform::SizeofResource(module, found);
-  load.file = platform::mmioOpen(nullptr, &info, platform::MMIO_READ);
-  if (load.file == nullptr) {
-    throw Error("Failed to open resource, mmioOpen error= " + std::to_string(info.error) +
-                        ".\rMay need to make sure resource is marked read-write");
+  const std::vector<uint8_t>* bytes =
+      platform::LookUpResource(module, "WAVE", static_cast<const char*>(source));
+  if (bytes == nullptr) throw Error("Failed to open \"WAVE\" resource " + ResourceLabel(source));
+  if (bytes->empty()) throw Error("Failed to lock \"WAVE\" resource");
+  const platform::MemoryFile file{bytes->data(), static_cast<uint32_t>(bytes->size())};
+  platform::RiffError error = platform::RiffError::None;
+  load.reader = platform::RiffReader::OpenMemory(&file, &error);
+  if (!load.reader) {
+    throw Error("Failed to open resource, error= " + std::to_string(static_cast<uint32_t>(error)) +
+                ".\rMay need to make sure resource is marked read-write");
   }
 }
 
 void OpenMemory(LoadState& load, const void* source) {
-  platform::MmioInfo info;
-  if (source != nullptr) {
-    info = *static_cast<const platform::MmioInfo*>(source);
-  } else {
-    info.io_proc = 0;  // no description of a memory file: the open fails
-  }
-  load.file = platform::mmioOpen(nullptr, &info, platform::MMIO_READ);
-  if (load.file == nullptr) {
-    throw Error("Failed to open memory file, mmioOpen error=" + std::to_string(info.error) +
-                        ".\rMay need to make sure memory is read-write");
+  platform::RiffError error = platform::RiffError::None;
+  load.reader = platform::RiffReader::OpenMemory(static_cast<const platform::MemoryFile*>(source), &error);
+  if (!load.reader) {
+    throw Error("Failed to open memory file, error=" + std::to_string(static_cast<uint32_t>(error)) +
+                ".\rMay need to make sure memory is read-write");
   }
 }
 
 void OpenFile(LoadState& load, const void* source) {
   const char* name = source != nullptr ? static_cast<const char*>(source) : "";
-  load.file = platform::mmioOpen(name, nullptr, platform::MMIO_READ | platform::MMIO_ALLOCBUF);
-  if (load.file == nullptr) throw Error(std::string("Failed to open wave file ") + name);
+  load.reader = platform::RiffReader::OpenFile(name);
+  if (!load.reader) throw Error(std::string("Failed to open wave file ") + name);
 }
 
 void ReadWave(LoadState& load) {
-  using namespace platform;
-  MmCkInfo riff;
-  riff.fcc_type = MakeFourcc('W', 'A', 'V', 'E');
-  if (mmioDescend(load.file, &riff, nullptr, MMIO_FINDRIFF) != 0) throw Error("This is not a WAVE file");
+  platform::RiffReader& reader = *load.reader;
+  const std::optional<platform::RiffChunk> riff = reader.DescendIntoForm(kFourccWave);
+  if (!riff) throw Error("This is not a WAVE file");
 
-  MmCkInfo chunk;
-  chunk.ckid = MakeFourcc('f', 'm', 't', ' ');
-  if (mmioDescend(load.file, &chunk, &riff, MMIO_FINDCHUNK) != 0) throw Error("WAVE file is corrupted");
-  if (mmioRead(load.file, &load.wave->file_format, sizeof load.wave->file_format) !=
-          static_cast<int32_t>(sizeof load.wave->file_format) ||
-      chunk.cksize < sizeof load.wave->file_format) {
+  const std::optional<platform::RiffChunk> format = reader.DescendInto(kFourccFormat, *riff);
+  if (!format) throw Error("WAVE file is corrupted");
+  if (reader.Read(&load.wave->file_format, sizeof load.wave->file_format) != sizeof load.wave->file_format ||
+      format->size < sizeof load.wave->file_format) {
     throw Error("Failed to read format chunk");
   }
-  if (load.wave->file_format.format_tag != 1) throw Error("The file is not a PCM file");
+  if (load.wave->file_format.format_tag != platform::kFormatPcm) throw Error("The file is not a PCM file");
 
-  mmioAscend(load.file, &chunk, 0);
-  chunk = MmCkInfo{};
-  chunk.ckid = MakeFourcc('d', 'a', 't', 'a');
-  if (mmioDescend(load.file, &chunk, &riff, MMIO_FINDCHUNK) != 0) throw Error("WAVE file has no data chunk");
-  if (chunk.cksize == 0) throw Error("The data chunk has no data");
+  reader.Ascend(*format);
+  const std::optional<platform::RiffChunk> data = reader.DescendInto(kFourccData, *riff);
+  if (!data) throw Error("WAVE file has no data chunk");
+  if (data->size == 0) throw Error("The data chunk has no data");
 
   // The reader only finds chunks that fit in the data, so this size is backed
   // by bytes that exist.
-  if (chunk.cksize > static_cast<uint32_t>(kNever)) RaiseOutOfMemory();
-  load.data = new (std::nothrow) uint8_t[chunk.cksize];
+  if (data->size > static_cast<uint32_t>(kNever)) RaiseOutOfMemory();
+  load.data = new (std::nothrow) uint8_t[data->size];
   if (load.data == nullptr) RaiseOutOfMemory();
-  if (mmioRead(load.file, load.data, static_cast<int32_t>(chunk.cksize)) != static_cast<int32_t>(chunk.cksize)) {
-    throw Error("Failed to read data chunk");
-  }
-  load.wave->length = chunk.cksize;
+  if (reader.Read(load.data, data->size) != data->size) throw Error("Failed to read data chunk");
+  load.wave->length = data->size;
 }
 
 }  // namespace
@@ -138,17 +127,14 @@ LoadedWave* LoadWave(Session* handle, const void* source, uintptr_t module_insta
     throw Error("Failed to convert wave format");
   }
 
-  platform::mmioClose(load.file, 0);
-  load.file = nullptr;
-  if (load.resource != nullptr) platform::FreeResource(load.resource);
-  load.resource = nullptr;
+  load.reader.reset();
 
   LoadedWave* wave = load.wave;
   load.wave = nullptr;
   wave->data = data;
   wave->length = length;
   std::string name;
-  if ((flags & LOAD_FROM_RESOURCE) && platform::IsIntResource(source)) {
+  if ((flags & LOAD_FROM_RESOURCE) && platform::IsResourceNumber(source)) {
     name = "res#" + ResourceLabel(source);
   } else if (flags & LOAD_FROM_RESOURCE) {
     name = static_cast<const char*>(source);

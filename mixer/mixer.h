@@ -67,7 +67,7 @@ void Activate(Session* session, bool activate);
 void EndSession(Session* session);
 
 // `source` is a file name (LOAD_FROM_FILE), a resource name or number
-// (LOAD_FROM_RESOURCE; see platform/resources.h) or an MmioInfo* (LOAD_FROM_MEMORY).
+// (LOAD_FROM_RESOURCE; see platform/resources.h) or a platform::MemoryFile* (LOAD_FROM_MEMORY).
 LoadedWave* LoadWave(Session* session, const void* source, uintptr_t module_instance,
                             uint32_t flags);
 void ReleaseWave(Session* session, LoadedWave* wave);

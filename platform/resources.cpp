@@ -6,6 +6,8 @@
 
 namespace platform {
 
+namespace {
+
 struct ResourceEntry {
   ModuleInstance module;
   std::string type;  // upper case
@@ -13,16 +15,14 @@ struct ResourceEntry {
   std::vector<uint8_t> data;
 };
 
-namespace {
-
-// A list keeps entries in place, so handles stay valid while others are added.
+// A list keeps entries in place, so looked-up data stays valid while others are added.
 std::list<ResourceEntry>& Registry() {
   static std::list<ResourceEntry> entries;
   return entries;
 }
 
 std::string Key(const char* name) {
-  if (IsIntResource(name)) {
+  if (IsResourceNumber(name)) {
     std::string key = "#";
     key += std::to_string(reinterpret_cast<uintptr_t>(name));
     return key;
@@ -49,26 +49,13 @@ void UnregisterResources(ModuleInstance module) {
   Registry().remove_if([module](const ResourceEntry& e) { return e.module == module; });
 }
 
-HRsrc FindResource(ModuleInstance module, const char* name, const char* type) {
+const std::vector<uint8_t>* LookUpResource(ModuleInstance module, const char* type, const char* name) {
   if (name == nullptr || type == nullptr) return nullptr;
   std::string t = Key(type), n = Key(name);
   for (const ResourceEntry& e : Registry()) {
-    if (e.module == module && e.type == t && e.name == n) return &e;
+    if (e.module == module && e.type == t && e.name == n) return &e.data;
   }
   return nullptr;
 }
-
-HGlobal LoadResource(ModuleInstance, HRsrc resource) { return resource; }
-
-const uint8_t* LockResource(HGlobal loaded) {
-  if (loaded == nullptr || loaded->data.empty()) return nullptr;
-  return loaded->data.data();
-}
-
-uint32_t SizeofResource(ModuleInstance, HRsrc resource) {
-  return resource == nullptr ? 0 : static_cast<uint32_t>(resource->data.size());
-}
-
-bool FreeResource(HGlobal) { return true; }
 
 }  // namespace platform

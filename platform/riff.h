@@ -1,10 +1,14 @@
 #pragma once
-// RIFF files: open a buffered file or a read-only memory file, descend into
-// chunks, ascend out of them, read. Reads never go beyond the data: a chunk
-// that claims more bytes than remain in its parent (or in the file) is not
-// found, so a caller never sizes a buffer from a size the data cannot back.
-// Loop thread only; a handle is used by one caller at a time.
+// RIFF files: a reader over a disk file or over bytes in memory that descends
+// into chunks, ascends out of them and reads their data. Reads never go
+// beyond the data: a chunk that claims more bytes than remain in its parent
+// (or in the file) is not found, so a caller never sizes a buffer from a size
+// the data cannot back. Loop thread only; a reader serves one caller at a time.
 #include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
 
 namespace platform {
 
@@ -14,58 +18,63 @@ constexpr uint32_t MakeFourcc(char a, char b, char c, char d) {
 }
 constexpr uint32_t kFourccRiff = MakeFourcc('R', 'I', 'F', 'F');
 constexpr uint32_t kFourccList = MakeFourcc('L', 'I', 'S', 'T');
-constexpr uint32_t kFourccMem = MakeFourcc('M', 'E', 'M', ' ');
 
-// Open flags.
-constexpr uint32_t MMIO_READ = 0x0000;
-constexpr uint32_t MMIO_ALLOCBUF = 0x00010000;  // buffered reads of a disk file
-// Descend flags.
-constexpr uint32_t MMIO_FINDCHUNK = 0x0010;
-constexpr uint32_t MMIO_FINDRIFF = 0x0020;
-constexpr uint32_t MMIO_FINDLIST = 0x0040;
-
-// Result codes (0 is success).
-constexpr uint32_t MMIOERR_FILENOTFOUND = 257;
-constexpr uint32_t MMIOERR_OUTOFMEMORY = 258;
-constexpr uint32_t MMIOERR_CANNOTOPEN = 259;
-constexpr uint32_t MMIOERR_CANNOTREAD = 261;
-constexpr uint32_t MMIOERR_CANNOTSEEK = 263;
-constexpr uint32_t MMIOERR_CHUNKNOTFOUND = 265;
-constexpr uint32_t MMIOERR_INVALIDFILE = 272;
-
-// Describes a memory file to mmioOpen (no file name): `buffer` holds `size`
-// bytes that stay valid and unchanged until mmioClose. Files do not grow.
-// mmioOpen puts its error code in `error` when it fails.
-struct MmioInfo {
-  uint32_t io_proc = kFourccMem;  // only memory files are supported this way
-  const uint8_t* buffer = nullptr;
-  uint32_t size = 0;
-  uint32_t error = 0;
+// Why a reader could not be opened. The numbers appear in the mixer's
+// messages ("Failed to open memory file, error=258..."), so they stay as they are.
+enum class RiffError : uint32_t {
+  None = 0,
+  FileNotFound = 257,
+  OutOfMemory = 258,  // also: a memory file that claims bytes but has none
+  CannotOpen = 259,   // no memory file described
+  CannotSeek = 263,
 };
 
-struct MmCkInfo {
-  uint32_t ckid = 0;         // chunk id
-  uint32_t cksize = 0;       // bytes of chunk data (form type included for RIFF and LIST)
-  uint32_t fcc_type = 0;     // form or list type of a RIFF or LIST chunk
+// Bytes in memory read as a file. They stay valid and unchanged while a
+// reader reads them; a memory file does not grow.
+struct MemoryFile {
+  const uint8_t* bytes = nullptr;
+  uint32_t size = 0;
+};
+
+struct RiffChunk {
+  uint32_t id = 0;           // four-character code
+  uint32_t size = 0;         // bytes of chunk data (form type included for RIFF and LIST)
+  uint32_t form_type = 0;    // form or list type of a RIFF or LIST chunk
   uint32_t data_offset = 0;  // file offset of the chunk's data
 };
 
-class MmioFile;
-using Hmmio = MmioFile*;
+class RiffReader {
+ public:
+  // Null when the file cannot be opened, with the reason in `error` when given.
+  static std::unique_ptr<RiffReader> OpenFile(const std::string& path, RiffError* error = nullptr);
+  // Null for a missing description or one that claims bytes it does not have.
+  static std::unique_ptr<RiffReader> OpenMemory(const MemoryFile* file, RiffError* error = nullptr);
+  ~RiffReader();
+  RiffReader(const RiffReader&) = delete;
+  RiffReader& operator=(const RiffReader&) = delete;
 
-// With a file name: opens the file for reading (`info` may be null and then
-// receives nothing). Without one: opens the memory file `info` describes.
-// Returns null on failure, with the code in `info->error` when given.
-Hmmio mmioOpen(const char* file_name, MmioInfo* info, uint32_t flags);
-// Finds a chunk from the current position, within `parent` when given:
-// MMIO_FINDRIFF / MMIO_FINDLIST a RIFF / LIST chunk of form type ck->fcc_type,
-// MMIO_FINDCHUNK a chunk of id ck->ckid, no flag the next chunk. Fills `ck`
-// and leaves the position at its data (after the form type of RIFF and LIST).
-uint32_t mmioDescend(Hmmio file, MmCkInfo* ck, const MmCkInfo* parent, uint32_t flags);
-// Moves past the end of `ck` (and its pad byte, for an odd size).
-uint32_t mmioAscend(Hmmio file, MmCkInfo* ck, uint32_t flags);
-// Reads up to `count` bytes; returns the number read (0 at the end), or -1.
-int32_t mmioRead(Hmmio file, void* buffer, int32_t count);
-uint32_t mmioClose(Hmmio file, uint32_t flags);
+  // From the current position, the first RIFF chunk of `form_type` in the
+  // file, or the first chunk of `id` inside `parent`. The position is left at
+  // the chunk's data (after the form type of RIFF and LIST chunks).
+  std::optional<RiffChunk> DescendIntoForm(uint32_t form_type);
+  std::optional<RiffChunk> DescendInto(uint32_t id, const RiffChunk& parent);
+  // Moves past the end of `chunk` and its pad byte, if its size is odd.
+  void Ascend(const RiffChunk& chunk);
+  // Reads up to `count` bytes at the position; returns how many were read:
+  // fewer at the end of the file, or on a read error.
+  uint32_t Read(void* buffer, uint32_t count);
+
+ private:
+  RiffReader() = default;
+  enum class Match { Form, Id };
+  std::optional<RiffChunk> Descend(Match match, uint32_t code, uint64_t limit);
+  // Reads exactly `count` bytes at `offset`, or nothing.
+  bool ReadAt(uint64_t offset, void* out, uint32_t count);
+
+  const uint8_t* memory_ = nullptr;  // a memory file's bytes, or
+  FILE* disk_ = nullptr;             // a disk file read through stdio's buffer
+  uint64_t size_ = 0;                // known at open: every bound is checked against it
+  uint64_t position_ = 0;
+};
 
 }  // namespace platform

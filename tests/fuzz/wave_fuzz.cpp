@@ -32,12 +32,10 @@ mixer::Session* Session() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mixer::Session* session = Session();
-  platform::MmioInfo info;
-  info.buffer = data;
-  info.size = static_cast<uint32_t>(size);
+  const platform::MemoryFile file{data, static_cast<uint32_t>(size)};
   mixer::LoadedWave* wave = nullptr;
   try {
-    wave = mixer::LoadWave(session, &info, 0, mixer::LOAD_FROM_MEMORY);
+    wave = mixer::LoadWave(session, &file, 0, mixer::LOAD_FROM_MEMORY);
   } catch (const mixer::Error&) {
     return 0;
   }

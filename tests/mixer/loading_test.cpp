@@ -87,10 +87,8 @@ class Loading : public ::testing::Test {
   }
 
   LoadedWave* FromMemory(const Bytes& bytes) {
-    platform::MmioInfo info;
-    info.buffer = bytes.data();
-    info.size = static_cast<uint32_t>(bytes.size());
-    return LoadWave(session_, &info, 0, LOAD_FROM_MEMORY);
+    const platform::MemoryFile file{bytes.data(), static_cast<uint32_t>(bytes.size())};
+    return LoadWave(session_, &file, 0, LOAD_FROM_MEMORY);
   }
   std::string WriteFile(const std::string& name, const Bytes& bytes) {
     const std::string path = (folder_ / name).string();
@@ -172,11 +170,11 @@ TEST_F(Loading, SourcesAreReadAndNamed) {
   ReleaseWave(session_, file);
 
   platform::RegisterResource(kModule, "wave", "Jump", bytes);
-  platform::RegisterResource(kModule, "WAVE", platform::MakeIntResource(7), Wave(2, 22050, 16, Bytes(16, 0)));
+  platform::RegisterResource(kModule, "WAVE", platform::ResourceNumber(7), Wave(2, 22050, 16, Bytes(16, 0)));
   LoadedWave* named = LoadWave(session_, "JUMP", kModule, LOAD_FROM_RESOURCE | LOAD_FROM_MEMORY);
   EXPECT_EQ(Bytes(named->data, named->data + named->length), data);
   EXPECT_STREQ(named->name, "JUMP");
-  LoadedWave* numbered = LoadWave(session_, platform::MakeIntResource(7), kModule, LOAD_FROM_RESOURCE);
+  LoadedWave* numbered = LoadWave(session_, platform::ResourceNumber(7), kModule, LOAD_FROM_RESOURCE);
   EXPECT_STREQ(numbered->name, "res#7");
   EXPECT_EQ(numbered->length, 16u / 8);
   EXPECT_EQ(numbered->file_format.bits_per_sample, 16);  // the source's format, as read
@@ -208,19 +206,18 @@ TEST_F(Loading, EveryShippedCueWaveLoads) {
 TEST_F(Loading, SourcesThatCannotBeOpenedSaySo) {
   EXPECT_EQ(ErrorOf([&] { LoadWave(session_, "Jump", kModule, LOAD_FROM_RESOURCE); }),
             "Failed to open \"WAVE\" resource Jump");
-  EXPECT_EQ(ErrorOf([&] { LoadWave(session_, platform::MakeIntResource(12), kModule, LOAD_FROM_RESOURCE); }),
+  EXPECT_EQ(ErrorOf([&] { LoadWave(session_, platform::ResourceNumber(12), kModule, LOAD_FROM_RESOURCE); }),
             "Failed to open \"WAVE\" resource 12");
   platform::RegisterResource(kModule, "WAVE", "Empty", {});
   EXPECT_EQ(ErrorOf([&] { LoadWave(session_, "Empty", kModule, LOAD_FROM_RESOURCE); }),
             "Failed to lock \"WAVE\" resource");
 
-  platform::MmioInfo info;
-  info.size = 100;  // bytes claimed without a buffer
-  EXPECT_EQ(ErrorOf([&] { LoadWave(session_, &info, 0, LOAD_FROM_MEMORY); }),
-            "Failed to open memory file, mmioOpen error=" + std::to_string(platform::MMIOERR_OUTOFMEMORY) +
-                ".\rMay need to make sure memory is read-write");
-  EXPECT_EQ(ErrorOf([&] { LoadWave(session_, nullptr, 0, LOAD_FROM_MEMORY); }).substr(0, 44),
-            "Failed to open memory file, mmioOpen error=2");
+  platform::MemoryFile file;
+  file.size = 100;  // bytes claimed without any
+  EXPECT_EQ(ErrorOf([&] { LoadWave(session_, &file, 0, LOAD_FROM_MEMORY); }),
+            "Failed to open memory file, error=258.\rMay need to make sure memory is read-write");
+  EXPECT_EQ(ErrorOf([&] { LoadWave(session_, nullptr, 0, LOAD_FROM_MEMORY); }),
+            "Failed to open memory file, error=259.\rMay need to make sure memory is read-write");
 }
 
 TEST_F(Loading, ReleasingAWaveTakesItOutOfEveryQueueAndTheHeldRequests) {

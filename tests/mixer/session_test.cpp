@@ -29,10 +29,8 @@ LoadedWave* LoadRamp(Session* session, uint32_t length) {
   for (uint32_t i = 0; i < length; ++i) b.push_back(static_cast<uint8_t>(i % 251));
   const uint32_t riff = static_cast<uint32_t>(b.size() - 8);
   for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<uint8_t>(riff >> (8 * i));
-  platform::MmioInfo info;
-  info.buffer = b.data();
-  info.size = static_cast<uint32_t>(b.size());
-  return LoadWave(session, &info, 0, LOAD_FROM_MEMORY);
+  const platform::MemoryFile file{b.data(), static_cast<uint32_t>(b.size())};
+  return LoadWave(session, &file, 0, LOAD_FROM_MEMORY);
 }
 
 class SessionTest : public ::testing::Test {
