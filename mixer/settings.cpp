@@ -2,13 +2,13 @@
 // start performs first. Loop thread only.
 #include "mixer/mixer_internal.h"
 #include "platform/paths.h"
-#include "platform/profile.h"
+#include "platform/ini_file.h"
 
 namespace mixer {
 
 int32_t ReadMixerSetting(const char* section, const char* key, int32_t default_value) {
   // The file sits in the program's folder under exactly this name.
-  return platform::GetPrivateProfileInt(section, key, default_value, platform::ProgramFolder() + "mixer.ini");
+  return platform::ReadIniInt(section, key, default_value, platform::ProgramFolder() + "mixer.ini");
 }
 
 void RegisterMixerClass() {

@@ -1,4 +1,4 @@
-#include "platform/profile.h"
+#include "platform/ini_file.h"
 
 #include <cctype>
 #include <fstream>
@@ -36,8 +36,8 @@ int32_t ParseInt(std::string_view v) {
 
 }  // namespace
 
-int32_t ProfileIntFromText(std::string_view text, std::string_view section, std::string_view key,
-                           int32_t default_value) {
+int32_t IniIntFromText(std::string_view text, std::string_view section, std::string_view key,
+                       int32_t default_value) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a UTF-8 mark some editors write
   section = Trim(section);
   key = Trim(key);
@@ -61,12 +61,12 @@ int32_t ProfileIntFromText(std::string_view text, std::string_view section, std:
   return default_value;
 }
 
-int32_t GetPrivateProfileInt(std::string_view section, std::string_view key, int32_t default_value,
-                             const std::string& path) {
+int32_t ReadIniInt(std::string_view section, std::string_view key, int32_t default_value,
+                   const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return default_value;
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return ProfileIntFromText(text, section, key, default_value);
+  return IniIntFromText(text, section, key, default_value);
 }
 
 }  // namespace platform

@@ -1,12 +1,12 @@
-// Profile files read the platform's way: names without case, integers as an
+// INI files: names without case, integers as an
 // optional sign and leading digits, defaults for whatever is missing.
 #include <gtest/gtest.h>
 
-#include "platform/profile.h"
+#include "platform/ini_file.h"
 
 namespace {
 
-TEST(ProfileIntFromText, ReadsIntegersThePlatformsWay) {
+TEST(IniIntFromText, ReadsIntegersAsASignAndLeadingDigits) {
   const char* text =
       "\xEF\xBB\xBF; settings\n"
       "[general]\n"
@@ -47,12 +47,12 @@ TEST(ProfileIntFromText, ReadsIntegersThePlatformsWay) {
       {"missing", "debug", -99},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(platform::ProfileIntFromText(text, c.section, c.key, -99), c.expected) << c.section << "/" << c.key;
+    EXPECT_EQ(platform::IniIntFromText(text, c.section, c.key, -99), c.expected) << c.section << "/" << c.key;
   }
 }
 
-TEST(GetPrivateProfileInt, AFileThatCannotBeReadGivesTheDefault) {
-  EXPECT_EQ(platform::GetPrivateProfileInt("default", "Remix", 42, "/nonexistent/mixer.ini"), 42);
+TEST(ReadIniInt, AFileThatCannotBeReadGivesTheDefault) {
+  EXPECT_EQ(platform::ReadIniInt("default", "Remix", 42, "/nonexistent/mixer.ini"), 42);
 }
 
 }  // namespace
