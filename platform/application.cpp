@@ -236,6 +236,31 @@ void Application::DiscardPendingEvents() {
   if (SDL_WasInit(SDL_INIT_EVENTS) != 0) SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
+bool Application::RunUntil(const std::function<bool()>& done) {
+  AppState& s = State();
+  while (!done()) {
+    if (s.terminate) {
+      s.terminate = false;
+      return false;
+    }
+    const std::optional<Millis> deadline = NextTimerDeadline();
+    SDL_Event event;
+    bool got;
+    if (!deadline) {
+      got = SDL_WaitEvent(&event) == 1;
+    } else {
+      const Millis wait = std::clamp<Millis>(*deadline - Now(), 0, INT_MAX);
+      got = SDL_WaitEventTimeout(&event, static_cast<int>(wait)) == 1;
+    }
+    for (; got; got = SDL_PollEvent(&event) == 1) {
+      if (event.type == SDL_QUIT) return false;  // SDL turns SIGINT and SIGTERM into this event
+    }
+    DispatchPostedMessages();
+    RunDueTimers(true);
+  }
+  return true;
+}
+
 void Application::Terminate() {
   State().terminate = true;
   WakeLoop();

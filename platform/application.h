@@ -2,6 +2,7 @@
 // The application object: title, form creation, the message loop.
 // Loop thread only, except where noted.
 #include <exception>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -39,6 +40,13 @@ class Application {
   // that posting pushed included, which no loop will take; otherwise SDL's
   // queue would fill up over a long run.
   static void DiscardPendingEvents();
+
+  // The loop for a program without a window: until `done` holds, sleeps in
+  // SDL until an event, a posted message or a timer deadline, then delivers
+  // the posted messages and the due timers. An exception from a handler
+  // propagates to the caller. Returns false when SIGINT, SIGTERM or
+  // Terminate ended it first.
+  static bool RunUntil(const std::function<bool()>& done);
 
   // Whether the application has the input focus; idle timers tick only then.
   static bool Active();

@@ -1,10 +1,8 @@
 // mixer-play FILE...: plays each wave file on a channel of its own through
 // the mixer component on the real sound device, all starting together, and
 // exits when every play has reported its end. It is how a person hears the
-// mixer. Everything runs on this one thread: the loop sleeps in SDL until the
-// device posts a block-done message, then the mixer refills.
-#include <SDL.h>
-
+// mixer. Everything runs on this one thread: the platform's loop sleeps until
+// the device posts a block-done message, then the mixer refills.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -71,14 +69,7 @@ int Play(const std::vector<std::string>& files) {
     mix.PlayWave(static_cast<int32_t>(i), waves[i], inbox, flags, 0);
   }
 
-  while (finished < files.size()) {
-    SDL_Event event;
-    // Woken by the device's posted messages; the timeout only bounds a lost wake-up.
-    if (SDL_WaitEventTimeout(&event, 500) != 0 && event.type == SDL_QUIT) {
-      return Fail("interrupted");
-    }
-    platform::DispatchPostedMessages();
-  }
+  if (!platform::Application::RunUntil([&] { return finished == files.size(); })) return Fail("interrupted");
   return 0;
 }
 
@@ -101,8 +92,6 @@ int main(int argc, char** argv) {
   int result;
   try {
     result = Play(files);
-  } catch (const mixer::Error& e) {
-    result = Fail(e.what());
   } catch (const std::exception& e) {
     result = Fail(e.what());
   }
