@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "mixer/mixer_internal.h"
-#include "platform/audio_output.h"
 
 namespace mixer {
 
@@ -90,6 +89,14 @@ bool AnyChannelQueued(const Session* s) {
 }
 
 }  // namespace
+
+void ResetNodePool() {
+  for (int i = 0; i < kNodeCount; ++i) {
+    g_mixer.pool[i] = PlayNode{};
+    g_mixer.pool[i].next = i + 1 < kNodeCount ? &g_mixer.pool[i + 1] : nullptr;
+  }
+  g_mixer.free_nodes = &g_mixer.pool[0];
+}
 
 PlayNode* TakeNode() {
   PlayNode* node = g_mixer.free_nodes;

@@ -35,7 +35,7 @@ uint8_t* ConvertBits(const platform::PcmWaveFormat& mixing, const platform::PcmW
   const uint32_t n = *length / 2;
   uint8_t* out = NewBlock(n, data);
   // The high byte of a little-endian signed sample, moved to unsigned.
-  for (uint32_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(data[2 * i + 1] + 128);
+  for (uint32_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(data[2 * i + 1] + kSilence);
   delete[] data;
   *length = n;
   return out;
@@ -98,8 +98,8 @@ uint8_t* ConvertRate(const platform::PcmWaveFormat& mixing, const platform::PcmW
         continue;
       }
       int64_t sum = 0;
-      for (uint64_t k = 0; k < s; ++k) sum += static_cast<int32_t>(group[k * c + ch]) - 128;
-      out[g * c + ch] = static_cast<uint8_t>(128 + sum / static_cast<int64_t>(s));
+      for (uint64_t k = 0; k < s; ++k) sum += static_cast<int32_t>(group[k * c + ch]) - kSilence;
+      out[g * c + ch] = static_cast<uint8_t>(kSilence + sum / static_cast<int64_t>(s));
     }
   }
   delete[] data;

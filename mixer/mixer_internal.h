@@ -3,41 +3,54 @@
 // its tests. Loop thread only; nothing here is locked.
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "mixer/mixer.h"
 #include "platform/audio_output.h"
 
 namespace mixer {
 
-constexpr uint16_t kSessionMark = 0x5432;
+constexpr uint16_t kSessionMark = 0x5432;  // both marks of a live session
 constexpr int kChannelCount = 8;
-constexpr int kNodeCount = 99;   // not 100: the 100th simultaneous play is refused
-constexpr int kBlockCount = 6;   // allocated per open device; 2..6 of them used
-constexpr int kBlockBytes = 4096;
-constexpr int32_t kNever = 0x7FFFFFFF;  // an end position that is never reached
+constexpr int kNodeCount = 99;            // not 100: the 100th simultaneous play is refused
+constexpr int kBlockCount = 6;            // allocated per open device
+constexpr int kMinBlocksInUse = 2;        // the "WaveBlocks" setting is held to 2..kBlockCount
+constexpr int kBlockBytes = 4096;         // a block's sample area, and the longest block length
+constexpr int kMinBlockLength = 512;
+constexpr int kBaseBlockLength = 2048;    // per 11025 samples per second, when no length is set
+constexpr int32_t kNever = 0x7FFFFFFF;    // an end position that is never reached
+constexpr uint8_t kSilence = 128;         // an 8-bit sample of silence
 
-// Allocated with new by LoadWave, its data with new[]; ReleaseWave
-// frees both the same way.
+// The mixing format before the settings speak: PCM, mono, 11025 per second, 8 bits.
+constexpr uint32_t kBaseRate = 11025;
+constexpr platform::PcmWaveFormat kDefaultFormat{platform::kFormatPcm, 1, kBaseRate, kBaseRate, 1, 8};
+
+// Where the play position comes from ("GoodWavePos"): the device's report
+// of the bytes it has played, or any other value: the millisecond clock.
+constexpr uint8_t kPositionFromDevice = 1;
+
+// Allocated with new by LoadWave, its data with new[]; ReleaseWave frees
+// both the same way.
 struct LoadedWave {
   platform::PcmWaveFormat file_format{};  // the source's format, as read
   uint8_t* data = nullptr;                // converted samples, in the mixing format
   uint32_t length = 0;                    // bytes of `data`
-  char name[16] = {};
+  char name[16] = {};                     // a label: the source's first 15 characters, or "res#<number>"
 };
 
 struct PlayNode {
   PlayNode* next = nullptr;  // channel queue, pending list or free list
   PlayRequest request{};     // the caller's request; channel replaced by the one used
   LoadedWave* wave = nullptr;
-  uint32_t length = 0;
-  int32_t start = 0;
-  int32_t end = 0;  // first position after the play's last byte
-  uint8_t* data = nullptr;
+  uint32_t length = 0;       // the wave's, copied when the request was made
+  int32_t start = 0;         // stream position of the first byte
+  int32_t end = 0;           // first position after the play's last byte
+  uint8_t* data = nullptr;   // the wave's samples
 };
 
 struct OutputBlock {
-  platform::AudioBlock audio;  // the device's view of the block
-  uint8_t free = 1;            // 1: available to GetFreeBlock
+  platform::AudioBlock audio;   // the device's view of the block
+  bool free = true;             // available to GetFreeBlock; false while filled or held by the device
   OutputBlock* next = nullptr;  // device queue link
   uint8_t samples[kBlockBytes];
 };
@@ -46,26 +59,26 @@ enum class RemixRoutine { Remix, Reschedule };
 
 struct Session {
   uint16_t first_mark = 0;
-  platform::ReceiverHandle callback_window = 0;  // receives block-done messages; 0 while inactive
+  platform::ReceiverHandle receiver = 0;  // receives the device's block-done messages; 0 while inactive
   platform::AudioDevice* device = nullptr;
   bool active = false;
   int32_t device_number = 0;  // platform::kDefaultDevice (-1): whichever device the system prefers
-  char device_name[32] = {};
+  char device_name[32] = {};  // also the name of its section in the settings
   std::array<bool, kChannelCount> channel_open{};
   std::array<PlayNode*, kChannelCount> channel_head{};  // nullptr: idle (or closed)
   int32_t open_channels = 0;
-  std::array<uint32_t, kChannelCount> channel_stamp{};
+  std::array<uint32_t, kChannelCount> channel_stamp{};  // play_counter at the channel's last request
   uint32_t play_counter = 0;
   platform::PcmWaveFormat format{};  // the mixing format
-  int32_t block_length = 0;          // 512..4096
-  int32_t block_count = 0;           // 2..6
+  int32_t block_length = 0;          // kMinBlockLength..kBlockBytes
+  int32_t block_count = 0;           // kMinBlocksInUse..kBlockCount
   int32_t mix_position = 0;          // next byte to be mixed
   uint32_t clock_base = 0;           // millisecond clock reading at stream position 0
-  uint8_t position_source = 0;       // 1: the device's report; else the millisecond clock
-  uint32_t position_offset = 0;
-  bool offset_subtract = false;  // how position_offset applies to the device's counter
+  uint8_t position_source = 0;       // kPositionFromDevice, or any other value: the clock
+  uint32_t position_offset = 0;      // between the stream position and the device's counter
+  bool offset_subtract = false;      // how position_offset applies to the device's counter
   RemixRoutine remix = RemixRoutine::Remix;
-  PlayNode* pending_tail = nullptr;  // circular list: the tail's next is the head
+  PlayNode* pending_tail = nullptr;  // held requests, a circular list: the tail's next is the head
   uint16_t second_mark = 0;
 };
 
@@ -87,34 +100,60 @@ extern MixerModule g_mixer;
 // Session (session.cpp).
 // Checks a handle ("Invalid Session handle"); does not make it current.
 Session* ValidateSession(Session* handle);
-void OpenDevice();
-void CloseDevice();
+void OpenDevice();   // the current session's receiver, device and blocks; undone on failure
+void CloseDevice();  // resets the device, frees the blocks, closes it
 
-// Settings (settings.cpp).
-void RegisterMixerClass();
-int32_t ReadBlockLength(int32_t fallback, const platform::PcmWaveFormat& format);
+// Settings (settings.cpp), read in StartSession in the order below.
+// Rate codes of "SamplesPerSec" and InitConfig: thousands of samples per second.
+constexpr int32_t kRateCode11k = 11;
+constexpr int32_t kRateCode22k = 22;
+constexpr int32_t kRateCode44k = 44;
+// The "default" section: what every device section falls back to.
+struct DefaultSettings {
+  int32_t remix = 0;
+  int32_t position_source = 0;
+  int32_t blocks = 0;
+  int32_t block_length = 0;  // already rounded down to a multiple of 4
+  int32_t rate_code = 0;
+};
 // Reads an integer key of "mixer.ini" in the program's folder.
 int32_t ReadMixerSetting(const char* section, const char* key, int32_t default_value);
+DefaultSettings ReadDefaultSettings();
+int32_t ReadDeviceNumber(uint32_t device_count);  // a number beyond the devices: kDefaultDevice
+bool IsListedNotCompatible(const std::string& device_name);
+// The device section (session.device_name): remix routine, position source, block count.
+void ReadDeviceSettings(Session& session, const DefaultSettings& defaults);
+int32_t ReadRateCode(const Session& session, const DefaultSettings& defaults);
+bool IsRateCode(int32_t code);
+uint32_t RateOfCode(int32_t code);  // 22: 22050, 44: 44100, anything else 11025
+// The block length from the current session's device section, else the
+// "default" section's `fallback`, else scaled from the format's rate.
+int32_t ReadBlockLength(int32_t fallback, const platform::PcmWaveFormat& format);
 
 // Node pool (channels.cpp).
-PlayNode* TakeNode();
+void ResetNodePool();  // every node free, in index order
+PlayNode* TakeNode();  // nullptr when every node is in use
 void PutNode(PlayNode* node);
 
 // Output pump (pump.cpp).
-void AllocateBlocks(platform::AudioDevice* device);
-void FreeBlocks(platform::AudioDevice* device);
-OutputBlock* GetFreeBlock();
-void QueueBlock(OutputBlock* block);
-void UnqueueBlock(OutputBlock* block);
-void ReleaseQueuedBlocks();
+void AllocateBlocks(platform::AudioDevice* device);  // all kBlockCount, prepared and marked done
+void FreeBlocks(platform::AudioDevice* device);      // unprepares and frees them; empties the queue
+OutputBlock* GetFreeBlock();                         // the first free one in use, taken; or nullptr
+void QueueBlock(OutputBlock* block);                 // at the tail of the device queue
+void UnqueueBlock(OutputBlock* block);               // wherever it is in the queue
+void ReleaseQueuedBlocks();                          // every queued block free, the queue empty
+// Mixes one block at the mix position and moves it on; with `write`, hands
+// the block to the device (raising "Failed to write block to device"). False,
+// and the block freed when writing, when nothing is left to mix.
 bool FillBlock(OutputBlock* block, bool write);
+// n output bytes: one source copied, more summed around silence and clamped.
 void MixSources(uint8_t* out, const uint8_t* const* sources, int count, int32_t n);
-int32_t GetPlayPosition(uint8_t source);
-void SetPlayPosition(int32_t position);
-void ResetDevice();
-void RetireFinishedPlays();
-void Refill();
-void CallbackWindowProc(const platform::Message& message);  // the callback receiver's handler
+int32_t GetPlayPosition(uint8_t source);  // the stream position being heard
+void SetPlayPosition(int32_t position);   // re-anchors the play clock there; the mix position too
+void ResetDevice();                       // the device gives its blocks back; the clock keeps its place
+void RetireFinishedPlays();               // heard plays leave their queues, with their end notices
+void Refill();                            // takes back played blocks, retires plays, fills free blocks
+void OnDeviceMessage(const platform::Message& message);  // the session receiver's handler
 void Remix(int32_t position, PlayNode* node);
 void Reschedule(int32_t position, PlayNode* node);
 void RunRemixRoutine(int32_t position, PlayNode* node);  // the session's choice
@@ -131,7 +170,7 @@ uint8_t* ConvertChannels(const platform::PcmWaveFormat& mixing, const platform::
                          uint8_t* data, uint32_t* length);
 uint8_t* ConvertRate(const platform::PcmWaveFormat& mixing, const platform::PcmWaveFormat& file,
                      uint8_t* data, uint32_t* length);
-// The allocation failure message of the mixer.
+// Raises the mixer's one message for every allocation that fails.
 [[noreturn]] void RaiseOutOfMemory();
 
 }  // namespace mixer

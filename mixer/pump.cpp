@@ -14,11 +14,8 @@ namespace mixer {
 
 namespace {
 
-constexpr const char* kNoMemory =
-    "Unable to allocate memory for waveform data.  Try making more memory available by closing "
-    "other applications.";
-constexpr uint8_t kSilence = 128;
 constexpr int64_t kNoStart = INT64_MAX;  // "no next start" while mixing a block
+constexpr int64_t kMillisPerSecond = 1000;
 
 // A play with nothing (left) to sound. An empty wave counts as over at once,
 // so that no run is ever taken from it.
@@ -47,7 +44,7 @@ void WriteQueuedBlockOrRaise(OutputBlock* block) {
   // done flag from an earlier pass must not make Refill take it back early.
   block->audio.flags &= ~platform::kBlockDone;
   if (g_mixer.current->device->Write(block->audio) != platform::AudioResult::Ok) {
-    block->free = 1;
+    block->free = true;
     UnqueueBlock(block);
     throw Error("Failed to write block to device");
   }
@@ -64,12 +61,12 @@ void AllocateBlocks(platform::AudioDevice* device) {
         delete g_mixer.blocks[j];
         g_mixer.blocks[j] = nullptr;
       }
-      throw Error(kNoMemory);
+      RaiseOutOfMemory();
     }
     block->audio.data = block->samples;
     block->audio.length = static_cast<uint32_t>(s->block_length);
     block->audio.flags = 0;
-    block->free = 1;
+    block->free = true;
     g_mixer.blocks[i] = block;
   }
   for (OutputBlock* block : g_mixer.blocks) {
@@ -98,8 +95,8 @@ OutputBlock* GetFreeBlock() {
   Session* s = g_mixer.current;
   for (int i = 0; i < s->block_count && i < kBlockCount; ++i) {
     OutputBlock* block = g_mixer.blocks[i];
-    if (block == nullptr || block->free != 1) continue;
-    block->free = 0;
+    if (block == nullptr || !block->free) continue;
+    block->free = false;
     block->audio.length = static_cast<uint32_t>(s->block_length);
     block->audio.data = block->samples;
     return block;
@@ -137,7 +134,7 @@ void ReleaseQueuedBlocks() {
     OutputBlock* block = g_mixer.queue_head;
     g_mixer.queue_head = block->next;
     block->next = nullptr;
-    block->free = 1;
+    block->free = true;
   }
   g_mixer.queue_tail = nullptr;
 }
@@ -177,7 +174,7 @@ bool FillBlock(OutputBlock* block, bool write) {
     next_start = std::min<int64_t>(next_start, node->start);
   }
   if (count == 0) {
-    if (write) block->free = 1;
+    if (write) block->free = true;
     return false;
   }
 
@@ -242,14 +239,14 @@ bool FillBlock(OutputBlock* block, bool write) {
 
 int32_t GetPlayPosition(uint8_t source) {
   Session* s = g_mixer.current;
-  if (source == 1) {
+  if (source == kPositionFromDevice) {
     uint32_t bytes = 0;
     if (s->device != nullptr) s->device->GetPosition(&bytes);
     const uint32_t p = s->offset_subtract ? bytes - s->position_offset : bytes + s->position_offset;
     return static_cast<int32_t>(p);
   }
-  const uint32_t elapsed = platform::TimeGetTime() - s->clock_base;
-  int64_t p = static_cast<int64_t>(elapsed) * s->format.avg_bytes_per_sec / 1000;
+  const uint32_t elapsed = platform::Now32() - s->clock_base;
+  int64_t p = static_cast<int64_t>(elapsed) * s->format.avg_bytes_per_sec / kMillisPerSecond;
   if (s->format.block_align > 1 && (p & 1) != 0) --p;
   return static_cast<int32_t>(p);
 }
@@ -267,8 +264,8 @@ void SetPlayPosition(int32_t position) {
     s->offset_subtract = false;
   }
   const uint32_t rate = s->format.avg_bytes_per_sec != 0 ? s->format.avg_bytes_per_sec : 1;
-  const int64_t lead = static_cast<int64_t>(position) * 1000 / rate;
-  s->clock_base = platform::TimeGetTime() - static_cast<uint32_t>(lead);
+  const int64_t lead = static_cast<int64_t>(position) * kMillisPerSecond / rate;
+  s->clock_base = platform::Now32() - static_cast<uint32_t>(lead);
   s->mix_position = position;
 }
 
@@ -281,7 +278,8 @@ void ResetDevice() {
 
 void RetireFinishedPlays() {
   Session* s = g_mixer.current;
-  const int32_t heard = GetPlayPosition(1);
+  // Whatever the session's setting, a play ends when the device has played it.
+  const int32_t heard = GetPlayPosition(kPositionFromDevice);
   for (int c = 0; c < kChannelCount; ++c) {
     if (!s->channel_open[c]) continue;
     while (s->channel_head[c] != nullptr && s->channel_head[c]->end <= heard) {
@@ -303,7 +301,7 @@ void Refill() {
   for (OutputBlock* b = g_mixer.queue_head; b != nullptr;) {
     if ((b->audio.flags & platform::kBlockDone) != 0) {
       UnqueueBlock(b);
-      b->free = 1;
+      b->free = true;
       b = g_mixer.queue_head;
     } else {
       b = b->next;
@@ -314,7 +312,7 @@ void Refill() {
   }
 }
 
-void CallbackWindowProc(const platform::Message& message) {
+void OnDeviceMessage(const platform::Message& message) {
   // Every block-done message runs a whole Refill, whichever block it names.
   if (message.id == platform::kBlockDoneMessage) Refill();
 }
@@ -331,7 +329,7 @@ void Remix(int32_t position, PlayNode* /*node*/) {
     OutputBlock* block = GetFreeBlock();
     if (block == nullptr) break;
     if (!FillBlock(block, false)) {
-      block->free = 1;
+      block->free = true;
       break;
     }
     QueueBlock(block);

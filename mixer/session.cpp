@@ -1,5 +1,6 @@
 // The mixing session: start, take and give up the output device, end.
 // Loop thread only.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -13,10 +14,6 @@ MixerModule g_mixer;
 
 namespace {
 
-constexpr const char* kOutOfMemory =
-    "Unable to allocate memory for waveform data.  Try making more memory available by closing other "
-    "applications.";
-
 // Frees a session that never became usable and forgets it.
 void DiscardSession(Session* session) {
   if (g_mixer.current == session) g_mixer.current = nullptr;
@@ -24,14 +21,19 @@ void DiscardSession(Session* session) {
   delete session;
 }
 
+// Copies at most 31 characters and always ends the text.
 void CopyName(char (&field)[32], const std::string& name) {
   std::memset(field, 0, sizeof field);
-  std::memcpy(field, name.data(), name.size() < 31 ? name.size() : 31);
+  std::memcpy(field, name.data(), std::min(name.size(), sizeof field - 1));
 }
 
 }  // namespace
 
-void RaiseOutOfMemory() { throw Error(kOutOfMemory); }
+void RaiseOutOfMemory() {
+  throw Error(
+      "Unable to allocate memory for waveform data.  Try making more memory available by closing other "
+      "applications.");
+}
 
 Session* ValidateSession(Session* handle) {
   // Only the live session's record is ever read: an ended handle points at
@@ -45,8 +47,8 @@ Session* ValidateSession(Session* handle) {
 
 Session* StartSession(const InitConfig* config) {
   if (g_mixer.current != nullptr || g_mixer.session != nullptr) throw Error("Session already initialized");
-  RegisterMixerClass();
-  if (config != nullptr && config->size != 10) config = nullptr;
+  ResetNodePool();
+  if (config != nullptr && config->size != kInitConfigSize) config = nullptr;
 
   const uint32_t devices = platform::CurrentAudioOutput().DeviceCount();
   if (devices == 0) throw Error("No wave output devices available");
@@ -60,22 +62,14 @@ Session* StartSession(const InitConfig* config) {
   session->second_mark = kSessionMark;
   session->channel_open.fill(false);
   session->channel_head.fill(nullptr);
-  session->format = platform::PcmWaveFormat{1, 1, 11025, 11025, 1, 8};
+  session->format = kDefaultFormat;
 
   try {
-    // Shared settings, then the device number.
-    const int32_t remix = ReadMixerSetting("default", "Remix", 1);
-    const int32_t good_wave_pos = ReadMixerSetting("default", "GoodWavePos", 0);
-    const int32_t wave_blocks = ReadMixerSetting("default", "WaveBlocks", 3);
-    const int32_t block_length = ReadMixerSetting("default", "WaveBlockLen", 0) & 0xFFFC;
-    const int32_t rate = ReadMixerSetting("default", "SamplesPerSec", 11);
+    const DefaultSettings defaults = ReadDefaultSettings();
     CopyName(session->device_name, "default");
-    session->device_number = ReadMixerSetting("general", "WaveOutDevice", 0);
-    if (static_cast<int64_t>(session->device_number) >= static_cast<int64_t>(devices)) {
-      session->device_number = platform::kDefaultDevice;
-    }
+    session->device_number = ReadDeviceNumber(devices);
 
-    // Unreadable capabilities: no support flags and one channel.
+    // Unreadable capabilities: not synchronous, one channel.
     platform::AudioDeviceInfo info;
     std::string name;
     if (platform::CurrentAudioOutput().Describe(session->device_number, &info) != platform::AudioResult::Ok) {
@@ -83,37 +77,28 @@ Session* StartSession(const InitConfig* config) {
       info.synchronous = false;
       info.channels = 1;
     } else {
-      name = info.name.substr(0, 31);
+      name = info.name.substr(0, sizeof session->device_name - 1);
     }
     if (info.synchronous) {
       throw Error(name + " is a syncronous (blocking) " +
-                          "wave output device.  This will not permit audio to play while other " +
-                          "applications are running");
+                  "wave output device.  This will not permit audio to play while other " +
+                  "applications are running");
     }
-    if (ReadMixerSetting("not compatible", name.c_str(), 0) != 0) {
-      throw Error(name + " is not compatible with " + "the real-time mixer");
-    }
+    if (IsListedNotCompatible(name)) throw Error(name + " is not compatible with " + "the real-time mixer");
 
     CopyName(session->device_name, name);
-    const char* section = session->device_name;
-    session->remix = ReadMixerSetting(section, "Remix", remix) == 2 ? RemixRoutine::Reschedule : RemixRoutine::Remix;
-    session->position_source = static_cast<uint8_t>(ReadMixerSetting(section, "GoodWavePos", good_wave_pos) & 0xFF);
-    int32_t blocks = ReadMixerSetting(section, "WaveBlocks", wave_blocks);
-    session->block_count = blocks < 2 ? 2 : blocks > 6 ? 6 : blocks;
+    ReadDeviceSettings(*session, defaults);
 
     if (config != nullptr && (config->flags & CONFIG_STEREO) && config->channels > 1 && info.channels > 1) {
       session->format.channels = 2;
       session->format.block_align = 2;
     }
 
-    int32_t code = ReadMixerSetting(section, "SamplesPerSec", rate);
-    if (config != nullptr && (config->flags & CONFIG_RATE) &&
-        (config->rate_code == 11 || config->rate_code == 22 || config->rate_code == 44)) {
-      code = config->rate_code;
-    }
-    session->format.samples_per_sec = code == 22 ? 22050 : code == 44 ? 44100 : 11025;
+    int32_t code = ReadRateCode(*session, defaults);
+    if (config != nullptr && (config->flags & CONFIG_RATE) && IsRateCode(config->rate_code)) code = config->rate_code;
+    session->format.samples_per_sec = RateOfCode(code);
     session->format.avg_bytes_per_sec = session->format.channels * session->format.samples_per_sec;
-    session->block_length = ReadBlockLength(block_length, session->format);
+    session->block_length = ReadBlockLength(defaults.block_length, session->format);
   } catch (...) {
     DiscardSession(session);
     throw;
@@ -125,16 +110,16 @@ void OpenDevice() {
   Session* session = g_mixer.current;
   if (session->device != nullptr) return;
 
-  session->callback_window = platform::CreateReceiver(CallbackWindowProc);
-  if (session->callback_window == 0) throw Error("Failed to create callback window");
+  session->receiver = platform::CreateReceiver(OnDeviceMessage);
 
   platform::AudioDevice* device = nullptr;
+  // The low 16 bits of the result decide: 0 is success, anything else is reported.
   const uint32_t result = platform::ResultCode(
-      platform::CurrentAudioOutput().Open(session->device_number, session->format, session->callback_window, &device));
-  if ((result & 0xFFFF) != 0) {
-    platform::DestroyReceiver(session->callback_window);
-    session->callback_window = 0;
-    throw Error("Failed to open waveform output device #" + std::to_string(result & 0xFFFF));
+      platform::CurrentAudioOutput().Open(session->device_number, session->format, session->receiver, &device)) & 0xFFFF;
+  if (result != 0) {
+    platform::DestroyReceiver(session->receiver);
+    session->receiver = 0;
+    throw Error("Failed to open waveform output device #" + std::to_string(result));
   }
   session->device = device;
 
@@ -143,8 +128,8 @@ void OpenDevice() {
   } catch (...) {
     platform::CurrentAudioOutput().Close(device);
     session->device = nullptr;
-    platform::DestroyReceiver(session->callback_window);
-    session->callback_window = 0;
+    platform::DestroyReceiver(session->receiver);
+    session->receiver = 0;
     throw;
   }
 }
@@ -157,8 +142,8 @@ void CloseDevice() {
   FreeBlocks(session->device);
   platform::CurrentAudioOutput().Close(session->device);
   session->device = nullptr;
-  platform::DestroyReceiver(session->callback_window);
-  session->callback_window = 0;
+  platform::DestroyReceiver(session->receiver);
+  session->receiver = 0;
 }
 
 void Activate(Session* handle, bool activate) {
@@ -178,7 +163,6 @@ void Activate(Session* handle, bool activate) {
     throw Error("Resource is already allocated to a process");
   }
   g_mixer.device_owner = session;
-  // No simple sound player runs beside the mixer here, so nothing holds the device.
   try {
     OpenDevice();
   } catch (...) {

@@ -1,34 +1,75 @@
-// The mixer's settings file "mixer.ini" and the preparation every session
-// start performs first. Loop thread only.
+// The mixer's settings file "mixer.ini": read afresh at every session start,
+// never written; a missing file or key gives the default. Loop thread only.
 #include "mixer/mixer_internal.h"
-#include "platform/paths.h"
 #include "platform/ini_file.h"
+#include "platform/paths.h"
 
 namespace mixer {
+
+namespace {
+
+constexpr char kGeneral[] = "general";
+constexpr char kDefault[] = "default";  // the defaults of every device section
+constexpr char kNotCompatible[] = "not compatible";  // keys: device names; non-zero refuses the device
+
+constexpr int32_t kRemixReschedule = 2;        // the "Remix" value that selects Reschedule
+constexpr int32_t kDefaultBlocks = 3;
+constexpr int32_t kFallbackLengthMask = 0xFFFC;  // a multiple of 4, and only the low 16 bits count
+
+int32_t Hold(int32_t value, int32_t low, int32_t high) { return value < low ? low : value > high ? high : value; }
+
+}  // namespace
 
 int32_t ReadMixerSetting(const char* section, const char* key, int32_t default_value) {
   // The file sits in the program's folder under exactly this name.
   return platform::ReadIniInt(section, key, default_value, platform::ProgramFolder() + "mixer.ini");
 }
 
-void RegisterMixerClass() {
-  ReadMixerSetting("general", "debug", 0);  // read as always; nothing depends on it
-  // The callback receiver needs no class registered beforehand on this
-  // platform, so there is nothing here that can fail.
-  for (int i = 0; i < kNodeCount; ++i) {
-    g_mixer.pool[i] = PlayNode{};
-    g_mixer.pool[i].next = i + 1 < kNodeCount ? &g_mixer.pool[i + 1] : nullptr;
-  }
-  g_mixer.free_nodes = &g_mixer.pool[0];
+DefaultSettings ReadDefaultSettings() {
+  DefaultSettings d;
+  d.remix = ReadMixerSetting(kDefault, "Remix", 1);
+  d.position_source = ReadMixerSetting(kDefault, "GoodWavePos", 0);
+  d.blocks = ReadMixerSetting(kDefault, "WaveBlocks", kDefaultBlocks);
+  d.block_length = ReadMixerSetting(kDefault, "WaveBlockLen", 0) & kFallbackLengthMask;
+  d.rate_code = ReadMixerSetting(kDefault, "SamplesPerSec", kRateCode11k);
+  return d;
+}
+
+int32_t ReadDeviceNumber(uint32_t device_count) {
+  const int32_t number = ReadMixerSetting(kGeneral, "WaveOutDevice", 0);
+  // A negative number is passed on as it is.
+  return static_cast<int64_t>(number) >= static_cast<int64_t>(device_count) ? platform::kDefaultDevice : number;
+}
+
+bool IsListedNotCompatible(const std::string& device_name) {
+  return ReadMixerSetting(kNotCompatible, device_name.c_str(), 0) != 0;
+}
+
+void ReadDeviceSettings(Session& session, const DefaultSettings& defaults) {
+  const char* section = session.device_name;
+  session.remix =
+      ReadMixerSetting(section, "Remix", defaults.remix) == kRemixReschedule ? RemixRoutine::Reschedule : RemixRoutine::Remix;
+  session.position_source = static_cast<uint8_t>(ReadMixerSetting(section, "GoodWavePos", defaults.position_source));
+  session.block_count = Hold(ReadMixerSetting(section, "WaveBlocks", defaults.blocks), kMinBlocksInUse, kBlockCount);
+}
+
+int32_t ReadRateCode(const Session& session, const DefaultSettings& defaults) {
+  return ReadMixerSetting(session.device_name, "SamplesPerSec", defaults.rate_code);
+}
+
+bool IsRateCode(int32_t code) { return code == kRateCode11k || code == kRateCode22k || code == kRateCode44k; }
+
+uint32_t RateOfCode(int32_t code) {
+  return code == kRateCode22k ? 2 * kBaseRate : code == kRateCode44k ? 4 * kBaseRate : kBaseRate;
 }
 
 int32_t ReadBlockLength(int32_t fallback, const platform::PcmWaveFormat& format) {
-  auto hold = [](int32_t length) { return length < 512 ? 512 : length > 4096 ? 4096 : length; };
+  // Only the "default" fallback is rounded down to a multiple of 4.
   const int32_t length = ReadMixerSetting(g_mixer.current->device_name, "WaveBlockLen", 0);
-  if (length != 0) return hold(length);
-  if (fallback != 0) return hold(fallback);
-  const int32_t scaled = 2048 * static_cast<int32_t>(format.samples_per_sec / 11025);
-  return scaled > 4096 ? 4096 : scaled;
+  if (length != 0) return Hold(length, kMinBlockLength, kBlockBytes);
+  if (fallback != 0) return Hold(fallback, kMinBlockLength, kBlockBytes);
+  const int32_t scaled = kBaseBlockLength * static_cast<int32_t>(format.samples_per_sec / kBaseRate);
+  return scaled > kBlockBytes ? kBlockBytes : scaled;
 }
 
 }  // namespace mixer

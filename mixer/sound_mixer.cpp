@@ -1,17 +1,15 @@
 // The sound component: a thin owner of one mixing session. Loop thread only.
 #include "mixer/sound_mixer.h"
 
+#include "mixer/mixer_internal.h"
+
 namespace mixer {
 
 SoundMixer::SoundMixer() {
-  InitConfig config{};
-  config.size = 10;
-  config.flags = 0;
-  config.channels = 0;
-  config.rate_code = 0;
+  // A configuration that asks for nothing: the settings file decides.
+  const InitConfig config{};
   session_ = StartSession(&config);
-  if (session_ == nullptr) throw Error("Initialization failed (mixer::StartSession)");
-  play_request_.size = 24;
+  play_request_.size = kPlayRequestSize;
   play_request_.session = session_;
 }
 
@@ -19,40 +17,37 @@ SoundMixer::~SoundMixer() {
   // A destructor must not throw; the session is ended whatever the steps
   // before it report.
   try {
-    SetChannels(0);
+    SetChannels(kNoChannels);
   } catch (const Error&) {
   }
   try {
     SetActivated(false);
   } catch (const Error&) {
   }
-  if (session_ != nullptr) {
-    try {
-      EndSession(session_);
-    } catch (const Error&) {
-    }
+  try {
+    EndSession(session_);
+  } catch (const Error&) {
   }
 }
 
 void SoundMixer::SetActivated(bool value) {
   if (value == activated_) return;
-  // No form designer exists at run time, so the device is always involved.
   Activate(session_, value);
   activated_ = value;
 }
 
 void SoundMixer::SetChannels(uint8_t mask) {
   if (mask == channels_) return;
-  if (mask == 255) {
+  if (mask == kAllChannels) {
     ClaimChannel(session_, 0, CHANNEL_ALL);
-  } else if (mask == 0) {
+  } else if (mask == kNoChannels) {
     ReleaseChannel(session_, 0, CHANNEL_ALL);
   } else {
     // Written with one mask of changed bits: GCC 12.2 at -O2 miscompiles the
     // plainer comparison of the two bits as booleans (it skipped every
     // channel whose stored bit was 0).
     const unsigned changed = static_cast<unsigned>(mask ^ channels_);
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < kChannelCount; ++i) {
       const unsigned bit = 1u << i;
       if ((changed & bit) == 0) continue;
       if ((mask & bit) != 0) {
@@ -69,8 +64,8 @@ LoadedWave* SoundMixer::LoadWave(const std::string& file_name) {
   return mixer::LoadWave(session_, file_name.c_str(), 0, LOAD_FROM_FILE);
 }
 
-void SoundMixer::PlayWave(int32_t channel, LoadedWave* wave, platform::ReceiverHandle notify,
-                        uint32_t flags, uint16_t loops) {
+void SoundMixer::PlayWave(int32_t channel, LoadedWave* wave, platform::ReceiverHandle notify, uint32_t flags,
+                          uint16_t loops) {
   play_request_.channel = channel;
   play_request_.wave = wave;
   play_request_.notify = notify;

@@ -1,9 +1,10 @@
 #pragma once
-// SoundMixer: one mixing session at the disposal of the form that holds it.
-// Constructing it starts the session; setting Activated takes or gives up the
-// wave output device, setting Channels opens and closes channels; LoadWave,
-// PlayWave and ReleaseWave are what the form's code calls. It catches
-// nothing: every mixer failure reaches the caller as a mixer::Error.
+// SoundMixer: one mixing session at the disposal of the window that holds
+// it. Constructing it starts the session; setting Activated takes or gives up
+// the wave output device, setting Channels opens and closes channels;
+// LoadWave, PlayWave and ReleaseWave are what the window's code calls. It
+// catches nothing: every failure of the mixer (mixer/mixer.h lists them per
+// call) reaches the caller as a mixer::Error.
 //
 // Thread rules: loop thread only, like the mixer. A program holds at most one
 // at a time (a second raises "Session already initialized").
@@ -15,35 +16,46 @@
 
 namespace mixer {
 
+constexpr uint8_t kNoChannels = 0;
+constexpr uint8_t kAllChannels = 0xFF;
+
 class SoundMixer {
  public:
   // Starts the session (the settings file alone decides the format); takes
-  // neither the device nor any channel.
+  // neither the device nor any channel. Raises what StartSession raises.
   SoundMixer();
   // Closes every channel (queued sounds are dropped), gives up the device and
-  // ends the session.
+  // ends the session; raises nothing.
   ~SoundMixer();
   SoundMixer(const SoundMixer&) = delete;
   SoundMixer& operator=(const SoundMixer&) = delete;
 
   bool Activated() const { return activated_; }
-  // Takes (true) or gives up (false) the device; on failure the stored value stays.
+  // Takes (true: the first blocks are written) or gives up (false: a device
+  // reset) the device, through Activate; the same value again does nothing.
+  // On failure the stored value stays.
   void SetActivated(bool value);
 
   uint8_t Channels() const { return channels_; }
-  // Bit i set: channel i open. 255 opens every channel, 0 closes every one;
-  // other masks open and close the channels whose bit changes.
+  // Bit i set: channel i open. kAllChannels opens every channel, kNoChannels
+  // closes every one (their queued plays are dropped, without a remix); other
+  // masks open and close the channels whose bit changes. A failure part way
+  // leaves the channels changed before it as they are, and the stored mask
+  // as it was.
   void SetChannels(uint8_t mask);
 
-  // Reads a wave file and converts it to the mixing format.
+  // Reads a wave file and converts it to the mixing format; raises what
+  // LoadWave raises, "Failed to open wave file <name>" for a missing file.
   LoadedWave* LoadWave(const std::string& file_name);
-  // Queues the wave on a channel (0..7). `notify` (0: none) receives
-  // kEndOfPlayMessage when the play has been heard to its end. Flags are
-  // PLAY_*; loops 0 plays once, n plays n + 1 times, kLoopForever repeats.
-  // With PLAY_ANY_CHANNEL the chosen channel is in LastChannel() afterwards.
+  // Queues the wave on a channel (0..7), which may set off a refill or a
+  // remix (see Play). `notify` (0: none) receives kEndOfPlayMessage when the
+  // play has been heard to its end. Flags are PLAY_*; loops 0 plays once, n
+  // plays n + 1 times, kLoopForever repeats. With PLAY_ANY_CHANNEL the chosen
+  // channel is in LastChannel() afterwards.
   void PlayWave(int32_t channel, LoadedWave* wave, platform::ReceiverHandle notify, uint32_t flags,
                 uint16_t loops);
   int32_t LastChannel() const { return play_request_.channel; }
+  // Takes the wave out of every queue and frees it (see ReleaseWave).
   void ReleaseWave(LoadedWave* wave);
 
   Session* SessionHandle() const { return session_; }
@@ -52,7 +64,7 @@ class SoundMixer {
   PlayRequest play_request_{};  // reused by every PlayWave; size and session set once
   Session* session_ = nullptr;
   bool activated_ = false;
-  uint8_t channels_ = 0;
+  uint8_t channels_ = kNoChannels;
 };
 
 }  // namespace mixer

@@ -12,8 +12,8 @@ using Millis = int64_t;
 // 0 lies in the far past.
 Millis Now();
 
-// The mixer's 32-bit millisecond clock: Now() cut to 32 bits.
-uint32_t TimeGetTime();
+// The mixer's 32-bit millisecond clock: Now() cut to 32 bits, so it wraps.
+uint32_t Now32();
 
 // While alive, Now() reads this clock instead of the system's.
 // Only one may be alive at a time. Not thread-safe: tests drive it from the

@@ -10,8 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   static constexpr std::string_view kSections[] = {"general", "default", "not compatible", "Virtual Wave Out"};
-  static constexpr std::string_view kKeys[] = {"debug",       "WaveOutDevice", "Remix",           "GoodWavePos",
-                                               "WaveBlocks",  "WaveBlockLen",  "SamplesPerSec",   "Unknown Device"};
+  static constexpr std::string_view kKeys[] = {"WaveOutDevice", "Remix",         "GoodWavePos",   "WaveBlocks",
+                                               "WaveBlockLen",  "SamplesPerSec", "Unknown Device"};
   for (std::string_view section : kSections) {
     for (std::string_view key : kKeys) platform::IniIntFromText(text, section, key, 0);
   }

@@ -67,7 +67,7 @@ TEST_F(PumpTest, OneSourceIsCopiedUnchangedAndTheRestOfTheBlockIsSilence) {
   // Nothing is left to mix: no block written, every block free again.
   EXPECT_EQ(device.QueuedBlocks(), 0);
   EXPECT_EQ(g_mixer.queue_head, nullptr);
-  for (int i = 0; i < session->block_count; ++i) EXPECT_EQ(g_mixer.blocks[i]->free, 1) << i;
+  for (int i = 0; i < session->block_count; ++i) EXPECT_TRUE(g_mixer.blocks[i]->free) << i;
 }
 
 TEST_F(PumpTest, APlayStartingInsideABlockIsPrecededBySilence) {
@@ -261,7 +261,7 @@ TEST_F(PumpTest, RemixWithNothingLeftWritesNoBlock) {
   ClearChannel(session, 0, 0);
   EXPECT_EQ(device.QueuedBlocks(), 0);
   EXPECT_EQ(g_mixer.queue_head, nullptr);
-  for (int i = 0; i < session->block_count; ++i) EXPECT_EQ(g_mixer.blocks[i]->free, 1) << i;
+  for (int i = 0; i < session->block_count; ++i) EXPECT_TRUE(g_mixer.blocks[i]->free) << i;
   EXPECT_FALSE(device.IsPaused());
 }
 
@@ -325,7 +325,7 @@ TEST_F(PumpTest, FailedWriteFreesTheBlockAndKeepsTheDeviceRunning) {
     EXPECT_STREQ(e.what(), "Failed to write block to device");
   }
   EXPECT_EQ(g_mixer.queue_head, nullptr);
-  for (int i = 0; i < session->block_count; ++i) EXPECT_EQ(g_mixer.blocks[i]->free, 1) << i;
+  for (int i = 0; i < session->block_count; ++i) EXPECT_TRUE(g_mixer.blocks[i]->free) << i;
   EXPECT_FALSE(device.IsPaused());
 }
 

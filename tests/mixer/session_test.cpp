@@ -143,12 +143,12 @@ TEST_F(SessionTest, ActivationTakesTheDeviceOnceAndGivesItUp) {
   EXPECT_TRUE(s->active);
   EXPECT_TRUE(device_.IsOpen());
   EXPECT_EQ(g_mixer.device_owner, s);
-  EXPECT_NE(s->callback_window, 0u);
+  EXPECT_NE(s->receiver, 0u);
   const platform::AudioDevice* handle = s->device;
-  const platform::ReceiverHandle window = s->callback_window;
+  const platform::ReceiverHandle receiver = s->receiver;
   Activate(s, true);  // the owner again: no reopening
   EXPECT_EQ(s->device, handle);
-  EXPECT_EQ(s->callback_window, window);
+  EXPECT_EQ(s->receiver, receiver);
   EXPECT_EQ(device_.OpenFormat().samples_per_sec, 11025u);
 
   // Another session holding the device (one cannot be made here: only one
@@ -167,7 +167,7 @@ TEST_F(SessionTest, ActivationTakesTheDeviceOnceAndGivesItUp) {
   EXPECT_FALSE(s->active);
   EXPECT_FALSE(device_.IsOpen());
   EXPECT_EQ(s->device, nullptr);
-  EXPECT_EQ(s->callback_window, 0u);
+  EXPECT_EQ(s->receiver, 0u);
   EXPECT_EQ(g_mixer.device_owner, nullptr);
   for (OutputBlock* block : g_mixer.blocks) EXPECT_EQ(block, nullptr);
 }
@@ -179,7 +179,7 @@ TEST_F(SessionTest, AFailedActivationUndoesItsStepsAndMayBeTriedAgain) {
   EXPECT_EQ(ErrorOf([&] { Activate(s, true); }), "Failed to open waveform output device #4");
   EXPECT_EQ(g_mixer.device_owner, nullptr);
   EXPECT_FALSE(s->active);
-  EXPECT_EQ(s->callback_window, 0u);
+  EXPECT_EQ(s->receiver, 0u);
   EXPECT_EQ(s->device, nullptr);
 
   device_.open_result = platform::AudioResult::Ok;
@@ -188,7 +188,7 @@ TEST_F(SessionTest, AFailedActivationUndoesItsStepsAndMayBeTriedAgain) {
   EXPECT_EQ(g_mixer.device_owner, nullptr);
   EXPECT_FALSE(device_.IsOpen());
   EXPECT_EQ(s->device, nullptr);
-  EXPECT_EQ(s->callback_window, 0u);
+  EXPECT_EQ(s->receiver, 0u);
   for (OutputBlock* block : g_mixer.blocks) EXPECT_EQ(block, nullptr);
 
   device_.prepare_result = platform::AudioResult::Ok;

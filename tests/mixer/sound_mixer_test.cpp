@@ -19,7 +19,7 @@ std::vector<bool> OpenChannels() {
   return std::vector<bool>(s->channel_open.begin(), s->channel_open.end());
 }
 
-TEST_F(SoundMixerTest, TheFormsPropertiesOpenTheDeviceAndSixChannels) {
+TEST_F(SoundMixerTest, TheGamesSettingsOpenTheDeviceAndSixChannels) {
   SoundMixer mix;
   EXPECT_FALSE(mix.Activated());
   EXPECT_EQ(mix.Channels(), 0);
