@@ -17,6 +17,7 @@
 #include "mixer/mixer_internal.h"
 #include "platform/paths.h"
 #include "platform/riff.h"
+#include "tests/support/riff_bytes.h"
 
 namespace {
 
@@ -27,32 +28,9 @@ std::vector<uint8_t> OneSecondWave() {
     const double t = static_cast<double>(i) / kRate;
     const int16_t left = static_cast<int16_t>(12000 * std::sin(2 * M_PI * 440 * t));
     const int16_t right = static_cast<int16_t>(9000 * std::sin(2 * M_PI * 660 * t));
-    for (int16_t v : {left, right}) {
-      data.push_back(static_cast<uint8_t>(v));
-      data.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
-    }
+    for (int16_t v : {left, right}) support::PutLe16(data, static_cast<uint16_t>(v));
   }
-  auto put32 = [](std::vector<uint8_t>& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  };
-  auto put16 = [](std::vector<uint8_t>& b, uint16_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-  };
-  std::vector<uint8_t> b = {'R', 'I', 'F', 'F'};
-  put32(b, static_cast<uint32_t>(4 + 24 + 8 + data.size()));
-  for (char c : std::string("WAVEfmt ")) b.push_back(static_cast<uint8_t>(c));
-  put32(b, 16);
-  put16(b, 1);
-  put16(b, 2);
-  put32(b, kRate);
-  put32(b, kRate * 4);
-  put16(b, 4);
-  put16(b, 16);
-  for (char c : std::string("data")) b.push_back(static_cast<uint8_t>(c));
-  put32(b, static_cast<uint32_t>(data.size()));
-  b.insert(b.end(), data.begin(), data.end());
-  return b;
+  return support::WaveFileBytes(2, kRate, 16, data);
 }
 
 const std::vector<uint8_t>& File() {

@@ -5,14 +5,15 @@
 #include <algorithm>
 #include <functional>
 
-#include "mix_fixture.h"
-#include "error_of.h"
+#include "support/error_message.h"
+#include "support/mixer_fixture.h"
 
 namespace mixer {
 
 namespace {
 
-using ChannelsTest = MixFixture;
+using support::MessageOf;
+using ChannelsTest = MixerFixture;
 
 std::vector<bool> OpenChannels(const Session* s) {
   return std::vector<bool>(s->channel_open.begin(), s->channel_open.end());
@@ -59,7 +60,7 @@ TEST_F(ChannelsTest, ChannelOperationsRefuseBadArguments) {
       {"null session", [&] { ClaimChannel(nullptr, 0, CHANNEL_ALL); }, "Invalid Session handle"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ErrorOf(c.call), c.message) << c.what;
+    EXPECT_EQ(MessageOf<Error>(c.call), c.message) << c.what;
     EXPECT_EQ(OpenChannels(session), std::vector<bool>({1, 0, 0, 0, 0, 0, 0, 0})) << c.what;
     EXPECT_EQ(session->open_channels, 1) << c.what;
   }
@@ -72,30 +73,30 @@ TEST_F(ChannelsTest, PlayRefusalsComeInOrder) {
   r.session = session;
   r.wave = &w->wave;
 
-  EXPECT_EQ(ErrorOf([&] { mixer::Play(nullptr); }), "nil parameters pointer passed to mixer::Play");
+  EXPECT_EQ(MessageOf<Error>([&] { mixer::Play(nullptr); }), "nil parameters pointer passed to mixer::Play");
   PlayRequest bad = r;
   bad.session = nullptr;
-  EXPECT_EQ(ErrorOf([&] { mixer::Play(&bad); }), "Invalid Session handle");
+  EXPECT_EQ(MessageOf<Error>([&] { mixer::Play(&bad); }), "Invalid Session handle");
   bad = r;
   bad.wave = nullptr;
-  EXPECT_EQ(ErrorOf([&] { mixer::Play(&bad); }), "nil wave pointer passed to mixer::Play!");
-  EXPECT_EQ(ErrorOf([&] { mixer::Play(&r); }),
+  EXPECT_EQ(MessageOf<Error>([&] { mixer::Play(&bad); }), "nil wave pointer passed to mixer::Play!");
+  EXPECT_EQ(MessageOf<Error>([&] { mixer::Play(&r); }),
             "Wave device not allocated, call mixer::Activate(session, true)");
   Activate(session, true);
-  EXPECT_EQ(ErrorOf([&] { mixer::Play(&r); }), "You must open a channel before you can play a wave");
+  EXPECT_EQ(MessageOf<Error>([&] { mixer::Play(&r); }), "You must open a channel before you can play a wave");
   ClaimChannel(session, 0, CHANNEL_ONE);
   EXPECT_EQ(session->play_counter, 0u);
 
   // A channel outside 0..7 is refused before the counter moves.
   for (int32_t channel : {8, -1, 1000}) {
     r.channel = channel;
-    EXPECT_EQ(ErrorOf([&] { mixer::Play(&r); }), "Invalid channel number") << channel;
+    EXPECT_EQ(MessageOf<Error>([&] { mixer::Play(&r); }), "Invalid channel number") << channel;
   }
   EXPECT_EQ(session->play_counter, 0u);
 
   // A closed channel is refused after its stamp was taken.
   r.channel = 4;
-  EXPECT_EQ(ErrorOf([&] { mixer::Play(&r); }), "The specified channel was not open");
+  EXPECT_EQ(MessageOf<Error>([&] { mixer::Play(&r); }), "The specified channel was not open");
   EXPECT_EQ(session->play_counter, 1u);
   EXPECT_EQ(session->channel_stamp[4], 1u);
   EXPECT_EQ(FreeNodes(), kNodeCount);
@@ -107,7 +108,7 @@ TEST_F(ChannelsTest, TheHundredthPlayFindsNoNode) {
   auto w = PatternWave(1000);
   for (int i = 0; i < kNodeCount; ++i) Play(i % 2, *w);
   EXPECT_EQ(FreeNodes(), 0);
-  EXPECT_EQ(ErrorOf([&] { Play(1, *w); }), "Not enough memory");
+  EXPECT_EQ(MessageOf<Error>([&] { Play(1, *w); }), "Not enough memory");
   EXPECT_EQ(session->play_counter, 100u);
   EXPECT_EQ(session->channel_stamp[1], 100u);
   // The queues are intact: 50 and 49 plays, each starting where the one

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "mixer/mixer_internal.h"
+#include "support/error_message.h"
 
 namespace mixer {
 
 namespace {
 
 using platform::PcmWaveFormat;
+using support::MessageOf;
 
 PcmWaveFormat Format(uint16_t channels, uint32_t rate, uint16_t bits) {
   const uint16_t align = static_cast<uint16_t>(channels * bits / 8);
@@ -44,12 +46,9 @@ TEST(ConvertBits, OnlyEightAndSixteenBitsAreRead) {
   for (uint16_t bits : {24, 32, 4, 0}) {
     auto* data = new uint8_t[6]{};
     uint32_t length = 6;
-    try {
-      ConvertBits(kDefault, Format(1, 11025, bits), data, &length);
-      ADD_FAILURE() << bits << " bits accepted";
-    } catch (const Error& e) {
-      EXPECT_STREQ(e.what(), "File format not supported") << bits;
-    }
+    EXPECT_EQ(MessageOf<Error>([&] { ConvertBits(kDefault, Format(1, 11025, bits), data, &length); }),
+              "File format not supported")
+        << bits;
   }
 }
 
@@ -110,14 +109,9 @@ TEST(ConvertRate, ImpossibleRatesAreRefusedWithoutDividingByZeroOrWrapping) {
   // count, refused as memory that cannot be had.
   data = new uint8_t[65536]{};
   length = 65536;
-  try {
-    ConvertRate(Format(1, 44100, 8), Format(1, 1, 8), data, &length);
-    ADD_FAILURE() << "no error";
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(),
-                 "Unable to allocate memory for waveform data.  Try making more memory available by closing other "
-                 "applications.");
-  }
+  EXPECT_EQ(MessageOf<Error>([&] { ConvertRate(Format(1, 44100, 8), Format(1, 1, 8), data, &length); }),
+            "Unable to allocate memory for waveform data.  Try making more memory available by closing other "
+            "applications.");
 }
 
 TEST(ConvertFormat, SameFormatReturnsTheSameBlock) {

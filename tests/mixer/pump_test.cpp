@@ -2,7 +2,8 @@
 // clock, retirement of finished plays and the two remix routines.
 #include <gtest/gtest.h>
 
-#include "mix_fixture.h"
+#include "support/error_message.h"
+#include "support/mixer_fixture.h"
 
 namespace mixer {
 
@@ -20,7 +21,8 @@ Bytes Join(std::initializer_list<Bytes> parts) {
   return all;
 }
 
-using PumpTest = MixFixture;
+using support::MessageOf;
+using PumpTest = MixerFixture;
 
 TEST_F(PumpTest, TwoSourcesAreSummedAroundSilenceAndClipped) {
   struct Case {
@@ -318,12 +320,7 @@ TEST_F(PumpTest, FailedWriteFreesTheBlockAndKeepsTheDeviceRunning) {
   Start();
   auto w = PatternWave(1000);
   device.write_result = platform::AudioResult::NoMemory;
-  try {
-    Play(0, *w);
-    FAIL() << "no error";
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "Failed to write block to device");
-  }
+  EXPECT_EQ(MessageOf<Error>([&] { Play(0, *w); }), "Failed to write block to device");
   EXPECT_EQ(g_mixer.queue_head, nullptr);
   for (int i = 0; i < session->block_count; ++i) EXPECT_TRUE(g_mixer.blocks[i]->free) << i;
   EXPECT_FALSE(device.IsPaused());
@@ -332,12 +329,7 @@ TEST_F(PumpTest, FailedWriteFreesTheBlockAndKeepsTheDeviceRunning) {
 TEST_F(PumpTest, PreparationFailureFreesEveryBlock) {
   device.prepare_result = platform::AudioResult::NoMemory;
   session = StartSession();
-  try {
-    Activate(session, true);
-    FAIL() << "no error";
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "Unable to prepare wave header #7");
-  }
+  EXPECT_EQ(MessageOf<Error>([&] { Activate(session, true); }), "Unable to prepare wave header #7");
   for (OutputBlock* b : g_mixer.blocks) EXPECT_EQ(b, nullptr);
   EXPECT_FALSE(device.IsOpen());
 }

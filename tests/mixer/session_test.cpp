@@ -1,66 +1,32 @@
 // The session's life: one session at a time, handle checks, taking and giving
 // up the device, and ending with plays still queued.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "mixer/mixer_internal.h"
-#include "error_of.h"
-#include "platform/messages.h"
-#include "platform/paths.h"
 #include "platform/riff.h"
+#include "support/error_message.h"
+#include "support/mixer_fixture.h"
+#include "support/riff_bytes.h"
 
 namespace mixer {
 
 namespace {
 
-namespace fs = std::filesystem;
+using support::MessageOf;
 
 // An 8-bit mono 11025 Hz wave whose byte i is i % 251, loaded from memory.
 LoadedWave* LoadRamp(Session* session, uint32_t length) {
-  std::vector<uint8_t> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                            1,   0,   1,   0,   0x11, 0x2B, 0, 0, 0x11, 0x2B, 0, 0, 1, 0, 8, 0, 'd', 'a', 't', 'a'};
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(length >> (8 * i)));
-  for (uint32_t i = 0; i < length; ++i) b.push_back(static_cast<uint8_t>(i % 251));
-  const uint32_t riff = static_cast<uint32_t>(b.size() - 8);
-  for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<uint8_t>(riff >> (8 * i));
-  const platform::MemoryFile file{b.data(), static_cast<uint32_t>(b.size())};
+  support::Bytes ramp(length);
+  for (uint32_t i = 0; i < length; ++i) ramp[i] = static_cast<uint8_t>(i % 251);
+  const support::Bytes bytes = support::WaveFileBytes(1, 11025, 8, ramp);
+  const platform::MemoryFile file{bytes.data(), static_cast<uint32_t>(bytes.size())};
   return LoadWave(session, &file, 0, LOAD_FROM_MEMORY);
 }
 
-class SessionTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    platform::SetAudioOutput(&device_);
-    folder_ = fs::temp_directory_path() / ("session_test_" + std::to_string(::getpid()));
-    fs::create_directories(folder_);
-    platform::SetProgramFolder(folder_.string() + "/");
-  }
-  void TearDown() override {
-    if (g_mixer.session != nullptr) EndSession(g_mixer.session);
-    platform::DispatchPostedMessages();
-    platform::SetAudioOutput(nullptr);
-    fs::remove_all(folder_);
-  }
-  int FreeNodes() const {
-    int n = 0;
-    for (PlayNode* p = g_mixer.free_nodes; p != nullptr; p = p->next) ++n;
-    return n;
-  }
-  void ExpectNoSession() {
-    EXPECT_EQ(g_mixer.session, nullptr);
-    EXPECT_EQ(g_mixer.current, nullptr);
-    EXPECT_EQ(g_mixer.device_owner, nullptr);
-  }
-
-  platform::VirtualAudioOutput device_;
-  fs::path folder_;
-};
+using SessionTest = MixerFixture;
 
 TEST_F(SessionTest, HandlesAreCheckedBeforeAnythingIsRead) {
   Session* s = StartSession();
@@ -79,10 +45,10 @@ TEST_F(SessionTest, HandlesAreCheckedBeforeAnythingIsRead) {
   for (const auto& entry : operations) {
     const char* name = entry.first;
     const auto& operation = entry.second;
-    EXPECT_EQ(ErrorOf([&] { operation(nullptr); }), "Invalid Session handle") << name;
+    EXPECT_EQ(MessageOf<Error>([&] { operation(nullptr); }), "Invalid Session handle") << name;
     for (uint16_t* mark : {&s->first_mark, &s->second_mark}) {
       *mark = 0x5433;
-      EXPECT_EQ(ErrorOf([&] { operation(s); }), "Invalid Session handle") << name;
+      EXPECT_EQ(MessageOf<Error>([&] { operation(s); }), "Invalid Session handle") << name;
       *mark = kSessionMark;
     }
   }
@@ -90,7 +56,7 @@ TEST_F(SessionTest, HandlesAreCheckedBeforeAnythingIsRead) {
   ExpectNoSession();
   // The ended handle's record is freed; it is refused without being read.
   for (const auto& entry : operations) {
-    EXPECT_EQ(ErrorOf([&] { entry.second(s); }), "Invalid Session handle") << entry.first;
+    EXPECT_EQ(MessageOf<Error>([&] { entry.second(s); }), "Invalid Session handle") << entry.first;
   }
 }
 
@@ -104,7 +70,7 @@ TEST_F(SessionTest, ASecondSessionIsRefusedAndTheFirstKeepsItsState) {
   request.wave = wave;
   mixer::Play(&request);
 
-  EXPECT_EQ(ErrorOf([] { StartSession(); }), "Session already initialized");
+  EXPECT_EQ(MessageOf<Error>([] { StartSession(); }), "Session already initialized");
   EXPECT_EQ(g_mixer.session, s);
   EXPECT_EQ(g_mixer.current, s);
   EXPECT_TRUE(s->channel_open[0]);
@@ -115,18 +81,18 @@ TEST_F(SessionTest, ASecondSessionIsRefusedAndTheFirstKeepsItsState) {
 }
 
 TEST_F(SessionTest, FailedStartsLeaveNoSession) {
-  device_.device_count = 0;
-  EXPECT_EQ(ErrorOf([] { StartSession(); }), "No wave output devices available");
+  device.device_count = 0;
+  EXPECT_EQ(MessageOf<Error>([] { StartSession(); }), "No wave output devices available");
   ExpectNoSession();
 
-  device_.device_count = 1;
-  device_.info.synchronous = true;
-  EXPECT_EQ(ErrorOf([] { StartSession(); }),
+  device.device_count = 1;
+  device.info.synchronous = true;
+  EXPECT_EQ(MessageOf<Error>([] { StartSession(); }),
             "Virtual Wave Out is a syncronous (blocking) wave output device.  This will not permit audio to play "
             "while other applications are running");
   ExpectNoSession();
 
-  device_.info.synchronous = false;
+  device.info.synchronous = false;
   Session* s = StartSession();
   EXPECT_NE(s, nullptr);
   EXPECT_EQ(g_mixer.current, s);
@@ -137,11 +103,11 @@ TEST_F(SessionTest, ActivationTakesTheDeviceOnceAndGivesItUp) {
   Session* s = StartSession();
   Activate(s, false);  // inactive: nothing changes
   EXPECT_FALSE(s->active);
-  EXPECT_FALSE(device_.IsOpen());
+  EXPECT_FALSE(device.IsOpen());
 
   Activate(s, true);
   EXPECT_TRUE(s->active);
-  EXPECT_TRUE(device_.IsOpen());
+  EXPECT_TRUE(device.IsOpen());
   EXPECT_EQ(g_mixer.device_owner, s);
   EXPECT_NE(s->receiver, 0u);
   const platform::AudioDevice* handle = s->device;
@@ -149,23 +115,23 @@ TEST_F(SessionTest, ActivationTakesTheDeviceOnceAndGivesItUp) {
   Activate(s, true);  // the owner again: no reopening
   EXPECT_EQ(s->device, handle);
   EXPECT_EQ(s->receiver, receiver);
-  EXPECT_EQ(device_.OpenFormat().samples_per_sec, 11025u);
+  EXPECT_EQ(device.OpenFormat().samples_per_sec, 11025u);
 
   // Another session holding the device (one cannot be made here: only one
   // session exists at a time, so the owner is stood in for).
   Session other{};
   g_mixer.device_owner = &other;
   Activate(s, false);
-  EXPECT_FALSE(device_.IsOpen());
+  EXPECT_FALSE(device.IsOpen());
   EXPECT_EQ(g_mixer.device_owner, &other);  // not ours to clear
-  EXPECT_EQ(ErrorOf([&] { Activate(s, true); }), "Resource is already allocated to a process");
+  EXPECT_EQ(MessageOf<Error>([&] { Activate(s, true); }), "Resource is already allocated to a process");
   EXPECT_FALSE(s->active);
   g_mixer.device_owner = nullptr;
 
   Activate(s, true);
   Activate(s, false);
   EXPECT_FALSE(s->active);
-  EXPECT_FALSE(device_.IsOpen());
+  EXPECT_FALSE(device.IsOpen());
   EXPECT_EQ(s->device, nullptr);
   EXPECT_EQ(s->receiver, 0u);
   EXPECT_EQ(g_mixer.device_owner, nullptr);
@@ -175,30 +141,30 @@ TEST_F(SessionTest, ActivationTakesTheDeviceOnceAndGivesItUp) {
 TEST_F(SessionTest, AFailedActivationUndoesItsStepsAndMayBeTriedAgain) {
   Session* s = StartSession();
   // Only the low 16 bits of the code are reported.
-  device_.open_result = static_cast<platform::AudioResult>(platform::ResultCode(platform::AudioResult::DeviceBusy) | 0x10000);
-  EXPECT_EQ(ErrorOf([&] { Activate(s, true); }), "Failed to open waveform output device #4");
+  device.open_result = static_cast<platform::AudioResult>(platform::ResultCode(platform::AudioResult::DeviceBusy) | 0x10000);
+  EXPECT_EQ(MessageOf<Error>([&] { Activate(s, true); }), "Failed to open waveform output device #4");
   EXPECT_EQ(g_mixer.device_owner, nullptr);
   EXPECT_FALSE(s->active);
   EXPECT_EQ(s->receiver, 0u);
   EXPECT_EQ(s->device, nullptr);
 
-  device_.open_result = platform::AudioResult::Ok;
-  device_.prepare_result = platform::AudioResult::NoMemory;
-  EXPECT_EQ(ErrorOf([&] { Activate(s, true); }), "Unable to prepare wave header #7");
+  device.open_result = platform::AudioResult::Ok;
+  device.prepare_result = platform::AudioResult::NoMemory;
+  EXPECT_EQ(MessageOf<Error>([&] { Activate(s, true); }), "Unable to prepare wave header #7");
   EXPECT_EQ(g_mixer.device_owner, nullptr);
-  EXPECT_FALSE(device_.IsOpen());
+  EXPECT_FALSE(device.IsOpen());
   EXPECT_EQ(s->device, nullptr);
   EXPECT_EQ(s->receiver, 0u);
   for (OutputBlock* block : g_mixer.blocks) EXPECT_EQ(block, nullptr);
 
-  device_.prepare_result = platform::AudioResult::Ok;
+  device.prepare_result = platform::AudioResult::Ok;
   Activate(s, true);
   EXPECT_TRUE(s->active);
-  EXPECT_TRUE(device_.IsOpen());
+  EXPECT_TRUE(device.IsOpen());
 }
 
 TEST_F(SessionTest, ALoopingSoundResumesWhereItWasLastHeard) {
-  std::ofstream(folder_ / "mixer.ini") << "[default]\nGoodWavePos=1\n";  // the device's own position
+  WriteSettings("[default]\nGoodWavePos=1\n");  // the device's own position
   Session* s = StartSession();
   ClaimChannel(s, 0, CHANNEL_ONE);
   Activate(s, true);
@@ -209,14 +175,14 @@ TEST_F(SessionTest, ALoopingSoundResumesWhereItWasLastHeard) {
   request.loops = kLoopForever;
   mixer::Play(&request);
 
-  ASSERT_EQ(device_.Advance(500), 500u);
+  ASSERT_EQ(device.Advance(500), 500u);
   platform::DispatchPostedMessages();
-  ASSERT_EQ(device_.Played()[499], 499 % 300);
+  ASSERT_EQ(device.Played()[499], 499 % 300);
   Activate(s, false);
   EXPECT_EQ(s->mix_position, 500);
   Activate(s, true);
-  ASSERT_EQ(device_.Advance(10), 10u);
-  EXPECT_EQ(device_.Played(), (std::vector<uint8_t>{200, 201, 202, 203, 204, 205, 206, 207, 208, 209}));
+  ASSERT_EQ(device.Advance(10), 10u);
+  EXPECT_EQ(device.Played(), (std::vector<uint8_t>{200, 201, 202, 203, 204, 205, 206, 207, 208, 209}));
   ReleaseWave(s, wave);
 }
 
@@ -238,7 +204,7 @@ TEST_F(SessionTest, EndingWithPlaysQueuedAndHeldReturnsEverything) {
 
   EndSession(s);
   ExpectNoSession();
-  EXPECT_FALSE(device_.IsOpen());
+  EXPECT_FALSE(device.IsOpen());
   EXPECT_EQ(FreeNodes(), kNodeCount);
 
   // A new session starts clean; the wave outlives the session that loaded it.

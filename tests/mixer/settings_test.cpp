@@ -1,52 +1,33 @@
 // What "mixer.ini" makes of a session: defaults, clamps, the device section
 // and the refusal of listed devices.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "mixer/mixer_internal.h"
-#include "platform/paths.h"
+#include "support/error_message.h"
+#include "support/mixer_fixture.h"
 
 namespace mixer {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class SettingsTest : public ::testing::Test {
+class SettingsTest : public MixerFixture {
  protected:
-  void SetUp() override {
-    platform::SetAudioOutput(&device_);
-    folder_ = fs::temp_directory_path() / ("settings_test_" + std::to_string(::getpid()));
-    fs::create_directories(folder_);
-    platform::SetProgramFolder(folder_.string() + "/");
-  }
-  void TearDown() override {
-    if (g_mixer.session != nullptr) EndSession(g_mixer.session);
-    platform::SetAudioOutput(nullptr);
-    fs::remove_all(folder_);
-  }
   void Ini(const std::string& text, const char* name = "mixer.ini") {
-    fs::remove(folder_ / "mixer.ini");
-    fs::remove(folder_ / "MIXER.INI");
-    std::ofstream(folder_ / name) << text;
+    RemoveIni();
+    WriteSettings(text, name);
   }
+  void RemoveIni() {
+    std::filesystem::remove(ProgramFile("mixer.ini"));
+    std::filesystem::remove(ProgramFile("MIXER.INI"));
+  }
+  // The message of a refused start, which must leave no session behind.
   std::string InitError(const InitConfig* config = nullptr) {
-    try {
-      StartSession(config);
-    } catch (const Error& e) {
-      EXPECT_EQ(g_mixer.session, nullptr);
-      EXPECT_EQ(g_mixer.current, nullptr);
-      return e.what();
-    }
-    return "no error";
+    const std::string message = support::MessageOf<Error>([&] { StartSession(config); });
+    ExpectNoSession();
+    return message;
   }
-
-  platform::VirtualAudioOutput device_;
-  fs::path folder_;
 };
 
 struct Expected {
@@ -96,7 +77,7 @@ TEST_F(SettingsTest, FileValuesAreReadHeldAndDefaulted) {
     if (c.ini != nullptr) {
       Ini(c.ini);
     } else {
-      fs::remove(folder_ / "mixer.ini");
+      RemoveIni();
     }
     Session* s = StartSession();
     EXPECT_EQ(s->device_number, c.expected.device_number);
@@ -130,7 +111,7 @@ TEST_F(SettingsTest, ListedDevicesAreRefused) {
   EXPECT_EQ(InitError(), "Virtual Wave Out is not compatible with the real-time mixer");
 
   // An unreadable device goes by "Unknown Device", listed or not.
-  device_.describe_fails = true;
+  device.describe_fails = true;
   Ini("[not compatible]\nVirtual Wave Out=1\n");
   Session* s = StartSession();
   EXPECT_STREQ(s->device_name, "Unknown Device");
@@ -176,7 +157,7 @@ TEST_F(SettingsTest, TheCallersConfigurationChoosesStereoAndTheRate) {
   }
 
   // A mono device gives mono whatever is asked.
-  device_.info.channels = 1;
+  device.info.channels = 1;
   s = StartSession(&stereo);
   EXPECT_EQ(s->format.channels, 1);
 }

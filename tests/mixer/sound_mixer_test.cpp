@@ -6,13 +6,16 @@
 #include <fstream>
 #include <memory>
 
-#include "mix_fixture.h"
+#include "support/error_message.h"
+#include "support/mixer_fixture.h"
+#include "support/riff_bytes.h"
 
 namespace mixer {
 
 namespace {
 
-using SoundMixerTest = MixFixture;
+using support::MessageOf;
+using SoundMixerTest = MixerFixture;
 
 std::vector<bool> OpenChannels() {
   const Session* s = g_mixer.session;
@@ -63,12 +66,7 @@ TEST_F(SoundMixerTest, PlayWaveGoesThroughTheComponentsRequest) {
   Inbox inbox;
   auto w = ConstantWave(1000, 150);
 
-  try {
-    mix.PlayWave(6, &w->wave, 0, 0, 0);
-    FAIL() << "played on a closed channel";
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "The specified channel was not open");
-  }
+  EXPECT_EQ(MessageOf<Error>([&] { mix.PlayWave(6, &w->wave, 0, 0, 0); }), "The specified channel was not open");
   EXPECT_THROW(mix.PlayWave(0, nullptr, 0, 0, 0), Error);
 
   mix.PlayWave(0, &w->wave, inbox.handle, PLAY_ANY_CHANNEL, 1);
@@ -87,27 +85,15 @@ TEST_F(SoundMixerTest, LoadWaveReadsAFileAndReleaseWaveTakesItOut) {
   mix.SetChannels(63);
 
   const std::string missing = std::string(::testing::TempDir()) + "no-such-sound.wav";
-  try {
-    mix.LoadWave(missing);
-    FAIL() << "loaded a missing file";
-  } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), "Failed to open wave file " + missing);
-  }
+  EXPECT_EQ(MessageOf<Error>([&] { mix.LoadWave(missing); }), "Failed to open wave file " + missing);
 
   // 8-bit mono 11025 Hz: already in the mixing format.
   const std::string path = std::string(::testing::TempDir()) + "sound-mixer-tone.wav";
   {
-    std::ofstream f(path, std::ios::binary);
-    auto u16 = [&f](uint16_t v) { f.put(char(v & 0xFF)).put(char(v >> 8)); };
-    auto u32 = [&](uint32_t v) { u16(uint16_t(v & 0xFFFF)); u16(uint16_t(v >> 16)); };
-    f << "RIFF";
-    u32(36 + 300);
-    f << "WAVEfmt ";
-    u32(16);
-    u16(1), u16(1), u32(11025), u32(11025), u16(1), u16(8);
-    f << "data";
-    u32(300);
-    for (int i = 0; i < 300; ++i) f.put(char(60 + i % 100));
+    support::Bytes tone(300);
+    for (int i = 0; i < 300; ++i) tone[i] = static_cast<uint8_t>(60 + i % 100);
+    const support::Bytes file = support::WaveFileBytes(1, 11025, 8, tone);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
   }
   LoadedWave* wave = mix.LoadWave(path);
   ASSERT_NE(wave, nullptr);
@@ -128,12 +114,7 @@ TEST_F(SoundMixerTest, OneComponentAtATimeAndANewOneAfterTheFirstIsGone) {
     first.SetActivated(true);
     first.SetChannels(63);
     first.PlayWave(2, &w->wave, 0, 0, kLoopForever);
-    try {
-      SoundMixer second;
-      FAIL() << "a second session started";
-    } catch (const Error& e) {
-      EXPECT_STREQ(e.what(), "Session already initialized");
-    }
+    EXPECT_EQ(MessageOf<Error>([] { SoundMixer second; }), "Session already initialized");
     // The first is untouched, its play still queued.
     EXPECT_NE(g_mixer.session->channel_head[2], nullptr);
     EXPECT_TRUE(device.IsOpen());
@@ -153,12 +134,7 @@ TEST_F(SoundMixerTest, OneComponentAtATimeAndANewOneAfterTheFirstIsGone) {
 
 TEST_F(SoundMixerTest, NoDeviceFailsTheConstructor) {
   device.device_count = 0;
-  try {
-    SoundMixer mix;
-    FAIL() << "constructed without a device";
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "No wave output devices available");
-  }
+  EXPECT_EQ(MessageOf<Error>([] { SoundMixer mix; }), "No wave output devices available");
   EXPECT_EQ(g_mixer.session, nullptr);
 }
 

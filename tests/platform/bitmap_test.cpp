@@ -10,6 +10,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/error.h"
+#include "support/error_message.h"
 
 namespace platform {
 namespace {
@@ -124,26 +125,17 @@ TEST_F(BitmapFiles, BadFilesRaiseAMessageNamingTheFileAndTheFault) {
   b.SetPixel(1, 0, 0x123456);
   for (const auto& [name, bytes] : cases) {
     const std::string path = Write(name, bytes);
-    try {
-      b.LoadFromFile(path);
-      ADD_FAILURE() << name << " loaded";
-    } catch (const Exception& e) {
-      const std::string message = e.what();
-      EXPECT_NE(message.find(path), std::string::npos) << message;
-      EXPECT_GT(message.size(), path.size() + 25) << "no reason given: " << message;
-    }
+    const std::string message = support::MessageOf<Exception>([&] { b.LoadFromFile(path); });
+    EXPECT_NE(message.find(path), std::string::npos) << name << ": " << message;
+    EXPECT_GT(message.size(), path.size() + 25) << "no reason given: " << message;
     // A failed load leaves the picture as it was.
     EXPECT_EQ(b.Width(), 2);
     EXPECT_EQ(b.Pixel(1, 0), 0x123456u);
   }
   const std::string missing = (dir / "missing.bmp").string();
-  try {
-    b.LoadFromFile(missing);
-    ADD_FAILURE() << "a missing file loaded";
-  } catch (const Exception& e) {
-    EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
-    EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos) << e.what();
-  }
+  const std::string message = support::MessageOf<Exception>([&] { b.LoadFromFile(missing); });
+  EXPECT_NE(message.find(missing), std::string::npos) << message;
+  EXPECT_NE(message.find("No such file"), std::string::npos) << message;
 }
 
 TEST(Bitmap, EmptyAndResized) {

@@ -16,6 +16,7 @@
 
 #include "platform/error.h"
 #include "platform/paths.h"
+#include "support/error_message.h"
 #include "world/game_state.h"
 
 namespace fs = std::filesystem;
@@ -172,18 +173,13 @@ TEST_F(RecordFileTest, MalformedNumberNamesFileLineAndText) {
   for (const std::string& word : bad) {
     SCOPED_TRACE("line \"" + word + "\"");
     Write(RecordPath(), "head\r\n5\r\n\r\n" + word + " rest\r\n7\r\n");
-    try {
-      LoadRecord();
-      ADD_FAILURE() << "no error";
-    } catch (const platform::Exception& e) {
-      std::string message = e.what();
-      EXPECT_NE(message.find(RecordPath().filename().string()), std::string::npos) << message;
-      EXPECT_NE(message.find("line 4"), std::string::npos) << message;
-      if (static_cast<unsigned char>(word[0]) < 0x80) {
-        EXPECT_NE(message.find("\"" + word + "\""), std::string::npos) << message;
-      } else {
-        EXPECT_NE(message.find("\"\\x82S\\x82Q\""), std::string::npos) << message;  // escaped, not raw
-      }
+    const std::string message = support::MessageOf<platform::Exception>([&] { LoadRecord(); });
+    EXPECT_NE(message.find(RecordPath().filename().string()), std::string::npos) << message;
+    EXPECT_NE(message.find("line 4"), std::string::npos) << message;
+    if (static_cast<unsigned char>(word[0]) < 0x80) {
+      EXPECT_NE(message.find("\"" + word + "\""), std::string::npos) << message;
+    } else {
+      EXPECT_NE(message.find("\"\\x82S\\x82Q\""), std::string::npos) << message;  // escaped, not raw
     }
   }
 }
@@ -240,14 +236,9 @@ TEST_F(RecordFileTest, LineEndsAndCtrlZ) {
 }
 
 TEST_F(RecordFileTest, MissingFileIsNamed) {
-  try {
-    LoadRecord();
-    FAIL() << "no error";
-  } catch (const platform::Exception& e) {
-    std::string message = e.what();
-    EXPECT_NE(message.find("my.dat"), std::string::npos) << message;
-    EXPECT_NE(message.find("No such file"), std::string::npos) << message;
-  }
+  const std::string message = support::MessageOf<platform::Exception>([&] { LoadRecord(); });
+  EXPECT_NE(message.find("my.dat"), std::string::npos) << message;
+  EXPECT_NE(message.find("No such file"), std::string::npos) << message;
 }
 
 TEST_F(RecordFileTest, ReportLinesFollowThePlayCount) {
@@ -322,11 +313,7 @@ TEST_F(RecordFileTest, SaveFailingHalfWayKeepsTheOldFiles) {
   std::string message;
   {
     FileSizeLimit limit(1000);
-    try {
-      SaveRecord();
-    } catch (const platform::Exception& e) {
-      message = e.what();
-    }
+    message = support::MessageOf<platform::Exception>([&] { SaveRecord(); });
   }
   EXPECT_NE(message.find("my.dat"), std::string::npos) << message;
   EXPECT_NE(message.find("File too large"), std::string::npos) << message;
@@ -338,12 +325,8 @@ TEST_F(RecordFileTest, SaveFailingHalfWayKeepsTheOldFiles) {
 TEST_F(RecordFileTest, ReportThatCannotBeWrittenIsNamedAndLeavesNothingBehind) {
   fs::create_directory(ReportPath());
   FillRecord(game.record);
-  try {
-    SaveRecord();
-    FAIL() << "no error";
-  } catch (const platform::Exception& e) {
-    EXPECT_NE(std::string(e.what()).find("成績.txt"), std::string::npos) << e.what();
-  }
+  const std::string message = support::MessageOf<platform::Exception>([&] { SaveRecord(); });
+  EXPECT_NE(message.find("成績.txt"), std::string::npos) << message;
   EXPECT_TRUE(fs::is_directory(ReportPath()));
   int entries = 0;
   for (const auto& entry : fs::directory_iterator(folder_)) {
@@ -356,14 +339,9 @@ TEST_F(RecordFileTest, ReportThatCannotBeWrittenIsNamedAndLeavesNothingBehind) {
 
 TEST_F(RecordFileTest, SaveWithoutDatFolderNamesTheRecordFile) {
   fs::remove_all(folder_ / "dat");
-  try {
-    SaveRecord();
-    FAIL() << "no error";
-  } catch (const platform::Exception& e) {
-    std::string message = e.what();
-    EXPECT_NE(message.find("my.dat"), std::string::npos) << message;
-    EXPECT_NE(message.find("No such file"), std::string::npos) << message;
-  }
+  const std::string message = support::MessageOf<platform::Exception>([&] { SaveRecord(); });
+  EXPECT_NE(message.find("my.dat"), std::string::npos) << message;
+  EXPECT_NE(message.find("No such file"), std::string::npos) << message;
   EXPECT_FALSE(fs::exists(ReportPath()));
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/bitmap.h"
 #include "shell/test_program_folder.h"
+#include "support/error_message.h"
 
 namespace {
 
@@ -64,12 +65,8 @@ TEST(SimDriverTest, BadScriptLinesNameTheFileAndTheLine) {
                        "10 key space yes", "10 start now", "1e3 start"};
   for (const char* line : bad) {
     std::istringstream in(std::string("# a comment\n0 start\n") + line + "\n");
-    try {
-      ParseSimScript(in, "round.script");
-      ADD_FAILURE() << "accepted: " << line;
-    } catch (const SimScriptError& e) {
-      EXPECT_EQ(std::string(e.what()).rfind("round.script:3: ", 0), 0u) << e.what();
-    }
+    const std::string message = support::MessageOf<SimScriptError>([&] { ParseSimScript(in, "round.script"); });
+    EXPECT_EQ(message.rfind("round.script:3: ", 0), 0u) << line << ": " << message;
   }
 }
 

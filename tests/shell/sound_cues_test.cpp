@@ -12,6 +12,7 @@
 #include "effects/effect_table.h"
 #include "mixer/mixer_internal.h"
 #include "shell/test_game.h"
+#include "support/error_message.h"
 #include "world/frame_step.h"
 #include "world/game_state.h"
 #include "world/scoring.h"
@@ -105,12 +106,7 @@ TEST_F(SoundCuesTest, ComponentIsSetUpAndStartUpPreloadsSixHandles) {
 
 TEST_F(SoundCuesTest, WithoutASoundDeviceTheWindowIsNotBuilt) {
   t.device.device_count = 0;
-  try {
-    GameWindow f;
-    ADD_FAILURE() << "built without a sound device";
-  } catch (const mixer::Error& e) {
-    EXPECT_STREQ(e.what(), "No wave output devices available");
-  }
+  EXPECT_EQ(support::MessageOf<mixer::Error>([] { GameWindow f; }), "No wave output devices available");
   // Nothing was left behind: with the device back the window builds.
   t.device.device_count = 1;
   EXPECT_TRUE(t.Start().StartedUp());

@@ -1,6 +1,8 @@
 #pragma once
-// A mixing session on the virtual wave device and a virtual clock, with waves
-// built in memory, for the tests of the pump, the channels and the component.
+// The mixer's tests share one fixture: an empty program folder (so no
+// settings file unless a test writes one), the virtual wave output and a
+// virtual clock, with the session ended and everything put back afterwards.
+// Beside it: waves built in memory, and an inbox for the end-of-play messages.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -11,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "mixer/mixer_internal.h"
 #include "mixer/mixer.h"
+#include "mixer/mixer_internal.h"
+#include "platform/audio_output.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
-#include "platform/audio_output.h"
 
 namespace mixer {
 
@@ -55,7 +57,7 @@ struct Inbox {
   ~Inbox() { platform::DestroyReceiver(handle); }
 };
 
-class MixFixture : public ::testing::Test {
+class MixerFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/mixtest-XXXXXX";
@@ -73,8 +75,12 @@ class MixFixture : public ::testing::Test {
     std::filesystem::remove_all(folder_);
   }
 
-  void WriteSettings(const std::string& text) {
-    std::ofstream(folder_ + "/mixer.ini") << text;
+  // A file in the program folder.
+  std::string ProgramFile(const std::string& name) const { return folder_ + "/" + name; }
+
+  // Writes the settings file, under another name when a test asks for one.
+  void WriteSettings(const std::string& text, const std::string& name = "mixer.ini") {
+    std::ofstream(ProgramFile(name)) << text;
   }
 
   // A session with the device taken and the channels of `mask` open.
@@ -127,6 +133,13 @@ class MixFixture : public ::testing::Test {
     int n = 0;
     for (PlayNode* p = g_mixer.free_nodes; p != nullptr; p = p->next) ++n;
     return n;
+  }
+
+  // No session, none current, nobody holding the device.
+  static void ExpectNoSession() {
+    EXPECT_EQ(g_mixer.session, nullptr);
+    EXPECT_EQ(g_mixer.current, nullptr);
+    EXPECT_EQ(g_mixer.device_owner, nullptr);
   }
 
   // The played stream from `from`, `count` bytes.
