@@ -63,7 +63,7 @@ constexpr uint32_t PLAY_ANY_CHANNEL = 2;  // choose the channel: an idle one, el
 constexpr uint32_t PLAY_AT_ONCE = 4;      // start at the play position, inside blocks already handed over
 constexpr uint32_t PLAY_HOLD = 8;         // wait and start together with the next request without it
 
-constexpr uint32_t kEndOfPlayMessage = 957;  // to the notify receiver: wparam channel, lparam wave
+constexpr uint32_t kEndOfPlayMessage = 957;  // to the notify receiver: first the channel, second the wave
 constexpr uint16_t kLoopForever = 65535;
 constexpr uint16_t kPlayRequestSize = 24;
 

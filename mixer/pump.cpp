@@ -286,7 +286,7 @@ void RetireFinishedPlays() {
       PlayNode* node = s->channel_head[c];
       s->channel_head[c] = node->next;
       if (node->request.notify != 0) {
-        platform::PostMessage(node->request.notify, kEndOfPlayMessage, static_cast<uintptr_t>(c),
+        platform::Post(node->request.notify, kEndOfPlayMessage, static_cast<uintptr_t>(c),
                               reinterpret_cast<uintptr_t>(node->wave));
       }
       PutNode(node);

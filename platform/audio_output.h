@@ -1,7 +1,7 @@
 #pragma once
 // The wave output device: blocks of samples are written in order, play
 // without gaps, and come back marked done, each with a block-done message
-// (kBlockDoneMessage: the device as wparam, the block as lparam) posted to the
+// (kBlockDoneMessage: the device first, the block second) posted to the
 // opener's receiver and so handled on the loop's thread. Two implementations
 // stand behind one small interface: one on an SDL audio device, and
 // VirtualAudioOutput, which plays only when a test advances it.

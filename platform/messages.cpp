@@ -17,7 +17,7 @@ struct Posted {
   Message message;
 };
 
-// The handler map is touched only by the loop's thread, but PostMessage asks
+// The handler map is touched only by the loop's thread, but Post asks
 // from any thread whether a receiver exists, so one mutex guards both the map
 // and the queue. Handlers run outside the lock: they may post, create or
 // destroy receivers.
@@ -69,7 +69,7 @@ void DestroyReceiver(ReceiverHandle receiver) {
   }
 }
 
-bool PostMessage(ReceiverHandle receiver, uint32_t id, uintptr_t wparam, uintptr_t lparam) {
+bool Post(ReceiverHandle receiver, uint32_t id, uintptr_t first, uintptr_t second) {
   Registry& r = TheRegistry();
   bool wake;
   {
@@ -78,7 +78,7 @@ bool PostMessage(ReceiverHandle receiver, uint32_t id, uintptr_t wparam, uintptr
     // One wake-up per batch: the loop drains the whole queue when it wakes,
     // so only the message that finds the queue empty needs to push an event.
     wake = r.queue.empty();
-    r.queue.push_back({receiver, Message{id, wparam, lparam}});
+    r.queue.push_back({receiver, Message{id, first, second}});
   }
   if (wake) WakeLoop();
   return true;

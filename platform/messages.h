@@ -10,10 +10,12 @@ namespace platform {
 
 using ReceiverHandle = uint32_t;  // 0 is no receiver
 
+// What a message carries beside its id depends on the id: an end of play
+// carries the channel and the wave, a finished block the device and the block.
 struct Message {
   uint32_t id;
-  uintptr_t wparam;
-  uintptr_t lparam;
+  uintptr_t first;
+  uintptr_t second;
 };
 
 using MessageHandler = std::function<void(const Message&)>;
@@ -23,7 +25,7 @@ ReceiverHandle CreateReceiver(MessageHandler handler);
 void DestroyReceiver(ReceiverHandle receiver);
 
 // Any thread. Returns false when the receiver does not exist. Wakes the loop.
-bool PostMessage(ReceiverHandle receiver, uint32_t id, uintptr_t wparam, uintptr_t lparam);
+bool Post(ReceiverHandle receiver, uint32_t id, uintptr_t first, uintptr_t second);
 
 // Any thread: pushes an SDL user event so that a loop sleeping in
 // SDL_WaitEventTimeout wakes up (no-op before SDL's events are initialised).

@@ -123,7 +123,7 @@ class SdlDevice : public AudioDevice {
     while (blocks.head != nullptr) {
       AudioBlock* block = blocks.PopFront();
       block->flags = (block->flags & ~kBlockQueued) | kBlockDone;
-      PostMessage(receiver, kBlockDoneMessage, reinterpret_cast<uintptr_t>(this), reinterpret_cast<uintptr_t>(block));
+      Post(receiver, kBlockDoneMessage, reinterpret_cast<uintptr_t>(this), reinterpret_cast<uintptr_t>(block));
     }
   }
 
@@ -211,7 +211,7 @@ void SDLCALL AudioCallback(void* userdata, Uint8* stream, int len) {
   auto* device = static_cast<SdlDevice*>(userdata);
   // SDL holds the device's lock while it calls us.
   if (device->Play_locked(stream, static_cast<size_t>(len))) {
-    PostMessage(device->relay, kRelayFinished, 0, 0);
+    Post(device->relay, kRelayFinished, 0, 0);
   }
 }
 

@@ -38,7 +38,7 @@ class VirtualDevice : public AudioDevice {
     block->device_next = nullptr;
     --queued;
     block->flags = (block->flags & ~kBlockQueued) | kBlockDone;
-    PostMessage(receiver, kBlockDoneMessage, reinterpret_cast<uintptr_t>(this), reinterpret_cast<uintptr_t>(block));
+    Post(receiver, kBlockDoneMessage, reinterpret_cast<uintptr_t>(this), reinterpret_cast<uintptr_t>(block));
   }
 
   AudioResult Prepare(AudioBlock& block) override {

@@ -14,7 +14,7 @@ std::string CuePath(const std::string& file) { return platform::ProgramPath("dat
 
 CuePlayer::CuePlayer(mixer::SoundMixer& sound) : sound_(sound) {
   receiver_ = platform::CreateReceiver([this](const platform::Message& message) {
-    if (message.id == mixer::kEndOfPlayMessage) Ended(reinterpret_cast<mixer::LoadedWave*>(message.lparam));
+    if (message.id == mixer::kEndOfPlayMessage) Ended(reinterpret_cast<mixer::LoadedWave*>(message.second));
   });
 }
 

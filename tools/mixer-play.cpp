@@ -54,8 +54,8 @@ int Play(const std::vector<std::string>& files) {
   const platform::ReceiverHandle inbox = platform::CreateReceiver([&](const platform::Message& m) {
     if (m.id == mixer::kEndOfPlayMessage) {
       ++finished;
-      std::printf("channel %u finished: %s\n", static_cast<unsigned>(m.wparam),
-                  files[m.wparam].c_str());
+      std::printf("channel %u finished: %s\n", static_cast<unsigned>(m.first),
+                  files[m.first].c_str());
     }
   });
   struct Destroy {

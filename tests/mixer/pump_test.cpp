@@ -182,8 +182,8 @@ TEST_F(PumpTest, EndOfPlayIsPostedOnlyWhenTheDeviceHasPlayedTheEnd) {
   Hear(2048);  // position 4096: over
   ASSERT_EQ(inbox.messages.size(), 1u);
   EXPECT_EQ(inbox.messages[0].id, kEndOfPlayMessage);
-  EXPECT_EQ(inbox.messages[0].wparam, 2u);
-  EXPECT_EQ(inbox.messages[0].lparam, reinterpret_cast<uintptr_t>(&w->wave));
+  EXPECT_EQ(inbox.messages[0].first, 2u);
+  EXPECT_EQ(inbox.messages[0].second, reinterpret_cast<uintptr_t>(&w->wave));
   EXPECT_EQ(Node(2), nullptr);
   EXPECT_EQ(FreeNodes(), kNodeCount);
 }
@@ -207,7 +207,7 @@ TEST_F(PumpTest, ReplaceDropsTheQueueSilentlyAndRemixesFromTheMixPosition) {
   EXPECT_EQ(Heard(0, 5096), Join({Slice(*a, 0, 1000), b->bytes, Repeat(1096, 128)}));
   // Only b's end is reported, once it has been heard.
   ASSERT_EQ(inbox.messages.size(), 1u);
-  EXPECT_EQ(inbox.messages[0].lparam, reinterpret_cast<uintptr_t>(&b->wave));
+  EXPECT_EQ(inbox.messages[0].second, reinterpret_cast<uintptr_t>(&b->wave));
   EXPECT_EQ(FreeNodes(), kNodeCount);
 }
 

@@ -76,7 +76,7 @@ TEST_F(SoundMixerTest, PlayWaveGoesThroughTheComponentsRequest) {
   EXPECT_EQ(node->end, 2000);
   Hear(4096);
   ASSERT_EQ(inbox.messages.size(), 1u);
-  EXPECT_EQ(inbox.messages[0].lparam, reinterpret_cast<uintptr_t>(&w->wave));
+  EXPECT_EQ(inbox.messages[0].second, reinterpret_cast<uintptr_t>(&w->wave));
 }
 
 TEST_F(SoundMixerTest, LoadWaveReadsAFileAndReleaseWaveTakesItOut) {

@@ -43,8 +43,8 @@ class DoneLog {
     DispatchPostedMessages();  // nothing left over from other tests
     receiver_ = CreateReceiver([this](const Message& m) {
       ASSERT_EQ(m.id, kBlockDoneMessage);
-      devices.push_back(reinterpret_cast<AudioDevice*>(m.wparam));
-      blocks.push_back(reinterpret_cast<AudioBlock*>(m.lparam));
+      devices.push_back(reinterpret_cast<AudioDevice*>(m.first));
+      blocks.push_back(reinterpret_cast<AudioBlock*>(m.second));
       // The flag is set before the message is handled.
       EXPECT_TRUE(blocks.back()->flags & kBlockDone);
     });

@@ -223,7 +223,7 @@ TEST_F(Loop, PostedMessagesArriveAndTerminateEndsTheLoopFromAnotherThread) {
   Application::CreateForm(w.form);
   std::thread other([&] {
     // No timer is due meanwhile: the loop sleeps until these wake it.
-    for (uint32_t id : {1u, 2u, 3u}) PostMessage(receiver, id, 0, 0);
+    for (uint32_t id : {1u, 2u, 3u}) Post(receiver, id, 0, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     Application::Terminate();
   });

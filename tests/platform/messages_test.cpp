@@ -36,9 +36,9 @@ TEST_F(MessagesTest, DeliversInPostingOrderAcrossReceivers) {
   Log log;
   ReceiverHandle a = Make(log.For(1));
   ReceiverHandle b = Make(log.For(2));
-  EXPECT_TRUE(PostMessage(a, 10, 0, 0));
-  EXPECT_TRUE(PostMessage(b, 11, 0, 0));
-  EXPECT_TRUE(PostMessage(a, 12, 0, 0));
+  EXPECT_TRUE(Post(a, 10, 0, 0));
+  EXPECT_TRUE(Post(b, 11, 0, 0));
+  EXPECT_TRUE(Post(a, 12, 0, 0));
   EXPECT_TRUE(log.got.empty()) << "posting must not deliver";
   EXPECT_EQ(DispatchPostedMessages(), 3);
   EXPECT_EQ(log.got, (std::vector<std::pair<int, uint32_t>>{{1, 10}, {2, 11}, {1, 12}}));
@@ -49,18 +49,18 @@ TEST_F(MessagesTest, CarriesBothParameters) {
   Message seen{};
   ReceiverHandle r = Make([&](const Message& m) { seen = m; });
   int object = 0;
-  PostMessage(r, 957, 7, reinterpret_cast<uintptr_t>(&object));
+  Post(r, 957, 7, reinterpret_cast<uintptr_t>(&object));
   DispatchPostedMessages();
   EXPECT_EQ(seen.id, 957u);
-  EXPECT_EQ(seen.wparam, 7u);
-  EXPECT_EQ(seen.lparam, reinterpret_cast<uintptr_t>(&object));
+  EXPECT_EQ(seen.first, 7u);
+  EXPECT_EQ(seen.second, reinterpret_cast<uintptr_t>(&object));
 }
 
 TEST_F(MessagesTest, UnknownOrDestroyedReceiverRefusesPosts) {
-  EXPECT_FALSE(PostMessage(0, 1, 0, 0));
+  EXPECT_FALSE(Post(0, 1, 0, 0));
   ReceiverHandle r = CreateReceiver([](const Message&) {});
   DestroyReceiver(r);
-  EXPECT_FALSE(PostMessage(r, 1, 0, 0));
+  EXPECT_FALSE(Post(r, 1, 0, 0));
   DestroyReceiver(r);  // twice is harmless
   ReceiverHandle next = Make([](const Message&) {});
   EXPECT_NE(next, r) << "a destroyed receiver's handle must not come back at once";
@@ -71,8 +71,8 @@ TEST_F(MessagesTest, MessagesOfReceiverDestroyedAfterPostingAreDropped) {
   Log log;
   ReceiverHandle keep = Make(log.For(1));
   ReceiverHandle gone = CreateReceiver(log.For(2));
-  PostMessage(gone, 1, 0, 0);
-  PostMessage(keep, 2, 0, 0);
+  Post(gone, 1, 0, 0);
+  Post(keep, 2, 0, 0);
   DestroyReceiver(gone);
   EXPECT_EQ(DispatchPostedMessages(), 1);
   EXPECT_EQ(log.got, (std::vector<std::pair<int, uint32_t>>{{1, 2}}));
@@ -85,7 +85,7 @@ TEST_F(MessagesTest, HandlersMayPostAndDestroyWhileDispatching) {
   ReceiverHandle actor = Make([&](const Message& m) {
     log.got.push_back({1, m.id});
     if (m.id == 1) {
-      PostMessage(self, 99, 0, 0);  // waits for the next dispatch
+      Post(self, 99, 0, 0);  // waits for the next dispatch
       DestroyReceiver(victim);      // its waiting message is skipped
     }
   });
@@ -96,10 +96,10 @@ TEST_F(MessagesTest, HandlersMayPostAndDestroyWhileDispatching) {
     DestroyReceiver(suicidal);
     log.got.push_back({4, m.id});
   });
-  PostMessage(actor, 1, 0, 0);
-  PostMessage(victim, 2, 0, 0);
-  PostMessage(suicidal, 5, 0, 0);
-  PostMessage(suicidal, 6, 0, 0);
+  Post(actor, 1, 0, 0);
+  Post(victim, 2, 0, 0);
+  Post(suicidal, 5, 0, 0);
+  Post(suicidal, 6, 0, 0);
   EXPECT_EQ(DispatchPostedMessages(), 2);
   EXPECT_EQ(log.got, (std::vector<std::pair<int, uint32_t>>{{1, 1}, {4, 5}}));
   EXPECT_EQ(DispatchPostedMessages(), 1);
@@ -110,10 +110,10 @@ TEST_F(MessagesTest, ExceptionReachesCallerAndKeepsTheRestWaiting) {
   Log log;
   ReceiverHandle thrower = Make([](const Message&) { throw std::runtime_error("boom"); });
   ReceiverHandle quiet = Make(log.For(1));
-  PostMessage(thrower, 1, 0, 0);
-  PostMessage(quiet, 2, 0, 0);
+  Post(thrower, 1, 0, 0);
+  Post(quiet, 2, 0, 0);
   EXPECT_THROW(DispatchPostedMessages(), std::runtime_error);
-  PostMessage(quiet, 3, 0, 0);
+  Post(quiet, 3, 0, 0);
   EXPECT_EQ(DispatchPostedMessages(), 2);
   EXPECT_EQ(log.got, (std::vector<std::pair<int, uint32_t>>{{1, 2}, {1, 3}}));
 }
@@ -122,11 +122,11 @@ TEST_F(MessagesTest, PostsFromOtherThreadsArriveInEachThreadsOrder) {
   constexpr int kThreads = 4;
   constexpr uint32_t kEach = 2000;
   std::vector<std::vector<uint32_t>> got(kThreads);
-  ReceiverHandle r = Make([&](const Message& m) { got[m.wparam].push_back(m.id); });
+  ReceiverHandle r = Make([&](const Message& m) { got[m.first].push_back(m.id); });
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([r, t] {
-      for (uint32_t i = 0; i < kEach; ++i) PostMessage(r, i, t, 0);
+      for (uint32_t i = 0; i < kEach; ++i) Post(r, i, t, 0);
     });
   }
   // Dispatch while the others are still posting.
@@ -153,7 +153,7 @@ TEST_F(MessagesTest, PostFromAnotherThreadWakesALoopSleepingInSdl) {
   ReceiverHandle r = Make([&](const Message&) { ++got; });
   std::thread poster([r] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    PostMessage(r, 1, 0, 0);
+    Post(r, 1, 0, 0);
   });
   // Without the wake-up this sleeps the whole 20 seconds and fails.
   SDL_Event event;
@@ -170,10 +170,10 @@ TEST_F(MessagesTest, OneWakeUpPerBatchOfPosts) {
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   const auto waiting = [] { return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT); };
   ReceiverHandle r = Make([](const Message&) {});
-  for (uint32_t i = 0; i < 100; ++i) PostMessage(r, i, 0, 0);
+  for (uint32_t i = 0; i < 100; ++i) Post(r, i, 0, 0);
   EXPECT_EQ(waiting(), 1) << "a long run must not fill SDL's event queue";
   EXPECT_EQ(DispatchPostedMessages(), 100);
-  PostMessage(r, 1, 0, 0);
+  Post(r, 1, 0, 0);
   EXPECT_EQ(waiting(), 2) << "the first post after a dispatch wakes the loop again";
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   DispatchPostedMessages();
