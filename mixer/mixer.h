@@ -77,7 +77,7 @@ struct PlayRequest {
   uint16_t loops = 0;                   // 0: one pass; n: n + 1 passes; kLoopForever: until removed
 };
 
-// Starts the one session: reads "mixer.ini" in the program's folder (device,
+// Starts the one session: reads "mixer.ini" in the program's folder once (device,
 // rate, blocks, remix routine), asks the device for its name and channels,
 // and sets up the pool of play nodes. Takes neither the device nor a channel.
 // Raises "Session already initialized" (the existing session is untouched),

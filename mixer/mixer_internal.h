@@ -116,19 +116,30 @@ struct DefaultSettings {
   int32_t block_length = 0;  // already rounded down to a multiple of 4
   int32_t rate_code = 0;
 };
-// Reads an integer key of "mixer.ini" in the program's folder.
-int32_t ReadMixerSetting(const char* section, const char* key, int32_t default_value);
-DefaultSettings ReadDefaultSettings();
-int32_t ReadDeviceNumber(uint32_t device_count);  // a number beyond the devices: kDefaultDevice
-bool IsListedNotCompatible(const std::string& device_name);
-// The device section (session.device_name): remix routine, position source, block count.
-void ReadDeviceSettings(Session& session, const DefaultSettings& defaults);
-int32_t ReadRateCode(const Session& session, const DefaultSettings& defaults);
+// The settings file "mixer.ini" in the program's folder, read once when made,
+// so that a session start reads the file once. A missing file, anything that
+// is no regular file, and a file over kMaxSettingsBytes read as empty: every
+// key then has its default.
+constexpr size_t kMaxSettingsBytes = 1 << 20;  // a settings file is a few dozen lines
+class MixerSettings {
+ public:
+  MixerSettings();
+  DefaultSettings ReadDefaults() const;
+  int32_t ReadDeviceNumber(uint32_t device_count) const;  // a number beyond the devices: kDefaultDevice
+  bool IsListedNotCompatible(const std::string& device_name) const;
+  // The device section (session.device_name): remix routine, position source, block count.
+  void ReadDeviceSettings(Session& session, const DefaultSettings& defaults) const;
+  int32_t ReadRateCode(const Session& session, const DefaultSettings& defaults) const;
+  // The block length from the session's device section, else the "default"
+  // section's `fallback`, else scaled from the format's rate.
+  int32_t ReadBlockLength(const Session& session, int32_t fallback) const;
+
+ private:
+  int32_t Read(const char* section, const char* key, int32_t default_value) const;
+  std::string text_;
+};
 bool IsRateCode(int32_t code);
 uint32_t RateOfCode(int32_t code);  // 22: 22050, 44: 44100, anything else 11025
-// The block length from the current session's device section, else the
-// "default" section's `fallback`, else scaled from the format's rate.
-int32_t ReadBlockLength(int32_t fallback, const platform::PcmWaveFormat& format);
 
 // Node pool (channels.cpp).
 void ResetNodePool();  // every node free, in index order

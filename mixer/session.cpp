@@ -65,9 +65,10 @@ Session* StartSession(const InitConfig* config) {
   session->format = kDefaultFormat;
 
   try {
-    const DefaultSettings defaults = ReadDefaultSettings();
+    const MixerSettings settings;
+    const DefaultSettings defaults = settings.ReadDefaults();
     CopyName(session->device_name, "default");
-    session->device_number = ReadDeviceNumber(devices);
+    session->device_number = settings.ReadDeviceNumber(devices);
 
     // Unreadable capabilities: not synchronous, one channel.
     platform::AudioDeviceInfo info;
@@ -84,21 +85,21 @@ Session* StartSession(const InitConfig* config) {
                   "wave output device.  This will not permit audio to play while other " +
                   "applications are running");
     }
-    if (IsListedNotCompatible(name)) throw Error(name + " is not compatible with " + "the real-time mixer");
+    if (settings.IsListedNotCompatible(name)) throw Error(name + " is not compatible with " + "the real-time mixer");
 
     CopyName(session->device_name, name);
-    ReadDeviceSettings(*session, defaults);
+    settings.ReadDeviceSettings(*session, defaults);
 
     if (config != nullptr && (config->flags & CONFIG_STEREO) && config->channels > 1 && info.channels > 1) {
       session->format.channels = 2;
       session->format.block_align = 2;
     }
 
-    int32_t code = ReadRateCode(*session, defaults);
+    int32_t code = settings.ReadRateCode(*session, defaults);
     if (config != nullptr && (config->flags & CONFIG_RATE) && IsRateCode(config->rate_code)) code = config->rate_code;
     session->format.samples_per_sec = RateOfCode(code);
     session->format.avg_bytes_per_sec = session->format.channels * session->format.samples_per_sec;
-    session->block_length = ReadBlockLength(defaults.block_length, session->format);
+    session->block_length = settings.ReadBlockLength(*session, defaults.block_length);
   } catch (...) {
     DiscardSession(session);
     throw;

@@ -1,4 +1,4 @@
-// The mixer's settings file "mixer.ini": read afresh at every session start,
+// The mixer's settings file "mixer.ini": read once at every session start,
 // never written; a missing file or key gives the default. Loop thread only.
 #include "mixer/mixer_internal.h"
 #include "platform/ini_file.h"
@@ -20,41 +20,44 @@ int32_t Hold(int32_t value, int32_t low, int32_t high) { return value < low ? lo
 
 }  // namespace
 
-int32_t ReadMixerSetting(const char* section, const char* key, int32_t default_value) {
-  // The file sits in the program's folder under exactly this name.
-  return platform::ReadIniInt(section, key, default_value, platform::ProgramFolder() + "mixer.ini");
+// The file sits in the program's folder under exactly this name.
+MixerSettings::MixerSettings()
+    : text_(platform::ReadIniText(platform::ProgramFolder() + "mixer.ini", kMaxSettingsBytes)) {}
+
+int32_t MixerSettings::Read(const char* section, const char* key, int32_t default_value) const {
+  return platform::IniIntFromText(text_, section, key, default_value);
 }
 
-DefaultSettings ReadDefaultSettings() {
+DefaultSettings MixerSettings::ReadDefaults() const {
   DefaultSettings d;
-  d.remix = ReadMixerSetting(kDefault, "Remix", 1);
-  d.position_source = ReadMixerSetting(kDefault, "GoodWavePos", 0);
-  d.blocks = ReadMixerSetting(kDefault, "WaveBlocks", kDefaultBlocks);
-  d.block_length = ReadMixerSetting(kDefault, "WaveBlockLen", 0) & kFallbackLengthMask;
-  d.rate_code = ReadMixerSetting(kDefault, "SamplesPerSec", kRateCode11k);
+  d.remix = Read(kDefault, "Remix", 1);
+  d.position_source = Read(kDefault, "GoodWavePos", 0);
+  d.blocks = Read(kDefault, "WaveBlocks", kDefaultBlocks);
+  d.block_length = Read(kDefault, "WaveBlockLen", 0) & kFallbackLengthMask;
+  d.rate_code = Read(kDefault, "SamplesPerSec", kRateCode11k);
   return d;
 }
 
-int32_t ReadDeviceNumber(uint32_t device_count) {
-  const int32_t number = ReadMixerSetting(kGeneral, "WaveOutDevice", 0);
+int32_t MixerSettings::ReadDeviceNumber(uint32_t device_count) const {
+  const int32_t number = Read(kGeneral, "WaveOutDevice", 0);
   // A negative number is passed on as it is.
   return static_cast<int64_t>(number) >= static_cast<int64_t>(device_count) ? platform::kDefaultDevice : number;
 }
 
-bool IsListedNotCompatible(const std::string& device_name) {
-  return ReadMixerSetting(kNotCompatible, device_name.c_str(), 0) != 0;
+bool MixerSettings::IsListedNotCompatible(const std::string& device_name) const {
+  return Read(kNotCompatible, device_name.c_str(), 0) != 0;
 }
 
-void ReadDeviceSettings(Session& session, const DefaultSettings& defaults) {
+void MixerSettings::ReadDeviceSettings(Session& session, const DefaultSettings& defaults) const {
   const char* section = session.device_name;
   session.remix =
-      ReadMixerSetting(section, "Remix", defaults.remix) == kRemixReschedule ? RemixRoutine::Reschedule : RemixRoutine::Remix;
-  session.position_source = static_cast<uint8_t>(ReadMixerSetting(section, "GoodWavePos", defaults.position_source));
-  session.block_count = Hold(ReadMixerSetting(section, "WaveBlocks", defaults.blocks), kMinBlocksInUse, kBlockCount);
+      Read(section, "Remix", defaults.remix) == kRemixReschedule ? RemixRoutine::Reschedule : RemixRoutine::Remix;
+  session.position_source = static_cast<uint8_t>(Read(section, "GoodWavePos", defaults.position_source));
+  session.block_count = Hold(Read(section, "WaveBlocks", defaults.blocks), kMinBlocksInUse, kBlockCount);
 }
 
-int32_t ReadRateCode(const Session& session, const DefaultSettings& defaults) {
-  return ReadMixerSetting(session.device_name, "SamplesPerSec", defaults.rate_code);
+int32_t MixerSettings::ReadRateCode(const Session& session, const DefaultSettings& defaults) const {
+  return Read(session.device_name, "SamplesPerSec", defaults.rate_code);
 }
 
 bool IsRateCode(int32_t code) { return code == kRateCode11k || code == kRateCode22k || code == kRateCode44k; }
@@ -63,12 +66,12 @@ uint32_t RateOfCode(int32_t code) {
   return code == kRateCode22k ? 2 * kBaseRate : code == kRateCode44k ? 4 * kBaseRate : kBaseRate;
 }
 
-int32_t ReadBlockLength(int32_t fallback, const platform::PcmWaveFormat& format) {
+int32_t MixerSettings::ReadBlockLength(const Session& session, int32_t fallback) const {
   // Only the "default" fallback is rounded down to a multiple of 4.
-  const int32_t length = ReadMixerSetting(g_mixer.current->device_name, "WaveBlockLen", 0);
+  const int32_t length = Read(session.device_name, "WaveBlockLen", 0);
   if (length != 0) return Hold(length, kMinBlockLength, kBlockBytes);
   if (fallback != 0) return Hold(fallback, kMinBlockLength, kBlockBytes);
-  const int32_t scaled = kBaseBlockLength * static_cast<int32_t>(format.samples_per_sec / kBaseRate);
+  const int32_t scaled = kBaseBlockLength * static_cast<int32_t>(session.format.samples_per_sec / kBaseRate);
   return scaled > kBlockBytes ? kBlockBytes : scaled;
 }
 

@@ -2,6 +2,7 @@
 // INI files: text files of "[section]" headers and "key=value" lines, read
 // for integer values. Nothing is ever written. Any thread: no state is kept
 // between calls.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,8 +18,11 @@ namespace platform {
 int32_t IniIntFromText(std::string_view text, std::string_view section, std::string_view key,
                        int32_t default_value);
 
-// The same over a file; a file that cannot be read gives `default_value`.
-int32_t ReadIniInt(std::string_view section, std::string_view key, int32_t default_value,
-                   const std::string& path);
+// The whole text of a small INI file, read at once. Only a regular file of at
+// most `max_bytes` is read; anything else (missing, a folder, a device, a
+// pipe, unreadable, larger) gives an empty text, in which every key has its
+// default, so a name that stands for no INI file can neither stop nor stall
+// its reader.
+std::string ReadIniText(const std::string& path, size_t max_bytes);
 
 }  // namespace platform

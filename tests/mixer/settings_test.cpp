@@ -1,8 +1,11 @@
-// What "mixer.ini" makes of a session: defaults, clamps, the device section
-// and the refusal of listed devices.
+// What "mixer.ini" makes of a session: defaults, clamps, the device section,
+// the refusal of listed devices, and files that are no settings file.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "support/error_message.h"
@@ -104,6 +107,61 @@ TEST_F(SettingsTest, OnlyTheExactLowerCaseFileNameIsRead) {
   Ini("[default]\nWaveBlocks=5\n", "MIXER.INI");
   Session* s = StartSession();
   EXPECT_EQ(s->block_count, 3);
+}
+
+// A settings text of exactly `size` bytes that asks for five blocks.
+std::string FiveBlocksInBytes(size_t size) {
+  std::string text = "[default]\nWaveBlocks=5\n;";
+  text.resize(size, ';');
+  return text;
+}
+
+TEST_F(SettingsTest, AnythingButASmallReadableFileGivesTheDefaults) {
+  namespace fs = std::filesystem;
+  const fs::path ini = ProgramFile("mixer.ini");
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    int32_t blocks;
+  } cases[] = {
+      {"a folder", [&] { fs::create_directories(ini / "inside"); }, 3},
+      {"a link to nothing", [&] { fs::create_symlink(ini.parent_path() / "none", ini); }, 3},
+      {"a link to a device", [&] { fs::create_symlink("/dev/null", ini); }, 3},
+      {"1 MiB", [&] { WriteSettings(FiveBlocksInBytes(1 << 20)); }, 5},
+      {"1 MiB and a byte", [&] { WriteSettings(FiveBlocksInBytes((1 << 20) + 1)); }, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(ini);
+    c.make();
+    Session* s = nullptr;
+    ASSERT_NO_THROW(s = StartSession());
+    EXPECT_EQ(s->block_count, c.blocks);
+    EndSession(s);
+  }
+}
+
+TEST_F(SettingsTest, TheFileIsReadOncePerSessionStart) {
+  Ini("[default]\nWaveBlocks=5\n[Virtual Wave Out]\nWaveBlockLen=1000\n");
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  // Closes are watched too: the kernel folds an event into an identical one
+  // still unread, and between two opens there is always a close.
+  ASSERT_GE(inotify_add_watch(watch, ProgramFile("").c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
+  Session* s = StartSession();
+  EXPECT_EQ(s->block_count, 5);
+  EXPECT_EQ(s->block_length, 1000);
+  int opens = 0;
+  alignas(inotify_event) char events[4096];
+  for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;) {
+    for (char* p = events; p < events + n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(p);
+      if ((event->mask & IN_OPEN) != 0 && event->len > 0 && std::string(event->name) == "mixer.ini") ++opens;
+      p += sizeof(inotify_event) + event->len;
+    }
+  }
+  close(watch);
+  EXPECT_EQ(opens, 1);
 }
 
 TEST_F(SettingsTest, ListedDevicesAreRefused) {

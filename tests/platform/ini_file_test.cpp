@@ -51,8 +51,8 @@ TEST(IniIntFromText, ReadsIntegersAsASignAndLeadingDigits) {
   }
 }
 
-TEST(ReadIniInt, AFileThatCannotBeReadGivesTheDefault) {
-  EXPECT_EQ(platform::ReadIniInt("default", "Remix", 42, "/nonexistent/mixer.ini"), 42);
+TEST(ReadIniText, AFileThatCannotBeReadGivesAnEmptyText) {
+  EXPECT_EQ(platform::ReadIniText("/nonexistent/mixer.ini", 1024), "");
 }
 
 }  // namespace
