@@ -84,8 +84,9 @@ void ReadWave(LoadState& load) {
   if (!data) throw Error("WAVE file has no data chunk");
   if (data->size == 0) throw Error("The data chunk has no data");
 
-  // The reader only finds chunks that fit in the data, so this size is backed
-  // by bytes that exist.
+  // A chunk's size is what it claims: the file may hold less (it was cut
+  // short), and nothing is allocated for bytes that are not there.
+  if (data->size > reader.BytesLeft()) throw Error("Failed to read data chunk");
   if (data->size > static_cast<uint32_t>(kNever)) RaiseOutOfMemory();
   load.data = new (std::nothrow) uint8_t[data->size];
   if (load.data == nullptr) RaiseOutOfMemory();

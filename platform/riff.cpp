@@ -75,6 +75,7 @@ std::optional<RiffChunk> RiffReader::DescendInto(uint32_t id, const RiffChunk& p
 }
 
 std::optional<RiffChunk> RiffReader::Descend(Match match, uint32_t code, uint64_t limit) {
+  // A parent may claim more than the file holds; the file's end bounds the search.
   if (limit > size_) limit = size_;
   uint64_t pos = position_;
   while (pos < limit && limit - pos >= 8) {
@@ -85,9 +86,6 @@ std::optional<RiffChunk> RiffReader::Descend(Match match, uint32_t code, uint64_
     found.size = Le32(head + 4);
     found.data_offset = static_cast<uint32_t>(pos + 8);
     const uint64_t data_end = pos + 8 + found.size;
-    // A chunk that claims more than what remains is broken: neither it nor
-    // anything behind it can be trusted.
-    if (data_end > limit) return std::nullopt;
     const bool has_type = found.id == kFourccRiff || found.id == kFourccList;
     if (has_type) {
       if (found.size < 4 || !ReadAt(pos + 8, head + 8, 4)) return std::nullopt;
@@ -99,6 +97,8 @@ std::optional<RiffChunk> RiffReader::Descend(Match match, uint32_t code, uint64_
       position_ = pos + 8 + (has_type ? 4 : 0);
       return found;
     }
+    // Past a chunk that claims more than the file holds, pos lies past the
+    // limit and the search ends.
     pos = data_end + (found.size & 1);
   }
   return std::nullopt;

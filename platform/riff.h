@@ -1,9 +1,11 @@
 #pragma once
 // RIFF files: a reader over a disk file or over bytes in memory that descends
-// into chunks, ascends out of them and reads their data. Reads never go
-// beyond the data: a chunk that claims more bytes than remain in its parent
-// (or in the file) is not found, so a caller never sizes a buffer from a size
-// the data cannot back. Loop thread only; a reader serves one caller at a time.
+// into chunks, ascends out of them and reads their data. A chunk is found
+// wherever its header lies inside its parent and the file; the size it claims
+// is reported as it is, and may be more than the file holds (a file cut
+// short, a writer that streamed). Reads never go beyond the end of the file,
+// so a caller compares a size with BytesLeft() before it sizes a buffer from
+// it. Loop thread only; a reader serves one caller at a time.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -54,8 +56,10 @@ class RiffReader {
   RiffReader& operator=(const RiffReader&) = delete;
 
   // From the current position, the first RIFF chunk of `form_type` in the
-  // file, or the first chunk of `id` inside `parent`. The position is left at
-  // the chunk's data (after the form type of RIFF and LIST chunks).
+  // file, or the first chunk of `id` inside `parent` (as far as the file
+  // goes). The position is left at the chunk's data (after the form type of
+  // RIFF and LIST chunks). A chunk that claims more than the file holds ends
+  // the search: nothing behind it can be found.
   std::optional<RiffChunk> DescendIntoForm(uint32_t form_type);
   std::optional<RiffChunk> DescendInto(uint32_t id, const RiffChunk& parent);
   // Moves past the end of `chunk` and its pad byte, if its size is odd.
@@ -63,6 +67,8 @@ class RiffReader {
   // Reads up to `count` bytes at the position; returns how many were read:
   // fewer at the end of the file, or on a read error.
   uint32_t Read(void* buffer, uint32_t count);
+  // Bytes from the position to the end of the file: what a read can still get.
+  uint64_t BytesLeft() const { return position_ < size_ ? size_ - position_ : 0; }
 
  private:
   RiffReader() = default;

@@ -62,9 +62,13 @@ TEST_F(LoadingTest, EveryRefusalComesInItsOrderAndLeavesNothingBehind) {
   Bytes short_fmt = ChunkBytes("fmt ", Bytes(14, 0));
   short_fmt[8] = 1;  // format tag 1, but two bytes short
   Bytes cut = WaveFileBytes(1, 11025, 8, Ramp(100));
-  cut.resize(cut.size() - 10);  // the form claims more than the file holds
+  cut.resize(cut.size() - 10);  // the file ends inside the data chunk
   Bytes overlong = WaveFileBytes(1, 11025, 8, Ramp(100));
-  overlong[41] = 0xFF;  // the data chunk claims 100 + 255 * 256 bytes inside a form that holds 100
+  overlong[41] = 0xFF;  // the data chunk claims 100 + 255 * 256 bytes in a file that holds 100
+  Bytes huge = WaveFileBytes(1, 11025, 8, Ramp(100));
+  huge[43] = 0xFF;  // ... or nearly 4 GiB: refused before anything is allocated for it
+  Bytes fmt_cut = WaveFileBytes(1, 11025, 8, Ramp(100));
+  fmt_cut.resize(12 + 8 + 10);  // the file ends inside the format chunk
   struct Case {
     const char* what;
     Bytes bytes;
@@ -79,8 +83,10 @@ TEST_F(LoadingTest, EveryRefusalComesInItsOrderAndLeavesNothingBehind) {
       {"non-PCM before missing data", RiffBytes("WAVE", {FmtChunkBytes(3, 1, 11025, 32)}), "The file is not a PCM file"},
       {"no data", RiffBytes("WAVE", {FmtChunkBytes(1, 1, 11025, 8)}), "WAVE file has no data chunk"},
       {"data before fmt", RiffBytes("WAVE", {ChunkBytes("data", Ramp(4)), FmtChunkBytes(1, 1, 11025, 8)}), "WAVE file has no data chunk"},
-      {"cut short", cut, "This is not a WAVE file"},
-      {"overlong data", overlong, "WAVE file has no data chunk"},
+      {"cut short in the format", fmt_cut, "Failed to read format chunk"},
+      {"cut short in the data", cut, "Failed to read data chunk"},
+      {"overlong data", overlong, "Failed to read data chunk"},
+      {"data of nearly 4 GiB", huge, "Failed to read data chunk"},
       {"empty data", WaveFileBytes(1, 11025, 8, {}), "The data chunk has no data"},
       {"24-bit", WaveFileBytes(1, 11025, 24, Ramp(30)), "File format not supported"},
       {"3 channels", WaveFileBytes(3, 11025, 8, Ramp(30)), "File format not supported"},
@@ -98,6 +104,19 @@ TEST_F(LoadingTest, EveryRefusalComesInItsOrderAndLeavesNothingBehind) {
   EXPECT_EQ(MessageOf<Error>([&] { LoadWave(session, missing.c_str(), 0, LOAD_FROM_FILE); }),
             "Failed to open wave file " + missing);
   EXPECT_EQ(g_mixer.current, session);
+}
+
+TEST_F(LoadingTest, AContainerWhoseChunksAreWholeLoadsWhateverItsSizeSays) {
+  const Bytes odd = Ramp(101);
+  Bytes no_pad = WaveFileBytes(1, 11025, 8, odd);
+  no_pad.pop_back();  // the pad byte after the odd data chunk is missing, though the form's size counts it
+  Bytes streamed = WaveFileBytes(1, 11025, 8, odd);
+  for (int i = 4; i < 8; ++i) streamed[i] = 0xFF;  // a form size of 0xFFFFFFFF, as writers that stream put
+  for (const Bytes& bytes : {no_pad, streamed}) {
+    LoadedWave* wave = FromMemory(bytes);
+    EXPECT_EQ(Bytes(wave->data, wave->data + wave->length), odd);
+    ReleaseWave(session, wave);
+  }
 }
 
 TEST_F(LoadingTest, TheDeviceIsAskedFirstAndTheHandleBeforeThat) {

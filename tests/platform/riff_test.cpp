@@ -67,22 +67,40 @@ TEST(Riff, FindsFormsAndChunksSkippingOthersAndTheirPadBytes) {
   EXPECT_FALSE(reader.DescendInto(Fourcc("fmt "), *riff));
 }
 
-TEST(Riff, AChunkClaimingMoreThanRemainsIsNotFound) {
-  // A "data" chunk that claims a megabyte in a file of a few bytes; then one
-  // that fits the file but not its parent.
+TEST(Riff, AChunkIsFoundWhateverItClaimsAndReadOnlyAsFarAsTheFileGoes) {
+  // A "data" chunk that claims a megabyte in a file that holds four bytes of it.
   Memory big(FormBytes("RIFF", "WAVE", {ChunkBytes("data", {1, 2, 3, 4}, 1 << 20)}));
   std::optional<RiffChunk> riff = big.reader->DescendIntoForm(Fourcc("WAVE"));
   ASSERT_TRUE(riff);
-  EXPECT_FALSE(big.reader->DescendInto(Fourcc("data"), *riff));
+  std::optional<RiffChunk> data = big.reader->DescendInto(Fourcc("data"), *riff);
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->size, 1u << 20);
+  EXPECT_EQ(big.reader->BytesLeft(), 4u);
+  uint8_t out[8] = {};
+  EXPECT_EQ(big.reader->Read(out, sizeof out), 4u);
+  EXPECT_EQ(big.reader->Read(out, sizeof out), 0u);
 
-  Bytes inner = FormBytes("RIFF", "WAVE", {ChunkBytes("data", {1, 2, 3, 4}, 6)});
-  inner[4] = 12;  // the form claims the type and the data chunk's header only
-  inner.push_back(0);
-  inner.push_back(0);
-  Memory parent(inner);
-  riff = parent.reader->DescendIntoForm(Fourcc("WAVE"));
+  // Nothing behind such a chunk can be reached.
+  Memory hidden(FormBytes("RIFF", "WAVE", {ChunkBytes("junk", {1, 2}, 1 << 20), ChunkBytes("data", {3})}));
+  riff = hidden.reader->DescendIntoForm(Fourcc("WAVE"));
   ASSERT_TRUE(riff);
-  EXPECT_FALSE(parent.reader->DescendInto(Fourcc("data"), *riff));
+  EXPECT_FALSE(hidden.reader->DescendInto(Fourcc("data"), *riff));
+
+  // A form that claims more than the file holds is searched to the file's
+  // end; a chunk that starts inside its form is read to the chunk's end.
+  Bytes streamed = FormBytes("RIFF", "WAVE", {ChunkBytes("junk", {1, 2}), ChunkBytes("data", {5, 6, 7, 8})});
+  for (int i = 4; i < 8; ++i) streamed[i] = 0xFF;
+  Bytes short_form = FormBytes("RIFF", "WAVE", {ChunkBytes("data", {5, 6, 7, 8})});
+  short_form[4] = 12;  // the form claims its type and the data chunk's header only
+  for (const Bytes& bytes : {streamed, short_form}) {
+    Memory m(bytes);
+    riff = m.reader->DescendIntoForm(Fourcc("WAVE"));
+    ASSERT_TRUE(riff);
+    data = m.reader->DescendInto(Fourcc("data"), *riff);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(m.reader->Read(out, sizeof out), 4u);
+    EXPECT_EQ(Bytes(out, out + 4), (Bytes{5, 6, 7, 8}));
+  }
 
   // A RIFF header cut short of its form type.
   Memory cut(Bytes{'R', 'I', 'F', 'F', 2, 0, 0, 0, 'W', 'A'});
