@@ -72,13 +72,10 @@ void AppendPending(Session* s, PlayNode* node) {
   s->pending_tail = node;
 }
 
-int32_t EndOf(const PlayNode* node) {
+int64_t EndOf(const PlayNode* node) {
   if (node->request.loops == kLoopForever || node->start == kNever) return kNever;
-  // Ends beyond the 31-bit stream are never reached: cap them there rather
-  // than let them wrap into the past.
-  const int64_t end = static_cast<int64_t>(node->start) +
-                      (static_cast<int64_t>(node->request.loops) + 1) * node->length;
-  return static_cast<int32_t>(std::min<int64_t>(end, kNever));
+  const int64_t span = (static_cast<int64_t>(node->request.loops) + 1) * node->length;
+  return node->start > kNever - span ? kNever : node->start + span;
 }
 
 bool AnyChannelQueued(const Session* s) {
@@ -201,7 +198,7 @@ void Play(PlayRequest* request) {
   if ((request->flags & PLAY_HOLD) != 0) return;
 
   if (g_mixer.queue_head == nullptr && !AnyChannelQueued(s)) SetPlayPosition(0);
-  const int32_t now = GetPlayPosition(s->position_source);
+  const int64_t now = GetPlayPosition(s->position_source);
 
   bool remix = false;
   PlayNode* last = nullptr;

@@ -10,9 +10,9 @@ namespace mixer {
 namespace {
 
 // A new block of `length` bytes, or the memory message after freeing `input`.
-// Stream positions are 32-bit signed, so a wave longer than that cannot play.
+// A wave longer than kMaxWaveBytes is refused like memory that cannot be had.
 uint8_t* NewBlock(uint64_t length, uint8_t* input) {
-  uint8_t* block = length <= static_cast<uint64_t>(kNever) ? new (std::nothrow) uint8_t[length] : nullptr;
+  uint8_t* block = length <= kMaxWaveBytes ? new (std::nothrow) uint8_t[length] : nullptr;
   if (block == nullptr) {
     delete[] input;
     RaiseOutOfMemory();

@@ -87,7 +87,7 @@ void ReadWave(LoadState& load) {
   // A chunk's size is what it claims: the file may hold less (it was cut
   // short), and nothing is allocated for bytes that are not there.
   if (data->size > reader.BytesLeft()) throw Error("Failed to read data chunk");
-  if (data->size > static_cast<uint32_t>(kNever)) RaiseOutOfMemory();
+  if (data->size > kMaxWaveBytes) RaiseOutOfMemory();
   load.data = new (std::nothrow) uint8_t[data->size];
   if (load.data == nullptr) RaiseOutOfMemory();
   if (reader.Read(load.data, data->size) != data->size) throw Error("Failed to read data chunk");

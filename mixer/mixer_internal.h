@@ -7,6 +7,7 @@
 
 #include "mixer/mixer.h"
 #include "platform/audio_output.h"
+#include "platform/clock.h"
 
 namespace mixer {
 
@@ -18,7 +19,8 @@ constexpr int kMinBlocksInUse = 2;        // the "WaveBlocks" setting is held to
 constexpr int kBlockBytes = 4096;         // a block's sample area, and the longest block length
 constexpr int kMinBlockLength = 512;
 constexpr int kBaseBlockLength = 2048;    // per 11025 samples per second, when no length is set
-constexpr int32_t kNever = 0x7FFFFFFF;    // an end position that is never reached
+constexpr int64_t kNever = INT64_MAX;      // a stream position that is never reached
+constexpr uint32_t kMaxWaveBytes = 0x7FFFFFFF;  // the most sample data a wave may hold
 constexpr uint8_t kSilence = 128;         // an 8-bit sample of silence
 
 // The mixing format before the settings speak: PCM, mono, 11025 per second, 8 bits.
@@ -43,8 +45,8 @@ struct PlayNode {
   PlayRequest request{};     // the caller's request; channel replaced by the one used
   LoadedWave* wave = nullptr;
   uint32_t length = 0;       // the wave's, copied when the request was made
-  int32_t start = 0;         // stream position of the first byte
-  int32_t end = 0;           // first position after the play's last byte
+  int64_t start = 0;         // stream position of the first byte
+  int64_t end = 0;           // first position after the play's last byte
   uint8_t* data = nullptr;   // the wave's samples
 };
 
@@ -72,11 +74,15 @@ struct Session {
   platform::PcmWaveFormat format{};  // the mixing format
   int32_t block_length = 0;          // kMinBlockLength..kBlockBytes
   int32_t block_count = 0;           // kMinBlocksInUse..kBlockCount
-  int32_t mix_position = 0;          // next byte to be mixed
-  uint32_t clock_base = 0;           // millisecond clock reading at stream position 0
+  int64_t mix_position = 0;          // next byte to be mixed
   uint8_t position_source = 0;       // kPositionFromDevice, or any other value: the clock
-  uint32_t position_offset = 0;      // between the stream position and the device's counter
-  bool offset_subtract = false;      // how position_offset applies to the device's counter
+  // The play clock, anchored at a stream position: what the millisecond clock
+  // and the device's byte counter read there. Positions are counted on from
+  // the anchor in 64 bits, so neither 32-bit counter's wrap reaches the stream.
+  platform::Millis clock_anchor_time = 0;
+  int64_t clock_anchor_position = 0;
+  uint32_t device_anchor_bytes = 0;  // the device's counter at its last reading
+  int64_t device_anchor_position = 0;  // the stream position of that reading
   RemixRoutine remix = RemixRoutine::Remix;
   PlayNode* pending_tail = nullptr;  // held requests, a circular list: the tail's next is the head
   uint16_t second_mark = 0;
@@ -159,15 +165,15 @@ void ReleaseQueuedBlocks();                          // every queued block free,
 bool FillBlock(OutputBlock* block, bool write);
 // n output bytes: one source copied, more summed around silence and clamped.
 void MixSources(uint8_t* out, const uint8_t* const* sources, int count, int32_t n);
-int32_t GetPlayPosition(uint8_t source);  // the stream position being heard
-void SetPlayPosition(int32_t position);   // re-anchors the play clock there; the mix position too
+int64_t GetPlayPosition(uint8_t source);  // the stream position being heard
+void SetPlayPosition(int64_t position);   // re-anchors the play clock there; the mix position too
 void ResetDevice();                       // the device gives its blocks back; the clock keeps its place
 void RetireFinishedPlays();               // heard plays leave their queues, with their end notices
 void Refill();                            // takes back played blocks, retires plays, fills free blocks
 void OnDeviceMessage(const platform::Message& message);  // the session receiver's handler
-void Remix(int32_t position, PlayNode* node);
-void Reschedule(int32_t position, PlayNode* node);
-void RunRemixRoutine(int32_t position, PlayNode* node);  // the session's choice
+void Remix(int64_t position, PlayNode* node);
+void Reschedule(int64_t position, PlayNode* node);
+void RunRemixRoutine(int64_t position, PlayNode* node);  // the session's choice
 
 // Loading (loading.cpp, convert.cpp). Each conversion step takes ownership of
 // `data` (new[]): it returns it unchanged when nothing changes, otherwise a new

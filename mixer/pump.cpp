@@ -229,7 +229,7 @@ bool FillBlock(OutputBlock* block, bool write) {
     }
   }
 
-  s->mix_position = static_cast<int32_t>(mix + s->block_length);
+  s->mix_position = mix + s->block_length;
   if (write) {
     QueueBlock(block);
     WriteQueuedBlockOrRaise(block);
@@ -237,41 +237,38 @@ bool FillBlock(OutputBlock* block, bool write) {
   return true;
 }
 
-int32_t GetPlayPosition(uint8_t source) {
+int64_t GetPlayPosition(uint8_t source) {
   Session* s = g_mixer.current;
   if (source == kPositionFromDevice) {
+    // The counter is read at least once a block, long before it can wrap, so
+    // what it moved since the last reading, taken modulo 2^32, is what was played.
     uint32_t bytes = 0;
-    if (s->device != nullptr) s->device->GetPosition(&bytes);
-    const uint32_t p = s->offset_subtract ? bytes - s->position_offset : bytes + s->position_offset;
-    return static_cast<int32_t>(p);
+    if (s->device != nullptr && s->device->GetPosition(&bytes) == platform::AudioResult::Ok) {
+      s->device_anchor_position += static_cast<uint32_t>(bytes - s->device_anchor_bytes);
+      s->device_anchor_bytes = bytes;
+    }
+    return s->device_anchor_position;
   }
-  const uint32_t elapsed = platform::Now32() - s->clock_base;
-  int64_t p = static_cast<int64_t>(elapsed) * s->format.avg_bytes_per_sec / kMillisPerSecond;
+  const int64_t elapsed = platform::Now() - s->clock_anchor_time;
+  int64_t p = s->clock_anchor_position + elapsed * s->format.avg_bytes_per_sec / kMillisPerSecond;
   if (s->format.block_align > 1 && (p & 1) != 0) --p;
-  return static_cast<int32_t>(p);
+  return p;
 }
 
-void SetPlayPosition(int32_t position) {
+void SetPlayPosition(int64_t position) {
   Session* s = g_mixer.current;
   uint32_t bytes = 0;
   if (s->device != nullptr) s->device->GetPosition(&bytes);
-  const int64_t device_position = static_cast<int32_t>(bytes);
-  if (position <= device_position) {
-    s->position_offset = static_cast<uint32_t>(device_position - position);
-    s->offset_subtract = true;
-  } else {
-    s->position_offset = static_cast<uint32_t>(position - device_position);
-    s->offset_subtract = false;
-  }
-  const uint32_t rate = s->format.avg_bytes_per_sec != 0 ? s->format.avg_bytes_per_sec : 1;
-  const int64_t lead = static_cast<int64_t>(position) * kMillisPerSecond / rate;
-  s->clock_base = platform::Now32() - static_cast<uint32_t>(lead);
+  s->device_anchor_bytes = bytes;
+  s->device_anchor_position = position;
+  s->clock_anchor_time = platform::Now();
+  s->clock_anchor_position = position;
   s->mix_position = position;
 }
 
 void ResetDevice() {
   Session* s = g_mixer.current;
-  const int32_t position = GetPlayPosition(s->position_source);
+  const int64_t position = GetPlayPosition(s->position_source);
   s->device->Reset();
   SetPlayPosition(position);
 }
@@ -279,7 +276,7 @@ void ResetDevice() {
 void RetireFinishedPlays() {
   Session* s = g_mixer.current;
   // Whatever the session's setting, a play ends when the device has played it.
-  const int32_t heard = GetPlayPosition(kPositionFromDevice);
+  const int64_t heard = GetPlayPosition(kPositionFromDevice);
   for (int c = 0; c < kChannelCount; ++c) {
     if (!s->channel_open[c]) continue;
     while (s->channel_head[c] != nullptr && s->channel_head[c]->end <= heard) {
@@ -317,7 +314,7 @@ void OnDeviceMessage(const platform::Message& message) {
   if (message.id == platform::kBlockDoneMessage) Refill();
 }
 
-void Remix(int32_t position, PlayNode* /*node*/) {
+void Remix(int64_t position, PlayNode* /*node*/) {
   Session* s = g_mixer.current;
   // The device gives its blocks back before they are mixed again: the SDL
   // device reads them on its own thread, so no block it still holds may be
@@ -334,7 +331,7 @@ void Remix(int32_t position, PlayNode* /*node*/) {
     }
     QueueBlock(block);
   }
-  const int32_t reached = s->mix_position;
+  const int64_t reached = s->mix_position;
   // The device now starts afresh on blocks that hold the stream from
   // `position` on, so that is the position it will report: anchoring the
   // clock at the old play position instead would leave every later position
@@ -358,19 +355,19 @@ void Remix(int32_t position, PlayNode* /*node*/) {
   s->device->Restart();
 }
 
-void Reschedule(int32_t /*position*/, PlayNode* node) {
+void Reschedule(int64_t /*position*/, PlayNode* node) {
   Session* s = g_mixer.current;
-  if (node != nullptr) {
-    const int64_t shift = static_cast<int64_t>(s->mix_position) - node->start;
-    const int64_t start = node->start + shift;
-    const int64_t end = node->end == kNever ? kNever : std::min<int64_t>(node->end + shift, kNever);
-    node->start = static_cast<int32_t>(std::min<int64_t>(start, kNever));
-    node->end = start > end ? kNever : static_cast<int32_t>(end);
+  // A play that can never start stays so; "never" ends stay never.
+  if (node != nullptr && node->start != kNever) {
+    const int64_t shift = s->mix_position - node->start;
+    node->start += shift;
+    if (node->end != kNever) node->end = shift > 0 && node->end > kNever - shift ? kNever : node->end + shift;
+    if (node->start > node->end) node->end = kNever;
   }
   Refill();
 }
 
-void RunRemixRoutine(int32_t position, PlayNode* node) {
+void RunRemixRoutine(int64_t position, PlayNode* node) {
   if (g_mixer.current->remix == RemixRoutine::Reschedule) {
     Reschedule(position, node);
   } else {

@@ -140,6 +140,7 @@ class VirtualAudioOutput : public AudioOutput {
   AudioResult write_result = AudioResult::Ok;    // not Ok: Write fails with it
   AudioResult check_result = AudioResult::Ok;    // not Ok: CheckFormat refuses with it
   bool keep_played = true;                       // false: Played() stays empty (long runs)
+  uint32_t position_at_open = 0;                 // where the byte counter starts, to try its wrap
 
   // The device vanishes, as a sound card unplugged mid-play: from then on it
   // is heard no more, but Advance still plays the written blocks out at the

@@ -21,8 +21,6 @@ Millis Now() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(since_boot).count() + kSteadyOffset;
 }
 
-uint32_t Now32() { return static_cast<uint32_t>(Now()); }
-
 VirtualClock::VirtualClock(Millis start) : now_(start) { g_virtual_clock = this; }
 
 VirtualClock::~VirtualClock() {

@@ -12,9 +12,6 @@ using Millis = int64_t;
 // 0 lies in the far past.
 Millis Now();
 
-// The mixer's 32-bit millisecond clock: Now() cut to 32 bits, so it wraps.
-uint32_t Now32();
-
 // While alive, Now() reads this clock instead of the system's.
 // Only one may be alive at a time. Not thread-safe: tests drive it from the
 // loop's thread.

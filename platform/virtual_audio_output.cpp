@@ -182,7 +182,7 @@ AudioResult VirtualAudioOutput::Open(int32_t device, const PcmWaveFormat& format
   d.receiver = receiver;
   d.head = d.tail = nullptr;
   d.queued = 0;
-  d.position = 0;
+  d.position = position_at_open;
   d.played.clear();
   *opened = &d;
   return AudioResult::Ok;

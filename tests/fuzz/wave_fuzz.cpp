@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const mixer::Error&) {
     return 0;
   }
-  if (wave->data == nullptr || wave->length == 0 || wave->length > static_cast<uint32_t>(mixer::kNever)) std::abort();
+  if (wave->data == nullptr || wave->length == 0 || wave->length > mixer::kMaxWaveBytes) std::abort();
   // Touch every byte: a block shorter than its length shows up under the sanitizer.
   volatile uint32_t sum = 0;
   for (uint32_t i = 0; i < wave->length; ++i) sum = sum + wave->data[i];

@@ -152,7 +152,7 @@ TEST_F(ChannelsTest, AnyChannelNeverPicksAClosedChannel) {
   EXPECT_EQ(Node(0), nullptr);
 }
 
-TEST_F(ChannelsTest, EndsCountPassesAndCapAtNever) {
+TEST_F(ChannelsTest, EndsCountPassesAndNeverStaysNever) {
   Start();
   auto five = PatternWave(5000);
   auto one = PatternWave(1000);
@@ -169,8 +169,8 @@ TEST_F(ChannelsTest, EndsCountPassesAndCapAtNever) {
   EXPECT_EQ(Node(1, 1)->start, kNever);
   EXPECT_EQ(Node(1, 1)->end, kNever);
 
-  Play(2, *big, 0, 65000);  // 6.5e9 bytes: beyond 31 bits
-  EXPECT_EQ(Node(2)->end, kNever);
+  Play(2, *big, 0, 65000);  // 6.5e9 bytes, beyond 32 bits: counted in full
+  EXPECT_EQ(Node(2)->end, Node(2)->start + int64_t{65001} * 100000);
 }
 
 TEST_F(ChannelsTest, AnEmptyWaveEndsWhereItStarts) {

@@ -105,8 +105,8 @@ TEST(ConvertRate, ImpossibleRatesAreRefusedWithoutDividingByZeroOrWrapping) {
   EXPECT_THROW(ConvertRate(kDefault, Format(1, 0, 8), data, &length), Error);
   // A rate of 0xFFFFFFFF: the group size must not wrap to a small number.
   EXPECT_TRUE(Apply(ConvertRate, kDefault, Format(1, 0xFFFFFFFFu, 8), {1, 2, 3, 4}).empty());
-  // 1 per second into 44100 on 64 KiB: more bytes than a stream position can
-  // count, refused as memory that cannot be had.
+  // 1 per second into 44100 on 64 KiB: more bytes than a wave may hold,
+  // refused as memory that cannot be had.
   data = new uint8_t[65536]{};
   length = 65536;
   EXPECT_EQ(MessageOf<Error>([&] { ConvertRate(Format(1, 44100, 8), Format(1, 1, 8), data, &length); }),

@@ -316,6 +316,55 @@ TEST_F(PumpTest, DevicePositionIsMappedOntoTheStream) {
   EXPECT_EQ(session->mix_position, 5000);
 }
 
+// Positions count on past 2^31 and 2^32, whichever clock measures them; the
+// stream is started near the edge rather than played there for hours.
+TEST_F(PumpTest, ALoopPlaysOnAcrossTheEdgesOf32BitCounters) {
+  struct Case {
+    const char* what;
+    const char* settings;
+    bool stereo;
+    int64_t stream_start;
+    uint32_t device_counter;  // where the device's own byte counter starts
+  } cases[] = {
+      {"the stream past 2^31, by the device", "[default]\nGoodWavePos=1\n", false, (int64_t{1} << 31) - 3000, 0},
+      {"the stream past 2^31, by the clock, 44.1 kHz stereo", "[default]\nSamplesPerSec=44\n", true,
+       (int64_t{1} << 31) - 3000, 0},
+      {"the stream past 2^32", "[default]\nGoodWavePos=1\n", false, (int64_t{1} << 32) - 3000, 0},
+      {"the device's counter past 2^32", "[default]\nGoodWavePos=1\n", false, 5000, 0xFFFFFFFFu - 3000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteSettings(c.settings);
+    const InitConfig stereo{10, CONFIG_STEREO, 2, 0};
+    Start(0xFF, c.stereo ? &stereo : nullptr);
+    Inbox inbox;
+    auto loop = PatternWave(1000);
+    auto next = ConstantWave(500, 150);
+    Play(0, *loop, 0, kLoopForever);
+    // Given up and taken again, the device goes on where the stream stands.
+    Activate(session, false);
+    session->mix_position = c.stream_start;
+    device.position_at_open = c.device_counter;
+    Activate(session, true);
+    Hear(6000);
+    const int64_t next_start = session->mix_position;
+    Play(1, *next, 0, 0, inbox.handle);
+    Hear(20000);
+
+    Bytes expected(device.Played().size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      const int64_t position = c.stream_start + static_cast<int64_t>(i);
+      expected[i] = loop->bytes[position % 1000];
+      if (position >= next_start && position < next_start + 500) expected[i] += 150 - 128;
+    }
+    EXPECT_EQ(device.Played(), expected);
+    EXPECT_EQ(Node(0)->end, kNever);
+    EXPECT_EQ(inbox.messages.size(), 1u);  // the play after the edge ended, and was heard to its end
+    EndSession(session);
+    device.position_at_open = 0;
+  }
+}
+
 TEST_F(PumpTest, FailedWriteFreesTheBlockAndKeepsTheDeviceRunning) {
   Start();
   auto w = PatternWave(1000);

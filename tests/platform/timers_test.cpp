@@ -133,7 +133,6 @@ TEST(Clock, VirtualClockReplacesTheSteadyClockWhileAlive) {
     EXPECT_EQ(Now(), 0x1'2345'6789);
     clock.Advance(7);
     EXPECT_EQ(Now(), 0x1'2345'6790);
-    EXPECT_EQ(Now32(), 0x2345'6790u);  // cut to 32 bits
   }
   EXPECT_GE(Now(), before);
 }

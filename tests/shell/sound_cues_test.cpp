@@ -205,7 +205,7 @@ TEST_F(SoundCuesTest, EveryEventQueuesItsCueOnItsChannel) {
       const mixer::PlayRequest& request = queue.back()->request;
       EXPECT_EQ(request.flags, 0u) << cue;
       EXPECT_EQ(request.loops, 0) << cue;
-      EXPECT_EQ(queue.back()->end - queue.back()->start, static_cast<int32_t>(queue.back()->length)) << cue;
+      EXPECT_EQ(queue.back()->end - queue.back()->start, static_cast<int64_t>(queue.back()->length)) << cue;
     }
   }
   EXPECT_TRUE(t.boxes.empty() || t.boxes.size() == 1) << "only the reset question";
@@ -272,8 +272,8 @@ TEST_F(SoundCuesTest, ReplacedHandleGoesOnlyAfterItsLastPlayWasHeard) {
   const std::vector<mixer::PlayNode*> queue = Queue(kHeroineChannel);
   ASSERT_EQ(queue.size(), 2u);
   ASSERT_EQ(queue[0]->wave, first);
-  const int32_t start = queue[0]->start;
-  const int32_t end = queue[0]->end;
+  const int64_t start = queue[0]->start;
+  const int64_t end = queue[0]->end;
   const std::vector<uint8_t> expected(first->data, first->data + first->length);
 
   // Heard up to one byte before its end: still there.
