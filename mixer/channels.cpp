@@ -149,7 +149,7 @@ void ClearChannel(Session* session, int32_t channel, int32_t flags) {
     if ((all || c == channel) && s->channel_open[c]) dropped += DropQueue(s, c);
   }
   if (dropped > 0 && (flags & CLEAR_NO_REMIX) == 0 && s->active) {
-    RunRemixRoutine(GetPlayPosition(s->position_source), nullptr);
+    RunRemixRoutine(nullptr);
   }
 }
 
@@ -234,7 +234,7 @@ void Play(PlayRequest* request) {
   if (last == nullptr) return;
 
   if (remix) {
-    RunRemixRoutine(last->start, last);
+    RunRemixRoutine(last);
     return;
   }
   const bool pause = g_mixer.queue_head == nullptr;

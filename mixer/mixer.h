@@ -15,9 +15,12 @@
 //
 // Two things a call may set off on the device: a remix (the blocks already
 // handed to the device are taken back with a device reset and mixed again
-// from the play position, or, with the "Remix=2" setting, the new play is
-// moved behind them instead), and a refill (free blocks are mixed and
-// written).
+// from the byte the device would play next, so no channel loses or repeats a
+// byte; or, with the "Remix=2" setting, the new play is moved behind them
+// instead), and a refill (free blocks are mixed and written). When the device
+// refuses a block, that block and those behind it go back unplayed and the
+// stream goes on from its first byte with the device's next block-done
+// message, or with the next play when the device holds nothing.
 #include <cstdint>
 #include <string>
 

@@ -171,9 +171,14 @@ void ResetDevice();                       // the device gives its blocks back; t
 void RetireFinishedPlays();               // heard plays leave their queues, with their end notices
 void Refill();                            // takes back played blocks, retires plays, fills free blocks
 void OnDeviceMessage(const platform::Message& message);  // the session receiver's handler
-void Remix(int64_t position, PlayNode* node);
-void Reschedule(int64_t position, PlayNode* node);
-void RunRemixRoutine(int64_t position, PlayNode* node);  // the session's choice
+// Mixes the queued blocks again from the device's play position, as the
+// channel queues now stand, and hands them to the device afresh.
+void Remix();
+// Moves `node` (when given) to start at the mix position, then refills.
+void Reschedule(PlayNode* node);
+// The session's choice of the two, for a play that starts inside blocks
+// already handed to the device (`node`), or after a clear (none).
+void RunRemixRoutine(PlayNode* node);
 
 // Loading (loading.cpp, convert.cpp). Each conversion step takes ownership of
 // `data` (new[]): it returns it unchanged when nothing changes, otherwise a new

@@ -39,13 +39,27 @@ void MixFixed(uint8_t* __restrict out, const uint8_t* const* sources, int32_t n)
   }
 }
 
-void WriteQueuedBlockOrRaise(OutputBlock* block) {
-  // The device marks the block done again when it has played it; a stale
-  // done flag from an earlier pass must not make Refill take it back early.
-  block->audio.flags &= ~platform::kBlockDone;
-  if (g_mixer.current->device->Write(block->audio) != platform::AudioResult::Ok) {
-    block->free = true;
-    UnqueueBlock(block);
+// Hands the queued blocks from `block` on to the device, in order; `position`
+// is the stream position of `block`'s first byte. When the device refuses one,
+// that block and every block after it are taken back unplayed and the mix
+// position returns to its first byte: the queue then lists exactly what the
+// device holds, the device's block-done messages (or, when it holds nothing,
+// the next play) keep the pump going, and the next fill goes on from where
+// the device will stop.
+void WriteQueuedBlocks(OutputBlock* block, int64_t position) {
+  Session* s = g_mixer.current;
+  for (; block != nullptr; block = block->next, position += s->block_length) {
+    // The device marks the block done again when it has played it; a stale
+    // done flag from an earlier pass must not make Refill take it back early.
+    block->audio.flags &= ~platform::kBlockDone;
+    if (s->device->Write(block->audio) == platform::AudioResult::Ok) continue;
+    while (block != nullptr) {
+      OutputBlock* next = block->next;
+      block->free = true;
+      UnqueueBlock(block);
+      block = next;
+    }
+    s->mix_position = position;
     throw Error("Failed to write block to device");
   }
 }
@@ -232,7 +246,7 @@ bool FillBlock(OutputBlock* block, bool write) {
   s->mix_position = mix + s->block_length;
   if (write) {
     QueueBlock(block);
-    WriteQueuedBlockOrRaise(block);
+    WriteQueuedBlocks(block, mix);
   }
   return true;
 }
@@ -314,13 +328,17 @@ void OnDeviceMessage(const platform::Message& message) {
   if (message.id == platform::kBlockDoneMessage) Refill();
 }
 
-void Remix(int64_t position, PlayNode* /*node*/) {
+void Remix() {
   Session* s = g_mixer.current;
-  // The device gives its blocks back before they are mixed again: the SDL
-  // device reads them on its own thread, so no block it still holds may be
-  // written to.
-  ResetDevice();
-  s->mix_position = position;
+  // The blocks are mixed again from the byte the device would play next, as
+  // the channel queues now stand: nothing it has played is heard again and
+  // nothing it has not played is skipped, on any channel. Paused, the device
+  // stops at an exact byte; the reset then gives every block back before one
+  // is filled again (the SDL device reads them on its own thread).
+  s->device->Pause();
+  const int64_t heard = GetPlayPosition(kPositionFromDevice);
+  s->device->Reset();
+  SetPlayPosition(heard);
   ReleaseQueuedBlocks();
   for (;;) {
     OutputBlock* block = GetFreeBlock();
@@ -331,22 +349,8 @@ void Remix(int64_t position, PlayNode* /*node*/) {
     }
     QueueBlock(block);
   }
-  const int64_t reached = s->mix_position;
-  // The device now starts afresh on blocks that hold the stream from
-  // `position` on, so that is the position it will report: anchoring the
-  // clock at the old play position instead would leave every later position
-  // behind the sound by the skipped stretch, and a play's end notice would
-  // wait for sound that is never written.
-  SetPlayPosition(position);
-  s->mix_position = reached;
-
-  s->device->Pause();
   try {
-    for (OutputBlock* b = g_mixer.queue_head; b != nullptr;) {
-      OutputBlock* next = b->next;
-      WriteQueuedBlockOrRaise(b);
-      b = next;
-    }
+    WriteQueuedBlocks(g_mixer.queue_head, heard);
   } catch (...) {
     // A device left paused would never send another block-done message.
     s->device->Restart();
@@ -355,7 +359,7 @@ void Remix(int64_t position, PlayNode* /*node*/) {
   s->device->Restart();
 }
 
-void Reschedule(int64_t /*position*/, PlayNode* node) {
+void Reschedule(PlayNode* node) {
   Session* s = g_mixer.current;
   // A play that can never start stays so; "never" ends stay never.
   if (node != nullptr && node->start != kNever) {
@@ -367,11 +371,11 @@ void Reschedule(int64_t /*position*/, PlayNode* node) {
   Refill();
 }
 
-void RunRemixRoutine(int64_t position, PlayNode* node) {
+void RunRemixRoutine(PlayNode* node) {
   if (g_mixer.current->remix == RemixRoutine::Reschedule) {
-    Reschedule(position, node);
+    Reschedule(node);
   } else {
-    Remix(position, node);
+    Remix();
   }
 }
 

@@ -138,6 +138,7 @@ class VirtualAudioOutput : public AudioOutput {
   AudioResult open_result = AudioResult::Ok;     // not Ok: Open fails with it
   AudioResult prepare_result = AudioResult::Ok;  // not Ok: Prepare fails with it
   AudioResult write_result = AudioResult::Ok;    // not Ok: Write fails with it
+  int writes_before_failure = -1;                // 0 or more: so many Writes succeed, then one fails
   AudioResult check_result = AudioResult::Ok;    // not Ok: CheckFormat refuses with it
   bool keep_played = true;                       // false: Played() stays empty (long runs)
   uint32_t position_at_open = 0;                 // where the byte counter starts, to try its wrap

@@ -62,6 +62,11 @@ class VirtualDevice : public AudioDevice {
     if (block.flags & kBlockQueued) return AudioResult::StillPlaying;
     if (block.data == nullptr && block.length != 0) return AudioResult::BadArgument;
     if (output_.write_result != AudioResult::Ok) return output_.write_result;
+    if (output_.writes_before_failure == 0) {
+      output_.writes_before_failure = -1;
+      return AudioResult::NoMemory;
+    }
+    if (output_.writes_before_failure > 0) --output_.writes_before_failure;
     block.flags = (block.flags & ~kBlockDone) | kBlockQueued;
     block.device_next = nullptr;
     block.device_played = 0;

@@ -188,11 +188,13 @@ TEST_F(PumpTest, EndOfPlayIsPostedOnlyWhenTheDeviceHasPlayedTheEnd) {
   EXPECT_EQ(FreeNodes(), kNodeCount);
 }
 
-TEST_F(PumpTest, ReplaceDropsTheQueueSilentlyAndRemixesFromTheMixPosition) {
+TEST_F(PumpTest, ReplaceDropsItsChannelSilentlyAndRemixesFromThePlayPosition) {
   Start();
   Inbox inbox;
   auto a = PatternWave(10000);
   auto b = PatternWave(3000, 5);
+  auto other = ConstantWave(10000, 138);
+  Play(1, *other, PLAY_HOLD);
   Play(0, *a, 0, 0, inbox.handle);
   Hear(1000);
   Play(0, *b, PLAY_REPLACE, 0, inbox.handle);
@@ -200,11 +202,17 @@ TEST_F(PumpTest, ReplaceDropsTheQueueSilentlyAndRemixesFromTheMixPosition) {
   EXPECT_EQ(Node(0)->next, nullptr);
   EXPECT_EQ(Node(0)->start, 6144);
   EXPECT_EQ(Node(0)->end, 9144);
-  // The device was reset and now holds the stream from 6144 on.
-  EXPECT_EQ(device.QueuedBlocks(), 2);
-  EXPECT_EQ(session->mix_position, 6144 + 4096);
-  Hear(4096);
-  EXPECT_EQ(Heard(0, 5096), Join({Slice(*a, 0, 1000), b->bytes, Repeat(1096, 128)}));
+  // The device was reset and now holds the stream from the play position on,
+  // mixed again without a: the other channel loses nothing.
+  EXPECT_EQ(device.QueuedBlocks(), 3);
+  EXPECT_EQ(session->mix_position, 1000 + 3 * 2048);
+  Hear(12288);
+  Bytes a_and_other = Slice(*a, 0, 1000);
+  for (uint8_t& byte : a_and_other) byte += 10;
+  Bytes b_and_other = b->bytes;
+  for (uint8_t& byte : b_and_other) byte += 10;
+  // The last block written, from 9192 on, ends in silence.
+  EXPECT_EQ(device.Played(), Join({a_and_other, Repeat(5144, 138), b_and_other, Repeat(856, 138), Repeat(1240, 128)}));
   // Only b's end is reported, once it has been heard.
   ASSERT_EQ(inbox.messages.size(), 1u);
   EXPECT_EQ(inbox.messages[0].second, reinterpret_cast<uintptr_t>(&b->wave));
