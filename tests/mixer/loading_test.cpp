@@ -119,6 +119,68 @@ TEST_F(LoadingTest, AContainerWhoseChunksAreWholeLoadsWhateverItsSizeSays) {
   }
 }
 
+TEST_F(LoadingTest, WavesAreConvertedToEveryMixingFormat) {
+  constexpr uint32_t kStereoAndRate = CONFIG_STEREO | CONFIG_RATE;
+  struct Case {
+    const char* what;
+    InitConfig mixing;
+    uint16_t channels, bits;  // of the file
+    uint32_t rate;
+    Bytes samples;
+    Bytes converted;
+  } cases[] = {
+      {"11025 mono into 22050", {10, CONFIG_RATE, 1, 22}, 1, 8, 11025, {100, 105, 50}, {100, 102, 105, 78, 50, 50}},
+      {"11025 mono into 44100", {10, CONFIG_RATE, 1, 44}, 1, 8, 11025, {0, 200}, {0, 50, 100, 150, 200, 200, 200, 200}},
+      {"mono into stereo", {10, CONFIG_STEREO, 2, 0}, 1, 8, 11025, {1, 200}, {1, 1, 200, 200}},
+      {"44100 stereo into 22050 stereo", {10, kStereoAndRate, 2, 22}, 2, 8, 44100, {10, 200, 20, 100, 5, 6, 7, 8},
+       {15, 150, 5, 6}},
+      // 0x1234 and 0xFEDC narrow to 0x92 and 0x7E, then double and step.
+      {"16-bit 22050 mono into 44100 stereo", {10, kStereoAndRate, 2, 44}, 1, 16, 22050, {0x34, 0x12, 0xDC, 0xFE},
+       {146, 146, 136, 136, 126, 126, 126, 126}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EndSession(session);
+    session = StartSession(&c.mixing);
+    LoadedWave* wave = FromMemory(WaveFileBytes(c.channels, c.rate, c.bits, c.samples));
+    EXPECT_EQ(Bytes(wave->data, wave->data + wave->length), c.converted);
+    ReleaseWave(session, wave);
+  }
+}
+
+// Left and right stay apart from the file to the device, and a play started at
+// the play position starts on a whole frame.
+TEST_F(LoadingTest, StereoSoundsMixFrameByFrame) {
+  EndSession(session);
+  const InitConfig stereo{10, CONFIG_STEREO, 2, 0};
+  Start(0xFF, &stereo);
+  Bytes frames;
+  for (int i = 0; i < 1000; ++i) frames.insert(frames.end(), {200, 60});
+  LoadedWave* both = FromMemory(WaveFileBytes(2, 11025, 8, frames));
+  LoadedWave* mono = FromMemory(WaveFileBytes(1, 11025, 16, Bytes(500, 0x14)));  // 0x1414 narrows to 148
+  PlayRequest request;
+  request.session = session;
+  request.wave = both;
+  mixer::Play(&request);
+  clock.Advance(45);  // 992.25 bytes at 22050 per second: the play position is 992, a whole frame
+  Hear(992);
+  request.channel = 1;
+  request.wave = mono;
+  request.flags = PLAY_AT_ONCE;
+  mixer::Play(&request);
+  Hear(4096);
+
+  Bytes expected;
+  for (int i = 0; i < 1000; ++i) {
+    const bool with_mono = i >= 496 && i < 746;
+    expected.insert(expected.end(), {uint8_t(with_mono ? 220 : 200), uint8_t(with_mono ? 80 : 60)});
+  }
+  expected.insert(expected.end(), 992 + 2048 - 2000, kSilence);  // the rest of the block mixed again from 992
+  EXPECT_EQ(device.Played(), expected);
+  ReleaseWave(session, both);
+  ReleaseWave(session, mono);
+}
+
 TEST_F(LoadingTest, TheDeviceIsAskedFirstAndTheHandleBeforeThat) {
   device.check_result = platform::AudioResult::BadFormat;
   EXPECT_EQ(MessageOf<Error>([&] { LoadWave(session, "no such file", 0, 0); }),

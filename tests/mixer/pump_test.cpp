@@ -24,17 +24,31 @@ Bytes Join(std::initializer_list<Bytes> parts) {
 using support::MessageOf;
 using PumpTest = MixerFixture;
 
-TEST_F(PumpTest, TwoSourcesAreSummedAroundSilenceAndClipped) {
+TEST_F(PumpTest, SourcesAreSummedAroundSilenceAndClampedOnce) {
   struct Case {
-    uint8_t a, b, mixed;
+    Bytes sources;  // one constant wave each
+    uint8_t mixed;
+  } cases[] = {
+      {{200, 200}, 255},
+      {{30, 40}, 0},
+      {{150, 100}, 122},
+      {{128, 77}, 77},
+      {{200, 100, 60}, 104},
+      {{255, 255, 0, 40}, 166},  // clamped partial sums would give 39
+      {{200, 200, 200, 10, 10}, 108},
+      {{180, 180, 180, 180, 180, 30}, 255},
+      {{60, 60, 60, 60, 60, 60, 250}, 0},
   };
-  for (Case c : {Case{200, 200, 255}, Case{30, 40, 0}, Case{150, 100, 122}, Case{128, 77, 77}}) {
-    SCOPED_TRACE(testing::Message() << int(c.a) << " + " << int(c.b));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.sources));
     Start();
-    auto a = ConstantWave(2048, c.a);
-    auto b = ConstantWave(2048, c.b);
-    Play(0, *a, PLAY_HOLD);
-    Play(5, *b);
+    std::vector<std::unique_ptr<TestWave>> waves;
+    for (size_t i = 0; i < c.sources.size(); ++i) {
+      waves.push_back(ConstantWave(2048, c.sources[i]));
+      // Spread over the channels; the last request starts them all.
+      const int32_t channel = static_cast<int32_t>(i * 5 % kChannelCount);
+      Play(channel, *waves.back(), i + 1 < c.sources.size() ? PLAY_HOLD : 0);
+    }
     Hear(2048);
     EXPECT_EQ(Heard(0, 2048), Repeat(2048, c.mixed));
     EndSession(session);
