@@ -2,8 +2,9 @@
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: run test bench deps configure build clean
+.PHONY: run test bench install package deps configure build clean
 
 deps:
 	@scripts/install-deps
@@ -26,6 +27,14 @@ test: build
 		-DPIYO_SANITIZE=ON -DPIYO_FUZZ=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ctest --output-on-failure -j $(JOBS)
+
+# Installs the game under $(PREFIX); DESTDIR=... stages it elsewhere.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Builds the Debian package piyorakku_<version>_<arch>.deb in $(BUILD)/.
+package: build
+	cd $(BUILD) && cpack
 
 bench: build
 	@scripts/run-benchmarks $(BUILD)

@@ -8,6 +8,7 @@ arithmetic, so the same input always gives the same bytes.
 
 import math
 import struct
+import zlib
 
 
 def clamp(v, lo=0.0, hi=1.0):
@@ -252,3 +253,81 @@ def read_pgm(data):
     w, h = int(parts[1]), int(parts[2])
     raw = data[pos:pos + w * h]
     return w, h, [v / 255.0 for v in raw]
+
+
+def write_png(path, w, h, pixels):
+    """8-bit RGBA PNG, no filter, no metadata, so the bytes depend on the pixels only."""
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+    raw = bytearray()
+    for y in range(h):
+        raw.append(0)
+        for r, g, b, a in pixels[y * w:(y + 1) * w]:
+            raw += bytes((r, g, b, a))
+    out = b'\x89PNG\r\n\x1a\n'
+    out += chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, 0, 0))
+    out += chunk(b'IDAT', zlib.compress(bytes(raw), 9))
+    out += chunk(b'IEND', b'')
+    with open(path, 'wb') as f:
+        f.write(out)
+
+
+def _unfilter(raw, w, h, bpp):
+    """The pixel bytes of a PNG's decompressed rows, each row's filter undone."""
+    stride = w * bpp
+    out = bytearray()
+    prev = bytearray(stride)
+    for y in range(h):
+        kind = raw[y * (stride + 1)]
+        row = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = row[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if kind == 1:
+                row[i] = (row[i] + a) & 255
+            elif kind == 2:
+                row[i] = (row[i] + b) & 255
+            elif kind == 3:
+                row[i] = (row[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+                row[i] = (row[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+            elif kind != 0:
+                raise ValueError('unknown row filter %d' % kind)
+        out += row
+        prev = row
+    return out
+
+
+def read_png(path):
+    """Width, height and RGBA pixels of an 8-bit RGBA PNG, or a reason it is not one."""
+    with open(path, 'rb') as f:
+        d = f.read()
+    if d[:8] != b'\x89PNG\r\n\x1a\n':
+        return 'not a PNG file'
+    pos, idat, head = 8, b'', None
+    while pos + 8 <= len(d):
+        n, = struct.unpack_from('>I', d, pos)
+        kind, data = d[pos + 4:pos + 8], d[pos + 8:pos + 8 + n]
+        if kind == b'IHDR' and n == 13:
+            head = struct.unpack('>IIBBBBB', data)
+        elif kind == b'IDAT':
+            idat += data
+        pos += 12 + n
+    if head is None:
+        return 'no header'
+    w, h, depth, colour, _, _, interlace = head
+    if (depth, colour, interlace) != (8, 6, 0):
+        return 'not 8-bit RGBA without interlacing'
+    try:
+        raw = zlib.decompress(idat)
+    except zlib.error:
+        return 'pixel data does not unpack'
+    if len(raw) != (1 + 4 * w) * h:
+        return 'pixel data cut short'
+    try:
+        pixels = _unfilter(raw, w, h, 4)
+    except ValueError as e:
+        return str(e)
+    return w, h, [tuple(pixels[i:i + 4]) for i in range(0, len(pixels), 4)]
