@@ -32,11 +32,14 @@ copy_program() {
 }
 
 # Starts the game in folder $1 with sound going to $1/out.raw; sets GAME_PID
-# and, once its window is up, GAME_WINDOW.
+# and, once its window is up, GAME_WINDOW. The command is ./piyorakku, or the
+# words after the folder (a program elsewhere, options, a wrapper that execs).
 start_game() {
   local dir=$1
+  shift
+  [ $# -gt 0 ] || set -- ./piyorakku
   (cd "$dir" && exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$dir/out.raw" \
-    ./piyorakku >"$dir/stdout.txt" 2>"$dir/stderr.txt") &
+    "$@" >"$dir/stdout.txt" 2>"$dir/stderr.txt") &
   GAME_PID=$!
   GAME_WINDOW=$(timeout 20 xdotool search --sync --limit 1 --pid "$GAME_PID" 2>/dev/null | head -n 1)
   if [ -z "$GAME_WINDOW" ]; then
@@ -44,6 +47,21 @@ start_game() {
     cat "$dir/stderr.txt" >&2
     return 1
   fi
+}
+
+# The window's size in pixels, as WIDTHxHEIGHT.
+window_size() {
+  xwininfo -id "$GAME_WINDOW" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'
+}
+
+# Saves the play field (the window's top-left 400x300 client pixels) to $1.
+field() {
+  import -window "$GAME_WINDOW" -crop 400x300+0+0 +repage "$1"
+}
+
+# Pixels that differ between two pictures, a whole number ("-1" when compare fails).
+differing() {
+  compare -metric AE "$1" "$2" null: 2>&1 | awk '$1 ~ /^[0-9.e+]+$/ { printf "%d", $1; ok = 1 } END { if (!ok) print -1 }'
 }
 
 # utime + stime of a process in clock ticks.

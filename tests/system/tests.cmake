@@ -21,3 +21,14 @@ add_test(NAME system_window_round
          COMMAND bash ${PIYO_SYSTEM_DIR}/window_round.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(system_window_round PROPERTIES TIMEOUT 150 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE
                      ENVIRONMENT "${PIYO_TEST_ENV}")
+
+# The window at --scale 2: its size, its picture and where clicks land (about 15 s).
+add_test(NAME system_window_scale
+         COMMAND bash ${PIYO_SYSTEM_DIR}/window_scale.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(system_window_scale PROPERTIES TIMEOUT 90 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE
+                     ENVIRONMENT "${PIYO_TEST_ENV}")
+
+# Bad command lines are refused with one line and status 2; --help exits 0.
+add_test(NAME system_command_line
+         COMMAND bash ${PIYO_SYSTEM_DIR}/command_line.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(system_command_line PROPERTIES ENVIRONMENT "${PIYO_TEST_ENV}")

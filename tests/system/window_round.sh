@@ -35,14 +35,11 @@ count_before=$(sed -n 523p "$game/dat/my.dat" | tr -d '\r')
 start_xvfb || exit 1
 start_game "$game" || exit 1
 
-geometry=$(xwininfo -id "$GAME_WINDOW" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
+geometry=$(window_size)
 [ "$geometry" = 404x333 ] || fail "window is $geometry, not 404x333"
 
 # The title pictures are drawn over the background within a second.
 sleep 1.5
-field() { import -window "$GAME_WINDOW" -crop 400x300+0+0 +repage "$1"; }
-# Pixels that differ between two pictures, a whole number ("-1" when compare fails).
-differing() { compare -metric AE "$1" "$2" null: 2>&1 | awk '$1 ~ /^[0-9.e+]+$/ { printf "%d", $1; ok = 1 } END { if (!ok) print -1 }'; }
 field "$work/title.png"
 title_diff=$(differing "$work/title.png" "$game/cg/bak.bmp")
 [ "$title_diff" -gt 10000 ] || fail "the title did not draw over the background ($title_diff pixels differ)"
