@@ -179,7 +179,7 @@ void Form::Show() {
   const int width = std::max(client_width_, 1);
   const int height = std::max(client_height_, 1);
   auto w = std::make_unique<Window>();
-  w->scale = ScaleFor(width, height);
+  w->scale = requested_scale_ > 0 ? requested_scale_ : ScaleFor(width, height);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   // A small picture at a few frames a second: the software renderer draws it
   // for next to nothing, where a GL context without a GPU (a software GL, as

@@ -40,6 +40,12 @@ class Form {
   std::function<void()> on_destroy;
   std::function<void(int key, unsigned shift)> on_key_down;  // only while no control has the focus
 
+  // How many screen pixels a client pixel takes each way, from the next
+  // Show on: 0 (the default) lets the display's density choose the whole
+  // factor; 1 or more is the player's own choice. Pixels are repeated, and
+  // mouse positions come back in client pixels whatever the factor.
+  void SetScale(int factor) { requested_scale_ = factor; }
+
   void Show();   // opens the window, centred on the screen
   void Close();  // runs on_close; an exception from it propagates and the form stays open
   bool Visible() const { return visible_; }
@@ -81,6 +87,7 @@ class Form {
   bool destroyed_ = false;
   struct Window;
   Window* window_ = nullptr;  // the SDL window, while shown
+  int requested_scale_ = 0;  // see SetScale
   uint64_t present_count_ = 0;
 };
 

@@ -1,36 +1,64 @@
-// Program entry: the application and the game window, then the message loop.
+// Program entry: the command line, the game's folders, the application and
+// the game window, then the message loop.
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/application.h"
+#include "shell/command_line.h"
+#include "shell/game_folders.h"
 #include "shell/launch_game.h"
 
-int main() {
+namespace {
+
+// Exit statuses.
+constexpr int kExitPlayed = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitBadCommandLine = 2;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  shell::CommandLine command_line;
+  try {
+    command_line = shell::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const shell::UsageError& e) {
+    std::fprintf(stderr, "%s\n", shell::UsageLine(e).c_str());
+    return kExitBadCommandLine;
+  }
+  if (command_line.help) {
+    std::printf("%s\n%s", shell::UsageText().c_str(), shell::GameFoldersText().c_str());
+    return kExitPlayed;
+  }
+
   try {
     platform::Application::Initialize();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "piyorakku: cannot start SDL: %s\n", e.what());
-    return 1;
+    return kExitFailed;
   }
 
-  int status = 0;
+  int status = kExitPlayed;
   {
     // Building the window takes the sound device; without one the program
     // ends with the mixer's message before the window shows.
     std::unique_ptr<shell::GameWindow> window;
     try {
+      shell::SettleGameFolders();
       window = shell::LaunchGame();
     } catch (const std::exception& e) {
       platform::Application::ShowException(e);
-      status = 1;
+      status = kExitFailed;
     }
     // The error box has told the player why start-up stopped; a half-built
     // game (no pictures, no record) must not run.
     if (window && window->StartedUp()) {
+      window->SetScale(command_line.window_scale);
       platform::Application::Run(*window);
     } else {
-      status = 1;
+      status = kExitFailed;
     }
   }
   platform::Application::Shutdown();

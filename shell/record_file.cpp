@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/error.h"
-#include "platform/paths.h"
+#include "shell/game_folders.h"
 #include "shell/record_reader.h"
 #include "shell/results_report.h"
 #include "world/game_state.h"
@@ -18,9 +18,6 @@
 namespace shell {
 
 namespace {
-
-constexpr const char kRecordPath[] = "dat/my.dat";
-constexpr const char kReportPath[] = "成績.txt";
 
 [[noreturn]] void Fail(const std::string& doing, const std::string& path, int error) {
   throw platform::Exception("Cannot " + doing + " \"" + path + "\": " + std::strerror(error));
@@ -97,7 +94,7 @@ void ReplaceFile(const std::string& path, std::string_view bytes, const std::str
 }  // namespace
 
 void LoadRecord() {
-  std::string path = platform::ProgramPath(kRecordPath);
+  std::string path = RecordFilePath();
   std::string bytes = ReadWholeFile(path, "record file");
   ParseRecord(bytes, path, world::game.record);
 }
@@ -105,8 +102,12 @@ void LoadRecord() {
 void SaveRecord() {
   std::string record = FormatRecord(world::game.record);
   std::string report = ResultsReportText(world::game.record);
-  ReplaceFile(platform::ProgramPath(kRecordPath), record, "record file");
-  ReplaceFile(platform::ProgramPath(kReportPath), report, "results report");
+  ReplaceFile(RecordFilePath(), record, "record file");
+  ReplaceFile(ReportFilePath(), report, "results report");
+}
+
+void CopyRecordFile(const std::string& from, const std::string& to) {
+  ReplaceFile(to, ReadWholeFile(from, "shipped record file"), "record file");
 }
 
 }  // namespace shell

@@ -1,6 +1,7 @@
 #pragma once
-// The player's record file dat/my.dat and the results report 成績.txt, both
-// in the program folder.
+// The player's record file my.dat and the results report 成績.txt: how they
+// are read and written. Which folder holds them is game_folders' choice.
+#include <string>
 
 namespace shell {
 
@@ -11,5 +12,9 @@ void LoadRecord();
 // report. Throws platform::Exception naming the file and what is wrong; a
 // failed write leaves the old record file as it was.
 void SaveRecord();
+// Copies a record file (the shipped one, on the first run in the player's
+// data folder) the way SaveRecord writes one: complete or not at all.
+// Throws platform::Exception naming the file and what is wrong.
+void CopyRecordFile(const std::string& from, const std::string& to);
 
 }  // namespace shell

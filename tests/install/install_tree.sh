@@ -2,7 +2,8 @@
 # `cmake --install` into a temporary prefix through DESTDIR: every file in its
 # place and nothing else, the data folder and the icons byte for byte as in
 # the sources, and the desktop entry, the AppStream data and the manual page
-# accepted by their validators.
+# accepted by their validators; the installed program's help names its
+# installed data folder.
 # Usage: install_tree.sh <build folder> <source folder>. Exit 77 (skipped)
 # when a validator is missing.
 set -uo pipefail
@@ -55,5 +56,19 @@ if ! out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$tree/share/ma
   fail "the manual page does not format cleanly: $out"
 fi
 grep -q 'piyorakku' "$work/man.txt" || fail "the manual page formats to nothing"
+
+# The installed program finds its data folder under share/, says so in its
+# help, and every option the help lists is in the manual page too.
+if help=$(HOME="$work" XDG_DATA_HOME= "$tree/bin/piyorakku" --help 2>&1); then
+  grep -qxF "program folder: $tree/share/piyorakku/" <<<"$help" ||
+    fail "--help does not name the installed data folder: $help"
+  grep -qxF "record:         $work/.local/share/piyorakku/my.dat" <<<"$help" ||
+    fail "--help does not name the record in the player's data folder: $help"
+  for option in $(grep -oE '^ +--[a-z]+' <<<"$help"); do
+    grep -qe "$option" "$work/man.txt" || fail "the manual page does not document $option"
+  done
+else
+  fail "the installed piyorakku --help failed: $help"
+fi
 
 finish "install tree" "$(wc -l <<<"$installed") files in place, desktop entry, AppStream data and manual page valid"
