@@ -33,6 +33,12 @@ cleanup() {
 }
 trap cleanup EXIT
 chmod 755 "$work"  # the player passes through it to the tree and the home folder
+# A sanitizer build reads its leak suppressions from the source tree, which
+# the player may not be allowed to read: the player's run gets a copy.
+if [[ "${LSAN_OPTIONS:-}" =~ suppressions=([^:]+) ]] && [ -f "${BASH_REMATCH[1]}" ]; then
+  cp "${BASH_REMATCH[1]}" "$work/lsan.supp" && chmod 644 "$work/lsan.supp"
+  export LSAN_OPTIONS=${LSAN_OPTIONS/"${BASH_REMATCH[1]}"/"$work/lsan.supp"}
+fi
 
 prefix=/opt/piyorakku
 if ! DESTDIR="$work/root" cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
