@@ -220,7 +220,7 @@ void Play(PlayRequest* request) {
       if (tail != nullptr) {
         while (tail->next != nullptr) tail = tail->next;
         tail->next = n;
-        n->start = at_once ? tail->end : std::max(s->mix_position, tail->end);
+        n->start = at_once ? std::max(tail->end, now) : std::max(s->mix_position, tail->end);
       } else {
         s->channel_head[c] = n;
         n->start = at_once ? now : s->mix_position;

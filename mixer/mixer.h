@@ -63,7 +63,7 @@ constexpr int32_t CLEAR_NO_REMIX = 2;   // ClearChannel: leave the blocks handed
 // earlier than the mix position (right after the blocks handed to the device).
 constexpr uint32_t PLAY_REPLACE = 1;      // drop the channel's queue (no end notices) and play this alone
 constexpr uint32_t PLAY_ANY_CHANNEL = 2;  // choose the channel: an idle one, else the longest unused
-constexpr uint32_t PLAY_AT_ONCE = 4;      // start at the play position, inside blocks already handed over
+constexpr uint32_t PLAY_AT_ONCE = 4;      // start at the play position (behind a play still sounding on the channel: right after it)
 constexpr uint32_t PLAY_HOLD = 8;         // wait and start together with the next request without it
 
 constexpr uint32_t kEndOfPlayMessage = 957;  // to the notify receiver: first the channel, second the wave

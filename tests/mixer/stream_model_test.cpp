@@ -119,7 +119,7 @@ class StreamModel {
         p->start = at_once ? now : mix;
         remix = remix || !device_idle;
       } else if (!queue.empty()) {
-        p->start = at_once ? queue.back()->end : std::max(mix, queue.back()->end);
+        p->start = at_once ? std::max(queue.back()->end, now) : std::max(mix, queue.back()->end);
       } else {
         p->start = at_once ? now : mix;
       }
