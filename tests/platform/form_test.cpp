@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/application.h"
+#include "platform/clock.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
@@ -216,15 +218,19 @@ TEST_F(Loop, PostedMessagesArriveAndTerminateEndsTheLoopFromAnotherThread) {
   w.form.on_close = [&] { ++closes; };
   w.form.on_destroy = [&] { ++destroys; };
   std::vector<uint32_t> delivered;
+  std::atomic<int> handled{0};
   const ReceiverHandle receiver = CreateReceiver([&](const Message& m) {
     delivered.push_back(m.id);
+    ++handled;
     if (m.id == 2) throw Exception("posted boom");
   });
   Application::CreateForm(w.form);
   std::thread other([&] {
-    // No timer is due meanwhile: the loop sleeps until these wake it.
+    // No timer is due meanwhile: the loop sleeps until these wake it. The
+    // loop is told to end only once it has handled them (the watchdog bounds
+    // the wait), so a slow machine cannot end it first.
     for (uint32_t id : {1u, 2u, 3u}) Post(receiver, id, 0, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    while (handled < 3) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     Application::Terminate();
   });
   Application::Run(w.form);
@@ -277,10 +283,14 @@ TEST_F(Loop, IdleTimerTicksFromTheLoopOnlyWhileActive) {
   IdleTimer idle;
   idle.SetInterval(10);
   int idle_ticks = 0;
-  idle.on_timer = [&](int) { ++idle_ticks; };
-  Timer stop;
-  stop.SetInterval(200);
-  stop.on_timer = [&] { w.form.Close(); };
+  Millis first_tick_at = 0, last_tick_at = 0;
+  // Three ticks close the form: however slow the machine, they must come,
+  // and no sooner than one interval apart.
+  idle.on_timer = [&](int) {
+    if (++idle_ticks == 1) first_tick_at = Now();
+    last_tick_at = Now();
+    if (idle_ticks == 3) w.form.Close();
+  };
   Application::CreateForm(w.form);
   Application::SetActive(false);
   Timer activate;
@@ -293,9 +303,8 @@ TEST_F(Loop, IdleTimerTicksFromTheLoopOnlyWhileActive) {
   };
   Application::Run(w.form);
   EXPECT_EQ(at_activation, 0);
-  // About 100 ms active at one tick per 10 ms at most.
-  EXPECT_GE(idle_ticks, 3);
-  EXPECT_LE(idle_ticks, 11);
+  EXPECT_EQ(idle_ticks, 3);
+  EXPECT_GE(last_tick_at - first_tick_at, 20);
 }
 
 TEST_F(Loop, TheWindowIsDrawnOnlyWhenWhatItShowsChanged) {
