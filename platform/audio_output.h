@@ -10,7 +10,9 @@
 // audio callback runs on SDL's thread; it only reads the queued blocks under
 // the device's lock and posts messages. Nothing of the mixer may be called
 // from it.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,7 +119,20 @@ class AudioOutput {
 AudioOutput& CurrentAudioOutput();
 void SetAudioOutput(AudioOutput* output);  // nullptr: back to SDL's
 
-std::unique_ptr<AudioOutput> MakeSdlAudioOutput();
+// Watches an SDL output from outside, for measurements (bench/latency): when
+// blocks are written, and what SDL's audio callback is handed.
+struct AudioOutputWatch {
+  // Loop thread, at the end of a successful Write.
+  std::function<void(const AudioBlock& block)> written;
+  // SDL's audio thread, once per callback, with the device's lock held: the
+  // `length` bytes handed to SDL, of which the first `from_blocks` came from
+  // written blocks (the rest is silence: none was left, or the device is
+  // paused). It must be quick and call nothing of the mixer or of this layer.
+  std::function<void(const uint8_t* bytes, size_t from_blocks, size_t length)> handed;
+};
+
+// SDL's output; `watch` (none by default) sees every device it opens.
+std::unique_ptr<AudioOutput> MakeSdlAudioOutput(AudioOutputWatch watch = {});
 
 // Ok when the format is one both outputs play: PCM, 8 bits, 1 or 2 channels,
 // 11025, 22050 or 44100 per second, block align and bytes per second that

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/audio_output.h"
@@ -59,6 +60,7 @@ class SdlDevice : public AudioDevice {
   SDL_AudioDeviceID id = 0;
   ReceiverHandle receiver = 0;  // the opener's
   ReceiverHandle relay = 0;     // ours: finished blocks reach the loop's thread through it
+  const AudioOutputWatch* watch = nullptr;  // the output's, which outlives its devices
 
   // Guarded by the device's lock (SDL_LockAudioDevice; held during the callback).
   bool paused = false;
@@ -86,6 +88,7 @@ class SdlDevice : public AudioDevice {
       any_finished = true;
     }
     std::memset(out + filled, kSilence, len - filled);
+    if (watch->handed) watch->handed(out, filled, len);
     return any_finished;
   }
 
@@ -159,6 +162,7 @@ class SdlDevice : public AudioDevice {
     PutInRing_locked(block.data, block.length);
     playing.Append(&block);
     Unlock();
+    if (watch->written) watch->written(block);
     return AudioResult::Ok;
   }
 
@@ -217,6 +221,7 @@ void SDLCALL AudioCallback(void* userdata, Uint8* stream, int len) {
 
 class SdlAudioOutput : public AudioOutput {
  public:
+  explicit SdlAudioOutput(AudioOutputWatch watch) : watch_(std::move(watch)) {}
   ~SdlAudioOutput() override {
     for (auto& device : devices_) {
       SDL_CloseAudioDevice(device->id);
@@ -283,6 +288,7 @@ class SdlAudioOutput : public AudioOutput {
 
     auto device = std::make_unique<SdlDevice>();
     device->receiver = receiver;
+    device->watch = &watch_;
     device->ring.resize(kInitialRing);
     SdlDevice* raw = device.get();
     device->relay = CreateReceiver([raw](const Message& message) {
@@ -342,6 +348,7 @@ class SdlAudioOutput : public AudioOutput {
     return device == kDefaultDevice || (device >= 0 && static_cast<uint32_t>(device) < count);
   }
 
+  AudioOutputWatch watch_;
   std::vector<std::unique_ptr<SdlDevice>> devices_;
   bool audio_tried_ = false;
   bool audio_started_here_ = false;
@@ -349,6 +356,8 @@ class SdlAudioOutput : public AudioOutput {
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> MakeSdlAudioOutput() { return std::make_unique<SdlAudioOutput>(); }
+std::unique_ptr<AudioOutput> MakeSdlAudioOutput(AudioOutputWatch watch) {
+  return std::make_unique<SdlAudioOutput>(std::move(watch));
+}
 
 }  // namespace platform

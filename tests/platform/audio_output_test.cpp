@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <numeric>
 #include <string>
 #include <thread>
@@ -395,6 +396,46 @@ TEST_F(SdlAudioOutputTest, BlocksComeBackDoneInOrderWhilePositionGrows) {
   EXPECT_LT(positions.front(), total) << "the position grows as the blocks play";
   EXPECT_EQ(sdl->Close(h), AudioResult::Ok);
   EXPECT_EQ(sdl->Close(h), AudioResult::NotOpen);
+}
+
+// A measurement relies on the watch: it sees every write, and for every
+// callback exactly which of the bytes handed came from the blocks.
+TEST_F(SdlAudioOutputTest, WatchSeesEveryWriteAndWhatEachCallbackIsHanded) {
+  std::mutex mutex;  // the callback reports on SDL's thread
+  std::vector<const AudioBlock*> written;
+  std::vector<uint8_t> from_blocks;
+  size_t ran_out_part_way = 0;  // callbacks given some block bytes, then silence
+  bool rest_is_silence = true;
+  AudioOutputWatch watch;
+  watch.written = [&](const AudioBlock& block) { written.push_back(&block); };
+  watch.handed = [&](const uint8_t* bytes, size_t from, size_t length) {
+    std::lock_guard lock(mutex);
+    from_blocks.insert(from_blocks.end(), bytes, bytes + from);
+    if (from > 0 && from < length) ++ran_out_part_way;
+    rest_is_silence &= std::all_of(bytes + from, bytes + length, [](uint8_t b) { return b == 128; });
+  };
+  sdl.reset();
+  sdl = MakeSdlAudioOutput(watch);
+  DoneLog log;
+  AudioDevice* h = nullptr;
+  ASSERT_EQ(sdl->Open(0, kMono11k, log.receiver(), &h), AudioResult::Ok);
+  Block a(Bytes(1, 3001)), b(Bytes(90, 700));
+  for (Block* block : {&a, &b}) {
+    ASSERT_EQ(h->Prepare(block->audio), AudioResult::Ok);
+    ASSERT_EQ(h->Write(block->audio), AudioResult::Ok);
+  }
+  EXPECT_EQ(written, (std::vector<const AudioBlock*>{&a.audio, &b.audio}));
+  // A block's done message is posted after the callback that finished it.
+  ASSERT_TRUE(PumpUntil([&] { return log.blocks.size() == 2; }));
+  ASSERT_EQ(sdl->Close(h), AudioResult::Ok);  // no callback runs after this
+
+  std::vector<uint8_t> expected = a.bytes;
+  expected.insert(expected.end(), b.bytes.begin(), b.bytes.end());
+  EXPECT_EQ(from_blocks, expected) << "every block byte handed once, in order";
+  EXPECT_TRUE(rest_is_silence) << "what did not come from a block is silence";
+  // 3701 bytes are no whole number of 256-byte callbacks: the last block ran
+  // out part way through one.
+  EXPECT_GE(ran_out_part_way, 1u);
 }
 
 TEST_F(SdlAudioOutputTest, PauseHoldsRestartPlaysResetGivesBack) {
