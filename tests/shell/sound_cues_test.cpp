@@ -2,11 +2,14 @@
 // virtual sound device, with the game's own cue waves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "effects/effect_table.h"
@@ -298,6 +301,80 @@ TEST_F(SoundCuesTest, ReplacedHandleGoesOnlyAfterItsLastPlayWasHeard) {
   EXPECT_EQ(f.cues.LiveWaves(), 8);
   f.OnDestroy();
   EXPECT_EQ(f.cues.LiveWaves(), 0);
+}
+
+// The program folder ships a settings file that trades the mixer's half
+// second of queued sound for short blocks at a higher rate. With it a round
+// still sounds every cue on its channel, now within 50 ms of the place the
+// device had reached when the game asked, unless it waits for the end of its
+// channel's previous sound; and what the device plays is exactly the mix of
+// those cues' waves: nothing cut short, dropped or moved.
+TEST_F(SoundCuesTest, WithTheShippedSettingsEveryCueSoundsWholeWithin50Ms) {
+  const auto shipped = std::filesystem::path(std::getenv("PIYO_SOURCE_DIR")) / "assets" / "mixer.ini";
+  std::filesystem::copy_file(shipped, t.folder.Path() / "mixer.ini");
+  GameWindow& f = Start();
+  const mixer::Session& s = Session();
+  const uint32_t rate = s.format.avg_bytes_per_sec;
+  ASSERT_GT(rate, 11025u) << "the shipped settings were not taken";
+  const int64_t within_50ms = rate / 20;
+
+  struct Play {
+    int channel;
+    int64_t at;  // the device's byte index of its first byte
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Play> plays;
+  std::set<std::pair<int, int64_t>> seen;
+  // Reads the plays the last step queued, in stream order per channel.
+  auto take_new_plays = [&] {
+    const auto heard = static_cast<int64_t>(t.device.Played().size());
+    // The device's counter and the stream position agree at the play clock's anchor.
+    const int64_t offset = static_cast<int64_t>(s.device_anchor_bytes) - s.device_anchor_position;
+    std::vector<std::string> cues = f.cues.TakeCues();
+    for (int c = 0; c < world::kCueChannels; ++c) {
+      const mixer::PlayNode* before = nullptr;
+      for (const mixer::PlayNode* n : Queue(c)) {
+        const int64_t at = n->start + offset;
+        if (seen.insert({c, at}).second) {
+          SCOPED_TRACE("channel " + std::to_string(c) + " at byte " + std::to_string(at));
+          auto cue = std::find_if(cues.begin(), cues.end(), [c](const std::string& q) { return q[0] - '0' == c; });
+          ASSERT_NE(cue, cues.end()) << "a play with no cue";
+          EXPECT_TRUE(SameSound(n->wave, cue->substr(2))) << *cue;
+          cues.erase(cue);
+          if (before == nullptr || n->start != before->end) {
+            EXPECT_LE(at - heard, within_50ms);
+          }
+          plays.push_back({c, at, std::vector<uint8_t>(n->data, n->data + n->length)});
+        }
+        before = n;
+      }
+    }
+    EXPECT_TRUE(cues.empty()) << "a cue with no play: " << cues.front();
+  };
+
+  f.OnStartClicked();
+  take_new_plays();
+  for (int step = 1; step <= 700; ++step) {  // 21 seconds of a round
+    t.clock.Advance(30);
+    if (step % 9 == 0) f.OnPlayFieldMouseDown(platform::MouseButton::Left, 0, 10, 10);
+    if (step == 300) f.OnPlayFieldMouseDown(platform::MouseButton::Right, 0, 10, 10);
+    f.OnIdleTick(0);
+    take_new_plays();
+    t.Hear(rate * 30 / 1000);
+  }
+  t.Hear(rate);  // a second: every play has been heard
+  ASSERT_GT(plays.size(), 20u);
+  for (int c = 0; c < world::kCueChannels; ++c) EXPECT_TRUE(Queue(c).empty()) << c;
+
+  const std::vector<uint8_t>& played = t.device.Played();
+  std::vector<int> sum(played.size(), 0);
+  for (const Play& p : plays) {
+    ASSERT_LE(p.at + static_cast<int64_t>(p.bytes.size()), static_cast<int64_t>(played.size()));
+    for (size_t i = 0; i < p.bytes.size(); ++i) sum[p.at + i] += p.bytes[i] - 128;
+  }
+  size_t differing = 0;
+  for (size_t i = 0; i < played.size(); ++i) differing += played[i] != std::clamp(128 + sum[i], 0, 255);
+  EXPECT_EQ(differing, 0u) << "of " << played.size() << " bytes played";
 }
 
 // The sound card vanishes mid-round: the device plays on unheard (as SDL

@@ -25,10 +25,10 @@ stop_xvfb() {
   fi
 }
 
-# Copies the built program with its cg/ and dat/ folders into $1.
+# Copies the built program with its settings file and its cg/ and dat/ folders into $2.
 copy_program() {
   local build=$1 dest=$2
-  mkdir -p "$dest" && cp "$build/piyorakku" "$dest/" && cp -r "$build/cg" "$build/dat" "$dest/"
+  mkdir -p "$dest" && cp "$build/piyorakku" "$build/mixer.ini" "$dest/" && cp -r "$build/cg" "$build/dat" "$dest/"
 }
 
 # Starts the game in folder $1 with sound going to $1/out.raw; sets GAME_PID
