@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -19,27 +21,73 @@ namespace shell {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& doing, const std::string& path, int error) {
-  throw platform::Exception("Cannot " + doing + " \"" + path + "\": " + std::strerror(error));
+// A record is a few kilobytes. Anything this large is no record, and reading
+// it whole could exhaust the memory.
+constexpr uintmax_t kMaxRecordBytes = uintmax_t{16} * 1024 * 1024;
+
+[[noreturn]] void Fail(const std::string& doing, const std::string& path, const std::string& why) {
+  throw platform::Exception("Cannot " + doing + " \"" + path + "\": " + why);
 }
 
-std::string ReadWholeFile(const std::string& path, const std::string& what) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) Fail("open the " + what, path, errno);
-  std::string bytes;
-  char buffer[16 * 1024];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      int error = errno;
-      ::close(fd);
-      Fail("read the " + what, path, error);
-    }
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<size_t>(got));
+[[noreturn]] void Fail(const std::string& doing, const std::string& path, int error) {
+  Fail(doing, path, std::string(std::strerror(error)));
+}
+
+// Why a file that is not a regular one is refused, for a message.
+std::string NotARegularFile(mode_t mode) {
+  const char* kind = S_ISDIR(mode)                    ? "a folder"
+                     : S_ISFIFO(mode)                 ? "a pipe"
+                     : S_ISSOCK(mode)                 ? "a socket"
+                     : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                                                      : "something else";
+  return std::string("it is ") + kind + ", not a regular file";
+}
+
+// Closes the descriptor it holds when it goes.
+class FileHandle {
+ public:
+  explicit FileHandle(int fd) : fd_(fd) {}
+  ~FileHandle() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  ::close(fd);
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  int fd() const { return fd_; }
+  bool IsOpen() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+// Reads the whole file, which must be a regular file of at most 16 MiB:
+// a pipe would hang the start and a device could fill the memory.
+std::string ReadWholeFile(const std::string& path, const std::string& what) {
+  const std::string doing = "read the " + what;
+  // Non-blocking, so that a pipe in the file's place cannot hang the open.
+  FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!file.IsOpen()) Fail("open the " + what, path, errno);
+  struct stat st {};
+  if (::fstat(file.fd(), &st) != 0) Fail(doing, path, errno);
+  if (!S_ISREG(st.st_mode)) Fail(doing, path, NotARegularFile(st.st_mode));
+  const std::string too_large = "it is larger than 16 MiB";
+  if (static_cast<uintmax_t>(st.st_size) > kMaxRecordBytes) Fail(doing, path, too_large);
+
+  std::string bytes;
+  try {
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    char buffer[64 * 1024];
+    for (;;) {
+      const ssize_t got = ::read(file.fd(), buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) Fail(doing, path, errno);
+      if (got == 0) break;
+      // The file may have grown since it was measured.
+      if (bytes.size() + static_cast<size_t>(got) > kMaxRecordBytes) Fail(doing, path, too_large);
+      bytes.append(buffer, static_cast<size_t>(got));
+    }
+  } catch (const std::bad_alloc&) {
+    Fail(doing, path, "not enough memory");
+  }
   return bytes;
 }
 
@@ -94,9 +142,13 @@ void ReplaceFile(const std::string& path, std::string_view bytes, const std::str
 }  // namespace
 
 void LoadRecord() {
-  std::string path = RecordFilePath();
-  std::string bytes = ReadWholeFile(path, "record file");
-  ParseRecord(bytes, path, world::game.record);
+  const std::string path = RecordFilePath();
+  const std::string bytes = ReadWholeFile(path, "record file");
+  try {
+    ParseRecord(bytes, path, world::game.record);
+  } catch (const std::bad_alloc&) {
+    Fail("read the record file", path, "not enough memory");
+  }
 }
 
 void SaveRecord() {

@@ -1,5 +1,6 @@
 #include "shell/record_reader.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/error.h"
@@ -45,19 +46,18 @@ RecordReader::RecordReader(std::string_view bytes, std::string file_name)
     : bytes_(bytes.substr(0, bytes.find(kCtrlZ))), file_name_(std::move(file_name)) {}
 
 void RecordReader::SkipLine() {
-  size_t cr = bytes_.find('\r', pos_);
-  if (cr == std::string_view::npos) {
+  const size_t end = bytes_.find_first_of("\r\n", pos_);
+  if (end == std::string_view::npos) {
     pos_ = bytes_.size();
     return;
   }
-  pos_ = cr + 1;
-  if (pos_ < bytes_.size() && bytes_[pos_] == '\n') ++pos_;
+  pos_ = end + 1;
+  if (bytes_[end] == '\r' && pos_ < bytes_.size() && bytes_[pos_] == '\n') ++pos_;
   ++line_;
 }
 
 std::string RecordReader::ReadText() {
-  size_t cr = bytes_.find('\r', pos_);
-  size_t end = cr == std::string_view::npos ? bytes_.size() : cr;
+  const size_t end = std::min(bytes_.find_first_of("\r\n", pos_), bytes_.size());
   std::string text(bytes_.substr(pos_, end - pos_));
   pos_ = end;
   SkipLine();
@@ -66,7 +66,9 @@ std::string RecordReader::ReadText() {
 
 int32_t RecordReader::ReadNumber() {
   while (pos_ < bytes_.size() && IsBlank(bytes_[pos_])) {
-    if (bytes_[pos_] == '\r') ++line_;
+    // CR LF ends one line, a CR or an LF alone one each.
+    const bool after_cr = pos_ > 0 && bytes_[pos_ - 1] == '\r';
+    if (bytes_[pos_] == '\r' || (bytes_[pos_] == '\n' && !after_cr)) ++line_;
     ++pos_;
   }
   if (pos_ == bytes_.size()) return 0;

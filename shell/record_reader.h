@@ -10,14 +10,15 @@
 
 namespace shell {
 
-// Reads a record file's bytes line by line. A line ends at its CR; one LF
-// right after the CR belongs to the line end. A Ctrl-Z byte ends the file.
+// Reads a record file's bytes line by line. A line ends at CR LF, at a CR or
+// at an LF: a record edited on Linux reads as one written on Windows, and
+// Shift-JIS text never holds the byte 0x0A. A Ctrl-Z byte ends the file.
 class RecordReader {
  public:
   // `file_name` only names the file in error messages.
   RecordReader(std::string_view bytes, std::string file_name);
 
-  // Every byte up to the CR, then moves to the next line; empty at the end.
+  // Every byte up to the line end, then moves to the next line; empty at the end.
   std::string ReadText();
   // Skips bytes of 0x20 and below (blank lines too), converts the next word
   // of at most 32 bytes ("+", "-", "$" hex) and skips the rest of its line;

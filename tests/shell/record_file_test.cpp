@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,7 @@
 
 #include "platform/error.h"
 #include "platform/paths.h"
+#include "support/child_process.h"
 #include "support/error_message.h"
 #include "world/game_state.h"
 
@@ -83,7 +85,7 @@ void FillRecord(PlayerRecord& record) {
   record.carried_int3 = 0;
   record.carried_int4 = -17;
   record.carried_text1 = "";
-  record.carried_text2 = "  leading blanks and \t a tab\n and a lone LF";
+  record.carried_text2 = "  leading blanks and \t a tab";
   record.carried_text3 = std::string(100000, 'x');
   for (size_t i = 0; i < record.carried_bytes.size(); ++i) record.carried_bytes[i] = static_cast<uint8_t>(i * 7 + 3);
   record.hi_score = -5;
@@ -213,18 +215,23 @@ TEST_F(RecordFileTest, BlankLinesBeforeANumberShiftTheLaterFields) {
 }
 
 TEST_F(RecordFileTest, LineEndsAndCtrlZ) {
-  // A text line ends only at CR; a lone LF belongs to the text, an LF after
-  // the CR to the line end.
-  Write(RecordPath(), "a\nb\r\n1\r2\r\n\n3\r\n4\r\nx\n\r\ny\ry2\r\n\r\n");
+  // A line ends at CR LF, at CR or at LF: a record edited on Linux reads as
+  // one written on Windows (Shift-JIS text never holds the byte 0x0A).
+  Write(RecordPath(), "a\n1\r2\r\n\n3\r\n4\nx\r\n\ny\r");
   LoadRecord();
-  EXPECT_EQ(game.record.carried_text0, "a\nb");
+  EXPECT_EQ(game.record.carried_text0, "a");
   EXPECT_EQ(game.record.carried_int1, 1);
   EXPECT_EQ(game.record.carried_int2, 2);
-  EXPECT_EQ(game.record.carried_int3, 3);
+  EXPECT_EQ(game.record.carried_int3, 3);  // after a blank line
   EXPECT_EQ(game.record.carried_int4, 4);
-  EXPECT_EQ(game.record.carried_text1, "x\n");
-  EXPECT_EQ(game.record.carried_text2, "y");
-  EXPECT_EQ(game.record.carried_text3, "y2");
+  EXPECT_EQ(game.record.carried_text1, "x");
+  EXPECT_EQ(game.record.carried_text2, "");
+  EXPECT_EQ(game.record.carried_text3, "y");
+
+  // Lines are counted the same way: CR LF is one line end, CR and LF one each.
+  Write(RecordPath(), "a\r\n\n\r1x\n");
+  const std::string message = support::MessageOf<platform::Exception>([&] { LoadRecord(); });
+  EXPECT_NE(message.find("malformed number in line 4: \"1x\""), std::string::npos) << message;
 
   game.record.hi_score = 99;
   WriteRecordHead(std::string("5\r\n6\x1A\r\n7\r\n"));
@@ -235,10 +242,104 @@ TEST_F(RecordFileTest, LineEndsAndCtrlZ) {
   EXPECT_EQ(game.record.hi_score, 0);
 }
 
+// The same record with every line ending in CR LF, LF or CR, or a mix, loads
+// the same bests and saves back in the plain form with CR LF.
+TEST_F(RecordFileTest, RecordWithAnyLineEndsLoadsAndSavesWithCrLf) {
+  FillRecord(game.record);
+  SaveRecord();
+  const std::string plain = Read(RecordPath());
+  const PlayerRecord saved = game.record;
+  auto with_line_ends = [&](auto&& line_end) {
+    std::string out;
+    size_t line = 0;
+    for (size_t start = 0, end; (end = plain.find("\r\n", start)) != std::string::npos; start = end + 2) {
+      out += plain.substr(start, end - start) + line_end(line++);
+    }
+    return out;
+  };
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"LF", with_line_ends([](size_t) { return "\n"; })},
+      {"CR", with_line_ends([](size_t) { return "\r"; })},
+      {"mixed", with_line_ends([](size_t line) { return line % 3 == 0 ? "\n" : line % 3 == 1 ? "\r" : "\r\n"; })},
+  };
+  for (const auto& [what, bytes] : cases) {
+    SCOPED_TRACE(what);
+    game = world::GameWorld{};
+    Write(RecordPath(), bytes);
+    LoadRecord();
+    EXPECT_EQ(game.record.carried_text0, saved.carried_text0);
+    EXPECT_EQ(game.record.carried_text3, saved.carried_text3);
+    EXPECT_EQ(game.record.carried_bytes, saved.carried_bytes);
+    EXPECT_EQ(game.record.hi_score, saved.hi_score);
+    EXPECT_EQ(game.record.rounds_played, saved.rounds_played);
+    EXPECT_EQ(game.record.best_combo, saved.best_combo);
+    EXPECT_EQ(game.record.best_chain, saved.best_chain);
+    SaveRecord();
+    EXPECT_EQ(Read(RecordPath()), plain);
+  }
+}
+
 TEST_F(RecordFileTest, MissingFileIsNamed) {
   const std::string message = support::MessageOf<platform::Exception>([&] { LoadRecord(); });
   EXPECT_NE(message.find("my.dat"), std::string::npos) << message;
   EXPECT_NE(message.find("No such file"), std::string::npos) << message;
+}
+
+// Only a regular file of at most 16 MiB is read: anything else is refused at
+// once, with the file named. Each read runs in a child process, so that one
+// that hangs (on a pipe) or eats the memory (of a device that never ends)
+// fails the test instead of stopping it.
+TEST_F(RecordFileTest, OnlyARegularFileOfAtMost16MiBIsRead) {
+  constexpr uintmax_t kLimit = 16 * 1024 * 1024;
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "it is a folder, not a regular file"},
+      {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+       "it is a pipe, not a regular file"},
+      {"a link to a device that never ends", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "it is a device, not a regular file"},
+      {"a file one byte over 16 MiB",
+       [&](const fs::path& p) {
+         Write(p, "");
+         fs::resize_file(p, kLimit + 1);
+       },
+       "it is larger than 16 MiB"},
+  };
+  support::ChildOptions options;
+  if (support::kAddressSpaceCanBeLimited) options.memory_margin = size_t{256} << 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(RecordPath());
+    c.make(RecordPath());
+    const support::ChildOutcome outcome = support::RunInChild(
+        [] { return support::MessageOf<platform::Exception>([] { LoadRecord(); }); }, options);
+    EXPECT_TRUE(outcome.finished) << "the read hung";
+    EXPECT_EQ(outcome.text, "Cannot read the record file \"" + RecordPath().string() + "\": " + c.why);
+  }
+
+  // 16 MiB itself is still read: one long first line.
+  fs::remove_all(RecordPath());
+  Write(RecordPath(), "");
+  fs::resize_file(RecordPath(), kLimit);
+  LoadRecord();
+  EXPECT_EQ(game.record.carried_text0.size(), kLimit);
+}
+
+TEST_F(RecordFileTest, RunningOutOfMemoryWhileReadingNamesTheFile) {
+  if (!support::kAddressSpaceCanBeLimited) {
+    GTEST_SKIP() << "AddressSanitizer cannot run under the address-space limit this test needs";
+  }
+  Write(RecordPath(), std::string(size_t{12} << 20, 'x'));  // a record 12 MiB large, 8 MiB to spare
+  support::ChildOptions options;
+  options.memory_margin = size_t{8} << 20;
+  const support::ChildOutcome outcome =
+      support::RunInChild([] { return support::MessageOf<platform::Exception>([] { LoadRecord(); }); }, options);
+  ASSERT_TRUE(outcome.finished);
+  EXPECT_EQ(outcome.text, "Cannot read the record file \"" + RecordPath().string() + "\": not enough memory");
 }
 
 TEST_F(RecordFileTest, ReportLinesFollowThePlayCount) {
