@@ -5,12 +5,16 @@
 
 namespace shell {
 
-// Fills the thirteen file fields of `world::game.record` from the record file.
-// Throws platform::Exception naming the file and what is wrong.
+// Fills the thirteen file fields of `world::game.record` from the record file,
+// which must be a regular file of at most 16 MiB. Throws platform::Exception
+// naming the file and what is wrong.
 void LoadRecord();
 // Rewrites the record file from the same fields, then writes the results
 // report. Throws platform::Exception naming the file and what is wrong; a
-// failed write leaves the old record file as it was.
+// failed write leaves the old file as it was. Each file is saved through a
+// symbolic link and keeps its owner and permission bits; a hard-linked file,
+// or one in a folder the player may not write, is rewritten in place. Stale
+// temporary files of earlier saves that were killed are removed.
 void SaveRecord();
 // Copies a record file (the shipped one, on the first run in the player's
 // data folder) the way SaveRecord writes one: complete or not at all.

@@ -6,12 +6,16 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -446,12 +450,181 @@ TEST_F(RecordFileTest, SaveWithoutDatFolderNamesTheRecordFile) {
   EXPECT_FALSE(fs::exists(ReportPath()));
 }
 
-TEST_F(RecordFileTest, SaveKeepsTheFilePermissions) {
-  Write(RecordPath(), "");
-  fs::permissions(RecordPath(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+// The names in a folder, sorted.
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A symbolic link stays a link: the file it points to (through further links,
+// relative or absolute, even one not made yet) takes the new content, and the
+// temporary file is made and renamed beside that file.
+TEST_F(RecordFileTest, LinkedRecordAndReportAreSavedThroughTheirLinks) {
+  const fs::path elsewhere = folder_ / "elsewhere";
+  fs::create_directory(elsewhere);
+  Write(elsewhere / "my.dat", "");
+  fs::create_symlink("../elsewhere/my.dat", RecordPath());
+  fs::create_symlink(elsewhere / "report link", ReportPath());
+  fs::create_symlink("report.txt", elsewhere / "report link");
+  game.record.rounds_played = 41;
   SaveRecord();
-  EXPECT_EQ(fs::status(RecordPath()).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  EXPECT_TRUE(fs::is_symlink(RecordPath()));
+  EXPECT_TRUE(fs::is_symlink(ReportPath()));
+  EXPECT_TRUE(fs::is_symlink(elsewhere / "report link"));
+  std::vector<std::string> lines = Lines(Read(elsewhere / "my.dat"));
+  ASSERT_EQ(lines.size(), 525u);
+  EXPECT_EQ(lines[522], "41");
+  EXPECT_EQ(Lines(Read(elsewhere / "report.txt")).size(), 10u);  // 41 rounds: four lines of praise
+  EXPECT_EQ(Names(folder_ / "dat"), std::vector<std::string>{"my.dat"});
+  EXPECT_EQ(Names(elsewhere), (std::vector<std::string>{"my.dat", "report link", "report.txt"}));
+}
+
+// A file with a second name is rewritten in its own place, so that both
+// names keep showing the one file.
+TEST_F(RecordFileTest, HardLinkedFilesAreRewrittenInPlace) {
+  const fs::path elsewhere = folder_ / "elsewhere";
+  fs::create_directory(elsewhere);
+  Write(RecordPath(), "old record\r\n");
+  Write(ReportPath(), "an old report, longer than the new one will be\r\n" + std::string(2000, '.'));
+  fs::create_hard_link(RecordPath(), elsewhere / "record copy");
+  fs::create_hard_link(ReportPath(), elsewhere / "report copy");
+  FillRecord(game.record);
+  SaveRecord();
+
+  EXPECT_TRUE(fs::equivalent(RecordPath(), elsewhere / "record copy"));
+  EXPECT_TRUE(fs::equivalent(ReportPath(), elsewhere / "report copy"));
+  EXPECT_EQ(Lines(Read(elsewhere / "record copy")).size(), 525u);
+  EXPECT_EQ(Lines(Read(elsewhere / "report copy")).size(), 14u);  // no tail of the old report
+  EXPECT_EQ(Names(folder_ / "dat"), std::vector<std::string>{"my.dat"});
+  EXPECT_EQ(Names(folder_), (std::vector<std::string>{"dat", "elsewhere", "成績.txt"}));
+}
+
+// Rewritten in place, a save that fails half-way still keeps the old file:
+// the space is claimed before a byte changes.
+TEST_F(RecordFileTest, InPlaceSaveFailingHalfWayKeepsTheOldFile) {
+  FillRecord(game.record);
+  game.record.carried_text3 = "short";
+  SaveRecord();
+  fs::create_hard_link(RecordPath(), folder_ / "record copy");
+  const std::string old_record = Read(RecordPath());
+
+  game.record.carried_text3 = std::string(5000, 'y');
+  std::string message;
+  {
+    FileSizeLimit limit(old_record.size() + 1000);
+    message = support::MessageOf<platform::Exception>([&] { SaveRecord(); });
+  }
+  EXPECT_NE(message.find("my.dat\": File too large"), std::string::npos) << message;
+  EXPECT_EQ(Read(RecordPath()), old_record);
+  EXPECT_TRUE(fs::equivalent(RecordPath(), folder_ / "record copy"));
+}
+
+// A saved file keeps its permission bits and, saved by root, its owner.
+TEST_F(RecordFileTest, SaveKeepsTheFilePermissionsAndOwner) {
+  constexpr fs::perms kReadForGroup = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  Write(RecordPath(), "");
+  Write(ReportPath(), "");
+  fs::permissions(RecordPath(), kReadForGroup);
+  const std::optional<support::User> other = support::UnprivilegedUser();
+  if (other) {
+    ASSERT_EQ(::chown(RecordPath().c_str(), other->uid, other->gid), 0);
+    ASSERT_EQ(::chown(ReportPath().c_str(), other->uid, other->gid), 0);
+  }
+  SaveRecord();
+  EXPECT_EQ(fs::status(RecordPath()).permissions() & fs::perms::all, kReadForGroup);
+  if (!other) GTEST_SKIP() << "the owner part needs root, to give the files to another user";
+  for (const fs::path& path : {RecordPath(), ReportPath()}) {
+    SCOPED_TRACE(path.filename().string());
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, other->uid);
+    EXPECT_EQ(st.st_gid, other->gid);
+  }
+}
+
+// A player who may write the files but not the folder they are in still
+// saves: the file is rewritten in place. A write-protected file stays
+// protected. Run as an unprivileged user, as permissions do not stop root.
+TEST_F(RecordFileTest, PlayerWhoMayWriteTheFileButNotItsFolderSaves) {
+  const std::optional<support::User> player = support::UnprivilegedUser();
+  if (!player) GTEST_SKIP() << "needs root, to act as an unprivileged user";
+  struct Case {
+    const char* what;
+    fs::path read_only;  // made 0555
+    fs::perms record_perms;
+    const char* outcome;
+  };
+  constexpr fs::perms kReadWrite = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                   fs::perms::others_read;
+  constexpr fs::perms kReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  const Case cases[] = {
+      {"a read-only data folder", folder_ / "dat", kReadWrite, "saved"},
+      {"a read-only program folder with its report", folder_, kReadWrite, "saved"},
+      {"a write-protected record", fs::path(), kReadOnly, "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::permissions(folder_, fs::perms::all);
+    fs::permissions(folder_ / "dat", fs::perms::all);
+    Write(RecordPath(), "");
+    Write(ReportPath(), "");
+    for (const fs::path& path : {folder_, folder_ / "dat", RecordPath(), ReportPath()}) {
+      ASSERT_EQ(::chown(path.c_str(), player->uid, player->gid), 0);
+    }
+    fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(folder_ / "dat", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(ReportPath(), kReadWrite);
+    fs::permissions(RecordPath(), c.record_perms);
+    if (!c.read_only.empty()) fs::permissions(c.read_only, fs::perms::owner_read | fs::perms::owner_exec |
+                                                            fs::perms::group_read | fs::perms::group_exec |
+                                                            fs::perms::others_read | fs::perms::others_exec);
+    game.record.rounds_played = 77;
+    support::ChildOptions as_player;
+    as_player.user = player;
+    const support::ChildOutcome outcome = support::RunInChild(
+        [] {
+          SaveRecord();
+          return std::string("saved");
+        },
+        as_player);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_NE(outcome.text.find(c.outcome), std::string::npos) << outcome.text;
+    const bool saved = std::string(c.outcome) == "saved";
+    EXPECT_EQ(Read(RecordPath()).empty(), !saved);
+    EXPECT_EQ(Read(ReportPath()).empty(), !saved);
+  }
+  fs::permissions(folder_, fs::perms::all);
+  fs::permissions(folder_ / "dat", fs::perms::all);
+}
+
+// A save killed half-way leaves its temporary file "<name>.<pid>.tmp" behind.
+// The next save removes those of the record and the report whose process is
+// gone, and nothing else.
+TEST_F(RecordFileTest, SaveRemovesStaleTemporariesAndNothingElse) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const std::string gone = std::to_string(child);  // a process that has ended
+  const std::string running = "1";                 // init runs as long as the machine
+  const std::vector<std::string> stale = {"dat/my.dat." + gone + ".tmp", "成績.txt." + gone + ".tmp"};
+  const std::vector<std::string> kept = {
+      "dat/my.dat." + running + ".tmp", "dat/my.dat.bak",          "dat/my.dat.12x.tmp",
+      "dat/my.dat." + gone + ".tmp.keep", "dat/other.dat." + gone + ".tmp", "my.dat." + gone + ".tmp",
+      "成績.txt." + gone,
+  };
+  for (const std::string& name : stale) Write(folder_ / name, std::string(100000, 'x'));
+  for (const std::string& name : kept) Write(folder_ / name, "keep");
+  fs::create_directory(folder_ / ("成績.txt.9" + gone + ".tmp"));  // a folder is no temporary file
+
+  SaveRecord();
+  for (const std::string& name : stale) EXPECT_FALSE(fs::exists(folder_ / name)) << name;
+  for (const std::string& name : kept) EXPECT_EQ(Read(folder_ / name), "keep") << name;
+  EXPECT_TRUE(fs::is_directory(folder_ / ("成績.txt.9" + gone + ".tmp")));
 }
 
 }  // namespace
