@@ -137,6 +137,7 @@ void GameWindow::OnClose() {
   try {
     SaveRecord();
   } catch (const std::exception& error) {
+    save_failed_ = true;
     // The save writes beside the old record and leaves it intact on failure,
     // so the player loses nothing by closing; a window that refuses to close
     // for as long as the folder stays unwritable would be worse.

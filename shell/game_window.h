@@ -64,6 +64,8 @@ class GameWindow : public platform::Form, public world::WorldHost {
 
   // Whether OnCreate ran to its end; a half-built game must not run.
   bool StartedUp() const { return started_up_; }
+  // Whether the save at the close failed; the program then ends with status 1.
+  bool SaveFailed() const { return save_failed_; }
 
   // Called at the end of every FrameTick (the headless driver prints a line).
   std::function<void()> on_frame;
@@ -75,6 +77,7 @@ class GameWindow : public platform::Form, public world::WorldHost {
  private:
   std::array<std::unique_ptr<platform::Bitmap>, world::kPictureSlots> pictures_;
   bool started_up_ = false;
+  bool save_failed_ = false;
 };
 
 // The caption before the first round.

@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
     if (window && window->StartedUp()) {
       window->SetScale(command_line.window_scale);
       platform::Application::Run(*window);
+      if (window->SaveFailed()) status = 1;
     } else {
       status = kExitFailed;
     }

@@ -164,4 +164,15 @@ TEST_F(Faults, AMissingWaveIsSilenceAndTheGameRunsAndClosesAsUsual) {
   }
 }
 
+// A save that fails at the close is told in the error box and the window
+// still closes, but the exit status says so.
+TEST_F(Faults, AFailedSaveAtTheCloseEndsWithStatus1) {
+  Copy copy;
+  fs::create_directory(copy.Path() / "成績.txt");  // no report can take its place
+  const Outcome outcome = copy.Run(std::chrono::milliseconds(2500));
+  EXPECT_EQ(outcome.status, 1) << outcome.error_output;
+  EXPECT_NE(outcome.error_output.find("error: Cannot write the results report"), std::string::npos)
+      << outcome.error_output;
+}
+
 }  // namespace
