@@ -3,9 +3,11 @@
 #include <SDL.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "platform/canvas.h"
 #include "platform/error.h"
@@ -49,6 +51,64 @@ using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 // Pixels in SDL's XBGR8888 read as 0x00BBGGRR, which is exactly our Color.
 constexpr uint32_t kColorFormat = SDL_PIXELFORMAT_XBGR8888;
 
+// The largest picture loaded: far beyond anything the game draws, and small
+// enough (64 MiB of pixels) that no picture can exhaust the memory.
+constexpr int64_t kMaxPictureSide = 4096;
+
+// The BMP compressions whose pixel data has a size fixed by the headers.
+constexpr uint32_t kBmpUncompressed = 0;
+constexpr uint32_t kBmpBitFields = 3;
+constexpr uint32_t kBmpAlphaBitFields = 6;
+
+uint32_t Le16(const uint8_t* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
+uint32_t Le32(const uint8_t* p) { return Le16(p) | (Le16(p + 2) << 16); }
+
+// SDL makes room for the picture a BMP header claims before it reads a pixel,
+// so a 108-byte file claiming 30000 by 30000 pixels would take gigabytes.
+// The headers are checked first: the picture must be at most 4096 pixels a
+// side, and its pixel data must fit in the file. What SDL refuses anyway
+// (not a BMP, a header cut short) is left for SDL to say.
+void CheckPictureHeaders(SDL_RWops* file, const std::string& path) {
+  const Sint64 file_size = SDL_RWsize(file);
+  uint8_t header[54] = {};
+  const size_t got = SDL_RWread(file, header, 1, sizeof header);
+  SDL_RWseek(file, 0, RW_SEEK_SET);
+  if (got < 26 || header[0] != 'B' || header[1] != 'M') return;
+  const uint32_t pixels_at = Le32(header + 10);
+  const uint32_t info_size = Le32(header + 14);
+  int64_t width = 0;
+  int64_t height = 0;
+  uint32_t bits = 0;
+  uint32_t compression = kBmpUncompressed;
+  if (info_size == 12) {  // the oldest header: 16-bit sides
+    width = Le16(header + 18);
+    height = Le16(header + 20);
+    bits = Le16(header + 24);
+  } else if (info_size >= 40 && got >= 34) {
+    width = static_cast<int32_t>(Le32(header + 18));
+    height = static_cast<int32_t>(Le32(header + 22));
+    bits = Le16(header + 28);
+    compression = Le32(header + 30);
+  } else {
+    return;
+  }
+  width = width < 0 ? -width : width;
+  height = height < 0 ? -height : height;  // negative: rows stored top-down
+  if (width > kMaxPictureSide || height > kMaxPictureSide) {
+    throw Exception("Cannot load picture \"" + path + "\": it is " + std::to_string(width) + " by " +
+                    std::to_string(height) + " pixels, larger than 4096 by 4096");
+  }
+  if (compression != kBmpUncompressed && compression != kBmpBitFields && compression != kBmpAlphaBitFields) return;
+  // Rows are padded to whole 32-bit words.
+  const int64_t row_bytes = (width * bits + 31) / 32 * 4;
+  const int64_t pixel_bytes = row_bytes * height;
+  if (file_size >= 0 && pixels_at + pixel_bytes > file_size) {
+    throw Exception("Cannot load picture \"" + path + "\": its pixel data (" + std::to_string(pixel_bytes) +
+                    " bytes from byte " + std::to_string(pixels_at) + ") cannot fit in the file of " +
+                    std::to_string(file_size) + " bytes");
+  }
+}
+
 }  // namespace
 
 void Bitmap::LoadFromFile(const std::string& path) {
@@ -58,6 +118,12 @@ void Bitmap::LoadFromFile(const std::string& path) {
     // SDL only says it could not open the file; the system says why.
     const std::string reason = errno != 0 ? std::strerror(errno) : SDL_GetError();
     throw Exception("Cannot load picture \"" + path + "\": " + reason);
+  }
+  try {
+    CheckPictureHeaders(file, path);
+  } catch (...) {
+    SDL_RWclose(file);
+    throw;
   }
   SurfacePtr loaded(SDL_LoadBMP_RW(file, 1));
   if (!loaded) throw Exception("Cannot load picture \"" + path + "\": " + SDL_GetError());

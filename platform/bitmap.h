@@ -20,8 +20,9 @@ class Bitmap {
   Bitmap& operator=(const Bitmap&) = delete;
 
   void SetSize(int width, int height);  // new pixels are black
-  // Loads a BMP file (any depth SDL decodes, converted to 24-bit colour).
-  // Throws platform::Exception naming the file and what is wrong.
+  // Loads a BMP file (any depth SDL decodes, converted to 24-bit colour) of
+  // at most 4096 by 4096 pixels. Throws platform::Exception naming the file
+  // and what is wrong.
   void LoadFromFile(const std::string& path);
   void SaveToFile(const std::string& path) const;  // 24-bit BMP
 

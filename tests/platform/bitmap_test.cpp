@@ -138,6 +138,39 @@ TEST_F(BitmapFiles, BadFilesRaiseAMessageNamingTheFileAndTheFault) {
   EXPECT_NE(message.find("No such file"), std::string::npos) << message;
 }
 
+// SDL makes room for the picture a header claims before it reads a pixel:
+// a 108-byte file claiming 30000 by 30000 pixels would take gigabytes. A
+// picture larger than 4096 pixels a side, or whose pixel data cannot fit in
+// its file, is refused first, with the file named.
+TEST_F(BitmapFiles, OversizedPicturesAreRefusedBeforeTheyAreMade) {
+  auto rows = [](int width, int height) {  // 24-bit rows, each padded to whole words
+    return std::vector<uint8_t>(static_cast<size_t>((width * 3 + 3) / 4 * 4) * static_cast<size_t>(height), 0x40);
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"claim.bmp", Bmp(30000, 30000, 24, {}, std::vector<uint8_t>(54, 0x10)),
+       "it is 30000 by 30000 pixels, larger than 4096 by 4096"},
+      {"wide.bmp", Bmp(4097, 1, 24, {}, rows(4097, 1)), "it is 4097 by 1 pixels, larger than 4096 by 4096"},
+      {"tall.bmp", Bmp(1, -4097, 24, {}, rows(1, 4097)), "it is 1 by 4097 pixels, larger than 4096 by 4096"},
+      {"short.bmp", Bmp(3, 2, 24, {}, std::vector<uint8_t>(23, 0x40)),
+       "its pixel data (24 bytes from byte 54) cannot fit in the file of 77 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Write(c.name, c.bytes);
+    Bitmap b;
+    EXPECT_EQ(support::MessageOf<Exception>([&] { b.LoadFromFile(path); }),
+              "Cannot load picture \"" + path + "\": " + c.why);
+  }
+  Bitmap widest;
+  widest.LoadFromFile(Write("widest.bmp", Bmp(4096, 1, 24, {}, rows(4096, 1))));
+  EXPECT_EQ(widest.Width(), 4096);
+}
+
 TEST(Bitmap, EmptyAndResized) {
   Bitmap b;
   EXPECT_EQ(b.Width(), 0);

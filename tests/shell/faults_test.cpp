@@ -120,6 +120,15 @@ TEST_F(Faults, AFailedStartNamesTheFileAndLeavesTheRecordAsItWas) {
        "cg/teki.bmp\": No such file or directory"},
       {"picture that is no picture", [](const fs::path& d) { WriteFile(d / "cg" / "title5.bmp", "BM not really"); },
        "cg/title5.bmp\""},
+      {"picture whose header claims 30000 by 30000 pixels",
+       [](const fs::path& d) {
+         std::string claim = ReadFile(d / "cg" / "pirak.bmp").substr(0, 108);
+         for (int at : {18, 22}) {  // width and height, 30000 = 0x7530, little-endian
+           claim.replace(at, 4, std::string("\x30\x75\0\0", 4));
+         }
+         WriteFile(d / "cg" / "pirak.bmp", claim);
+       },
+       "cg/pirak.bmp\": it is 30000 by 30000 pixels, larger than 4096 by 4096"},
       {"malformed number in the record",
        [](const fs::path& d) {
          std::string record = ReadFile(d / "dat" / "my.dat");
