@@ -48,9 +48,12 @@ DialogAnswer AskYesNo(const std::string& question) {
     WriteToStderr("question answered No (no display)", question);
     return DialogAnswer::No;
   }
+  // Enter answers No, as Escape does: the question guards something that
+  // cannot be undone, and a Yes must be chosen, not fallen into by a player
+  // pressing Enter twice.
   const SDL_MessageBoxButtonData buttons[] = {
-      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 0, "Yes"},
-      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 1, "No"},
+      {0, 0, "Yes"},
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 1, "No"},
   };
   const std::string& title = Application::Title();
   const SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT,

@@ -9,7 +9,8 @@ namespace platform {
 enum class DialogAnswer { Yes, No, Closed };
 enum class DialogKind { Question, Error };
 
-// Asks a question with the buttons Yes and No; the caption is the application title.
+// Asks a question with the buttons Yes and No; the caption is the application
+// title. Enter and Escape both answer No.
 DialogAnswer AskYesNo(const std::string& question);
 // Shows an error box captioned with the application title; returns when closed.
 void ShowErrorBox(const std::string& message);

@@ -32,3 +32,10 @@ set_tests_properties(system_window_scale PROPERTIES TIMEOUT 90 SKIP_RETURN_CODE 
 add_test(NAME system_command_line
          COMMAND bash ${PIYO_SYSTEM_DIR}/command_line.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(system_command_line PROPERTIES ENVIRONMENT "${PIYO_TEST_ENV}")
+
+# The real game's reset question in a real message box under Xvfb: Enter and
+# Escape both answer No (a few seconds).
+add_test(NAME system_reset_question
+         COMMAND bash ${PIYO_SYSTEM_DIR}/reset_question.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(system_reset_question PROPERTIES TIMEOUT 60 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE
+                     ENVIRONMENT "${PIYO_TEST_ENV}")
