@@ -7,8 +7,10 @@
 #include <climits>
 #include <optional>
 
+#include "platform/close_request.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
+#include "platform/event_filter.h"
 #include "platform/fonts.h"
 #include "platform/form.h"
 #include "platform/messages.h"
@@ -103,14 +105,10 @@ void CloseMainForm(Form& form) {
 // Handles one event; true when a handler ran, so the window may have changed.
 bool HandleEvent(Form& form, const SDL_Event& e) {
   switch (e.type) {
-    case SDL_QUIT:  // SDL turns SIGINT and SIGTERM into this event
-      CloseMainForm(form);
-      return true;
+    // The close button and SDL's quit never get here: the event filter turns
+    // them into a close request, which the loop takes after each batch.
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-          CloseMainForm(form);
-          return true;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
           Application::SetActive(true);
           return false;
@@ -162,12 +160,21 @@ void Application::Initialize() {
   // Closing the window is the form's business (its close handler may keep it
   // open), so SDL must not turn the close into a quit of its own.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
+  // SIGINT and SIGTERM are ours (close_request.h): SDL would make them quit
+  // events, which a full event queue drops.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // SDL would grab the pointer at every press and let it go at every release,
+  // each a round trip to the display that a flood of clicks turns into a
+  // stalled game. The display's own grab while a button is held already
+  // brings the release to the window the press went to.
+  SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     throw Exception(std::string("Cannot initialise SDL: ") + SDL_GetError());
   }
   // Without a sound device this fails; the mixer reports that when it opens the device.
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) SDL_ClearError();
+  InstallEventFilter();
+  WatchStopSignals();
   s.sdl_ready = true;
   s.terminate = false;
 }
@@ -180,6 +187,7 @@ void Application::InitializeHeadless() {
 
 void Application::Shutdown() {
   AppState& s = State();
+  StopWatchingStopSignals();
   CloseFonts();
   if (s.sdl_ready) SDL_Quit();
   s.sdl_ready = false;
@@ -212,11 +220,17 @@ void Application::Run(Form& main_form) {
       const Millis wait = std::clamp<Millis>(*deadline - Now(), 0, INT_MAX);
       got = wait == 0 ? SDL_PollEvent(&event) == 1 : SDL_WaitEventTimeout(&event, static_cast<int>(wait)) == 1;
     }
+    // The events that came with this one, without asking the display for
+    // more: however fast input comes, the timers run after every batch.
     bool changed = false;
     while (got) {
       changed |= HandleEvent(main_form, event);
       if (main_form.Closed() || s.terminate) break;
-      got = SDL_PollEvent(&event) == 1;
+      got = SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
+    }
+    if (!main_form.Closed() && TakeCloseRequest()) {
+      CloseMainForm(main_form);
+      changed = true;
     }
     if (main_form.Closed() || s.terminate) break;
     int delivered = 0;
@@ -224,7 +238,11 @@ void Application::Run(Form& main_form) {
     // Nothing is waiting now: the loop is idle, so idle timers may tick too.
     const uint64_t ticks_before = TimerTickCount();
     if (!Guarded([&] { RunDueTimers(true); })) changed = true;
-    changed |= delivered > 0 || retry_now || TimerTickCount() != ticks_before;
+    if (TimerTickCount() != ticks_before) {
+      ForgetLastClick();  // the game may have moved: the next click counts again
+      changed = true;
+    }
+    changed |= delivered > 0 || retry_now;
     if (changed && !main_form.Closed()) Guarded([&] { main_form.Present(); });
   }
   Guarded([&] { main_form.Destroy(); });
@@ -252,9 +270,8 @@ bool Application::RunUntil(const std::function<bool()>& done) {
       const Millis wait = std::clamp<Millis>(*deadline - Now(), 0, INT_MAX);
       got = SDL_WaitEventTimeout(&event, static_cast<int>(wait)) == 1;
     }
-    for (; got; got = SDL_PollEvent(&event) == 1) {
-      if (event.type == SDL_QUIT) return false;  // SDL turns SIGINT and SIGTERM into this event
-    }
+    while (got) got = SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
+    if (TakeCloseRequest()) return false;
     DispatchPostedMessages();
     RunDueTimers(true);
   }

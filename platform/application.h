@@ -11,8 +11,9 @@ class Form;
 
 class Application {
  public:
-  // Initialises SDL (video, audio, events). Throws platform::Exception with
-  // SDL's message when that fails.
+  // Initialises SDL (video, audio, events), the event filter (event_filter.h)
+  // and the watch for SIGINT and SIGTERM (close_request.h). Throws
+  // platform::Exception with SDL's message when that fails.
   static void Initialize();
   // As Initialize, for a program that runs without a display and a sound
   // card whatever its environment says: SDL's dummy video and audio drivers.
@@ -28,10 +29,12 @@ class Application {
 
   // Shows the main form and runs the message loop until it closes: sleeps in
   // SDL_WaitEventTimeout until the next event or timer deadline, delivers
-  // window events, posted messages and timers, and runs the idle timers when
-  // nothing is waiting. An exception that escapes a handler is shown in the
-  // error box and the loop goes on. SIGINT and SIGTERM close the main form
-  // the normal way. Then destroys the form (its destroy handler runs).
+  // the events that came together, then posted messages and timers, and runs
+  // the idle timers when nothing is waiting. An exception that escapes a
+  // handler is shown in the error box and the loop goes on. A close request
+  // (SIGINT, SIGTERM, the window's close button; close_request.h) closes the
+  // main form the normal way after the events before it. Then destroys the
+  // form (its destroy handler runs).
   static void Run(Form& main_form);
   static void Terminate();  // any thread: ends Run after the current message
 

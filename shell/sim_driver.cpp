@@ -9,6 +9,7 @@
 #include "platform/audio_output.h"
 #include "platform/application.h"
 #include "platform/clock.h"
+#include "platform/close_request.h"
 #include "platform/dialogs.h"
 #include "platform/form.h"
 #include "platform/messages.h"
@@ -186,6 +187,10 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     }
     while (window && next < options.inputs.size() && options.inputs[next].ms <= now_ms) {
       apply(options.inputs[next++]);
+    }
+    // SIGINT or SIGTERM: the run ends as the game does, closed the normal way.
+    if (window && platform::TakeCloseRequest()) {
+      apply({now_ms, SimInput::Kind::Close, platform::MouseButton::Left, false, 0});
     }
     if (!window) break;
     // The window's timers as the loop runs them when it is idle: the title

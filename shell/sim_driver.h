@@ -30,8 +30,10 @@ constexpr int64_t kRoundsClickMs = 270;
 // The loop's timers run as the message loop runs them, every 30 ms of
 // virtual time from 0 on. Sound goes to a virtual device played at the
 // mixing rate along the virtual clock, so plays end and retire as on a sound
-// card. Writes the frames to `out` and every error to `err`. Returns 0, or 1
-// when start-up failed or a picture could not be saved.
+// card. SIGINT and SIGTERM end the run as they end the game: the window is
+// closed the normal way, saving the record. Writes the frames to `out` and
+// every error to `err`. Returns 0, or 1 when start-up failed or a picture
+// could not be saved.
 int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace shell

@@ -242,19 +242,42 @@ TEST_F(Loop, PostedMessagesArriveAndTerminateEndsTheLoopFromAnotherThread) {
   EXPECT_EQ(destroys, 1);
 }
 
+// Input as the window delivers it: a click of an SDL mouse button at client
+// pixel (x, y), a key, the window's close button.
+void PushClick(uint8_t button, int x, int y) {
+  for (const uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    SDL_Event click{};
+    click.type = type;
+    click.button.button = button;
+    click.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    click.button.x = x;
+    click.button.y = y;
+    SDL_PushEvent(&click);
+  }
+}
+
+void PushKey(SDL_Keycode key) {
+  SDL_Event press{};
+  press.type = SDL_KEYDOWN;
+  press.key.state = SDL_PRESSED;
+  press.key.keysym.sym = key;
+  SDL_PushEvent(&press);
+}
+
+void PushCloseButton() {
+  SDL_Event close{};
+  close.type = SDL_WINDOWEVENT;
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  SDL_PushEvent(&close);
+}
+
 // SIGINT, SIGTERM and the window's close button all close the main form
 // through its close handler.
 TEST_F(Loop, SignalsAndTheCloseButtonCloseTheMainFormTheNormalWay) {
   const std::vector<std::pair<const char*, std::function<void(Form&)>>> ways{
       {"SIGTERM", [](Form&) { std::raise(SIGTERM); }},
       {"SIGINT", [](Form&) { std::raise(SIGINT); }},
-      {"close button",
-       [](Form&) {
-         SDL_Event close{};
-         close.type = SDL_WINDOWEVENT;
-         close.window.event = SDL_WINDOWEVENT_CLOSE;
-         SDL_PushEvent(&close);
-       }},
+      {"close button", [](Form&) { PushCloseButton(); }},
   };
   for (const auto& [name, close] : ways) {
     SCOPED_TRACE(name);
@@ -274,6 +297,89 @@ TEST_F(Loop, SignalsAndTheCloseButtonCloseTheMainFormTheNormalWay) {
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(destroys, 1);
     EXPECT_TRUE(w.form.Closed());
+  }
+}
+
+// Between two ticks of the timers nothing moves, so a click that repeats the
+// click before it (the same button at the same place, nothing in between)
+// could change nothing: it is dropped before it takes a slot in SDL's queue.
+// Anything in between, or a tick, makes the next click count again.
+TEST_F(Loop, AClickRepeatedBetweenTwoTicksCountsOnce) {
+  auto left = [](int x) { PushClick(SDL_BUTTON_LEFT, x, 150); };
+  auto right = [] { PushClick(SDL_BUTTON_RIGHT, 200, 150); };
+  auto clicked = [](int button, int x) {
+    const std::string where = " " + std::to_string(button) + " 0 " + std::to_string(x) + ",150";
+    return Events{"field down" + where, "field up" + where};
+  };
+  auto join = [](std::initializer_list<Events> parts) {
+    Events all;
+    for (const Events& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> first_tick, second_tick;
+    Events expected;
+  };
+  const Case cases[] = {
+      {"a thousand times one click",
+       [&] {
+         for (int i = 0; i < 1000; ++i) left(200);
+       },
+       [] {}, clicked(0, 200)},
+      {"another button in between",
+       [&] {
+         left(200), left(200), right(), right(), left(200), left(200);
+       },
+       [] {}, join({clicked(0, 200), clicked(1, 200), clicked(0, 200)})},
+      {"another place", [&] { left(200), left(201), left(201); }, [] {}, join({clicked(0, 200), clicked(0, 201)})},
+      {"a key in between", [&] { left(200), PushKey(SDLK_a), left(200); }, [] {},
+       join({clicked(0, 200), {"key 65"}, clicked(0, 200)})},
+      {"a tick in between", [&] { left(200); }, [&] { left(200); }, join({clicked(0, 200), clicked(0, 200)})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Watchdog watchdog;
+    GameLayout w;
+    Timer timer;
+    timer.SetInterval(5);
+    int ticks = 0;
+    timer.on_timer = [&] {
+      if (++ticks == 1) c.first_tick();
+      if (ticks == 2) c.second_tick();
+      if (ticks == 3) w.form.Close();
+    };
+    Application::CreateForm(w.form);
+    Application::Run(w.form);
+    EXPECT_EQ(w.events, c.expected);
+  }
+}
+
+// A flood of clicks, more than SDL's queue holds, neither fills the queue nor
+// pushes a request to close out of it: the form closes on the first request.
+TEST_F(Loop, ACloseRequestOutlastsAFloodOfClicks) {
+  constexpr int kClicks = 40000;  // 80,000 events; SDL's queue holds 65,535
+  const std::vector<std::pair<const char*, std::function<void()>>> ways{
+      {"SIGTERM", [] { std::raise(SIGTERM); }},
+      {"close button", [] { PushCloseButton(); }},
+  };
+  for (const auto& [name, close] : ways) {
+    SCOPED_TRACE(name);
+    Watchdog watchdog;
+    GameLayout w;
+    int closes = 0;
+    w.form.on_close = [&] { ++closes; };
+    Timer timer;
+    timer.SetInterval(5);
+    timer.on_timer = [&, close = close] {
+      timer.SetEnabled(false);
+      for (int i = 0; i < kClicks; ++i) PushClick(SDL_BUTTON_LEFT, 200, 150);
+      close();
+    };
+    Application::CreateForm(w.form);
+    Application::Run(w.form);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(w.events.size(), 2u);  // one click: the rest repeated it
   }
 }
 

@@ -39,3 +39,16 @@ add_test(NAME system_reset_question
          COMMAND bash ${PIYO_SYSTEM_DIR}/reset_question.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(system_reset_question PROPERTIES TIMEOUT 60 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE
                      ENVIRONMENT "${PIYO_TEST_ENV}")
+
+# The real game under a flood of clicks in a real window: its memory stays
+# put and one SIGTERM closes it the normal way (about 35 s). Prints the frame
+# rate with and without the flood.
+add_test(NAME system_input_flood
+         COMMAND bash ${PIYO_SYSTEM_DIR}/input_flood.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(system_input_flood PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE
+                     ENVIRONMENT "${PIYO_TEST_ENV}")
+
+# The headless driver ends a long run on SIGTERM and on SIGINT, as the game does.
+add_test(NAME system_sim_signals
+         COMMAND bash ${PIYO_SYSTEM_DIR}/sim_signals.sh $<TARGET_FILE:piyorakku-sim> ${CMAKE_BINARY_DIR})
+set_tests_properties(system_sim_signals PROPERTIES TIMEOUT 60 ENVIRONMENT "${PIYO_TEST_ENV}")

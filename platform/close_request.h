@@ -1,0 +1,21 @@
+#pragma once
+// Requests to close the program: SIGINT, SIGTERM and the window's close
+// button. They are kept as a flag, not as events in SDL's queue: the queue
+// holds a fixed number of events and drops what comes when it is full, and a
+// close request must never be dropped, however much input floods in.
+namespace platform {
+
+// Any thread, but no signal handler: notes a request and wakes the loop.
+void RequestClose();
+// Any thread: whether a close was requested since the last call; clears it.
+// The message loop closes the main form on it; the headless driver ends.
+bool TakeCloseRequest();
+
+// From now on SIGINT and SIGTERM request a close, except a signal the
+// program was started with ignored (a background job's SIGINT), which stays
+// ignored. Application::Initialize calls it, and Shutdown the second, which
+// gives the signals back their previous handling.
+void WatchStopSignals();
+void StopWatchingStopSignals();
+
+}  // namespace platform

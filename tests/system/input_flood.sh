@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The real game in a real window (a private Xvfb display) under a flood of
+# clicks on the play field, some 5,000 a second, in a round: its memory must
+# stay where it was, and a SIGTERM in the middle of the flood must close it
+# the normal way (the record and the report saved) without a second signal.
+# Prints the frames per second before and during the flood, as the game's
+# caption counts them; a figure, not a check (the machine is shared).
+# Usage: input_flood.sh <build folder>. Exit 77 (skipped) without Xvfb or xdotool.
+set -uo pipefail
+
+build=$(cd "${1:?usage: input_flood.sh <build folder>}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/game_window.sh"
+
+require_tools Xvfb xdotool xprop
+
+readonly flood_seconds=20
+readonly exit_allowance=5  # seconds from SIGTERM to the end of the program
+readonly max_growth_kb=$((10 * 1024))
+
+begin_test
+
+# AddressSanitizer keeps freed memory aside to catch its later use, and the
+# X library frees a buffer for every event it reads: under a flood that
+# quarantine alone would grow by tens of megabytes. Kept small here, resident
+# memory measures what the game itself holds.
+[ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:quarantine_size_mb=2"
+
+game="$work/game"
+copy_program "$build" "$game" || exit 1
+start_xvfb || exit 1
+start_game "$game" || exit 1
+focus_game
+# START: frames run only in a round. The first frame writes the frame count
+# into the caption; a window not yet taking clicks gets another.
+for _ in $(seq 10); do
+  click_at 200 318 1
+  sleep 1
+  case $(xdotool getwindowname "$GAME_WINDOW") in FLM:*) break ;; esac
+done
+xdotool mousemove --window "$GAME_WINDOW" 200 150
+
+# Every second the frame clock writes "FLM:<frames since the last update>"
+# into the caption; each change is logged with its time.
+xprop -spy -id "$GAME_WINDOW" WM_NAME 2>/dev/null | while IFS= read -r line; do
+  printf '%s %s\n' "$(date +%s.%N)" "$line"
+done >"$work/captions.txt" &
+TEST_JOBS+=($!)
+now() { date +%s.%N; }
+resident_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$GAME_PID/status"; }
+# Frames a second between two times: the frames the caption reported in
+# between over the time they were counted in.
+frame_rate() {
+  awk -v from="$1" -v to="$2" '
+    match($0, /FLM:[0-9]+/) {
+      t = $1 + 0
+      n = substr($0, RSTART + 4, RLENGTH - 4) + 0
+      if (t > from && t <= to) { if (!first) first = prev; frames += n; last = t }
+      prev = t
+    }
+    END { if (last > first && first > 0) printf "%.1f", frames / (last - first); else print "unknown" }' "$work/captions.txt"
+}
+
+sleep 6
+calm_from=$(now)
+sleep 5
+calm_to=$(now)
+rss_before=$(resident_kb)
+
+# The flood: xdotool clicks as fast as it can (some 5,000 a second here).
+(while :; do xdotool click --repeat 10000 --delay 0 1; done) >/dev/null 2>&1 &
+flood=$!
+TEST_JOBS+=("$flood")
+flood_from=$(now)
+sleep "$flood_seconds"
+flood_to=$(now)
+rss_after=$(resident_kb)
+
+# The flood goes on; one SIGTERM, the way a shutdown asks, and no second one.
+kill -TERM "$GAME_PID"
+if wait_exit "$GAME_PID" "$exit_allowance"; then
+  GAME_PID=
+  [ "$EXIT_STATUS" = 0 ] || fail "the game ended with status $EXIT_STATUS; its stderr: $(cat "$game/stderr.txt")"
+  [ -f "$game/成績.txt" ] || fail "the game ended without writing its report"
+else
+  fail "the game was still running ${exit_allowance} s after SIGTERM"
+fi
+
+growth=$((rss_after - rss_before))
+[ "$growth" -le "$max_growth_kb" ] || fail "resident memory grew by $growth KiB in ${flood_seconds} s of clicks"
+
+echo "frames a second: $(frame_rate "$calm_from" "$calm_to") without the flood," \
+  "$(frame_rate "$flood_from" "$flood_to") during it; resident memory ${rss_before} -> ${rss_after} KiB"
+finish_test "input flood" "closed on one SIGTERM under the flood"
