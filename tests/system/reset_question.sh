@@ -54,7 +54,10 @@ for answer in Return Escape; do
   done
   [ -z "$(question_box)" ] || fail "$answer did not close the question"
   kill -TERM "$GAME_PID"
-  wait_exit "$GAME_PID" 10 || fail "$answer: the game did not end within 10 s of SIGTERM"
+  if ! wait_exit "$GAME_PID" 10; then
+    fail "$answer: the game did not end within 10 s of SIGTERM"
+    kill -KILL "$GAME_PID"
+  fi
   GAME_PID=
   saved=$(sed -n '522,525p' "$game/dat/my.dat" | tr -d '\r' | tr '\n' ' ')
   [ "$saved" = "$bests " ] || fail "$answer answered the question with Yes: the bests went from '$bests' to '$saved'"
