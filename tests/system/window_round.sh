@@ -9,25 +9,8 @@ build=$(cd "${1:?usage: window_round.sh <build folder>}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/game_window.sh"
 
-for tool in Xvfb xdotool xwininfo import compare iconv; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is missing (scripts/install-deps installs it)"
-    exit 77
-  fi
-done
-
-work=$(mktemp -d)
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-cleanup() {
-  if [ -n "${GAME_PID:-}" ] && kill -0 "$GAME_PID" 2>/dev/null; then kill -KILL "$GAME_PID"; fi
-  stop_xvfb
-  rm -rf "$work"
-}
-trap cleanup EXIT
+require_tools Xvfb xdotool xwininfo import compare iconv
+begin_test
 
 game="$work/game"
 copy_program "$build" "$game" || exit 1
@@ -89,8 +72,4 @@ else
   [ "$sounding" -gt 0 ] || fail "the sound output is silent ($(stat -c %s "$game/out.raw") bytes of 0x80)"
 fi
 
-if [ "$failures" -gt 0 ]; then
-  echo "window round: $failures failed checks"
-  exit 1
-fi
-echo "window round: size $geometry, title drawn, round played, play count $count_before -> $count_after, report read, $sounding sounding bytes"
+finish_test "window round" "size $geometry, title drawn, round played, play count $count_before -> $count_after, report read, $sounding sounding bytes"

@@ -10,25 +10,8 @@ build=$(cd "${1:?usage: window_scale.sh <build folder>}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/game_window.sh"
 
-for tool in Xvfb xdotool xwininfo import compare convert; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is missing (scripts/install-deps installs it)"
-    exit 77
-  fi
-done
-
-work=$(mktemp -d)
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-cleanup() {
-  if [ -n "${GAME_PID:-}" ] && kill -0 "$GAME_PID" 2>/dev/null; then kill -KILL "$GAME_PID"; fi
-  stop_xvfb
-  rm -rf "$work"
-}
-trap cleanup EXIT
+require_tools Xvfb xdotool xwininfo import compare convert
+begin_test
 
 close_game() {
   kill -TERM "$GAME_PID"
@@ -91,8 +74,4 @@ jump_diff=$(differing "$work/air_after_jump.png" "$work/air_before.png")
 [ "$jump_diff" -gt 400 ] || fail "a click on the play field's last pixel made no jump ($jump_diff pixels changed)"
 close_game
 
-if [ "$failures" -gt 0 ]; then
-  echo "window scale: $failures failed checks"
-  exit 1
-fi
-echo "window scale: 404x333 and 808x666, the doubled title equal to the normal one, START and the play field hit to their last pixel"
+finish_test "window scale" "404x333 and 808x666, the doubled title equal to the normal one, START and the play field hit to their last pixel"
