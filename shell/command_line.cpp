@@ -44,6 +44,7 @@ std::string UsageText() {
          "\n"
          "\n"
          "ぴよらっく☆: a round chick jumps on mice in a 60-second arcade game.\n"
+         "Free software under the zlib licence, its pictures and sounds included.\n"
          "\n"
          "options:\n"
          "  --scale N  show the window N times larger, N from 1 to 4 (pixels repeated,\n"

@@ -34,7 +34,7 @@ done
 help=$(HOME=/nonexistent XDG_DATA_HOME= "$game" --help 2>&1)
 status=$?
 [ "$status" = 0 ] || fail "piyorakku --help: status $status, not 0"
-for expected in "--scale N" "--help" "$build/" "$build/dat/my.dat"; do
+for expected in "--scale N" "--help" "zlib licence" "$build/" "$build/dat/my.dat"; do
   grep -qF -- "$expected" <<<"$help" || fail "piyorakku --help does not say '$expected': $help"
 done
 
