@@ -53,6 +53,17 @@ TEST(CommandLineTest, RefusedLinesSayWhatIsWrongOnOneUsageLine) {
       {{"--scales", "2"}, "unknown option '--scales'"},
       {{"-h"}, "unknown option '-h'"},
       {{"play"}, "unknown option 'play'"},
+      // A value is echoed with every byte a terminal would obey written as
+      // \xNN; printable UTF-8 stays as typed.
+      {{"--scale", "\x1b[2J\x1b[H"}, "not '\\x1b[2J\\x1b[H'"},
+      {{"\x1b]0;title\x07"}, "unknown option '\\x1b]0;title\\x07'"},
+      {{"--scale=2\n3\r\t\x7f"}, "not '2\\x0a3\\x0d\\x09\\x7f'"},
+      {{"--scale", "\xc2\x9b" "2J"}, "not '\\xc2\\x9b2J'"},             // the one-character CSI, U+009B
+      {{"--scale", "ぴよ\xc2\xa0é"}, "not 'ぴよ\xc2\xa0é'"},               // printable, U+00A0 included
+      {{"--scale", "\xff\xc0\xaf\xed\xa0\x80"}, "not '\\xff\\xc0\\xaf\\xed\\xa0\\x80'"},  // stray, overlong, surrogate
+      {{"--scale", "x\xe3\x81"}, "not 'x\\xe3\\x81'"},                   // cut short at the end
+      {{"--scale", "\xf0\x9f\x90\xa4"}, "not '\xf0\x9f\x90\xa4'"},     // four bytes, kept
+      {{"--scale", "a\\x1b"}, "not 'a\\\\x1b'"},                        // a typed backslash is doubled
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.words));
@@ -64,7 +75,9 @@ TEST(CommandLineTest, RefusedLinesSayWhatIsWrongOnOneUsageLine) {
       EXPECT_NE(line.find(c.complaint), std::string::npos) << line;
       EXPECT_EQ(line.rfind("piyorakku: ", 0), 0u) << line;
       EXPECT_NE(line.find("usage: piyorakku [--scale N] [--help]"), std::string::npos) << line;
-      EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+      for (const unsigned char c : line) {
+        EXPECT_FALSE(c < 0x20 || c == 0x7f) << "raw control byte " << int(c) << " in " << line;
+      }
     }
   }
 }

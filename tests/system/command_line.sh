@@ -18,7 +18,10 @@ fail() {
 
 # No display at all: a refused command line must not need one.
 unset DISPLAY
-bad_uses=("--scale" "--scale 0" "--scale 5" "--scale 2x" "--scale -1" "--scale ''" "--scale=9" "--scale 2 --scale" "--bogus" "play")
+# The last two carry escape sequences that would clear the terminal and
+# retitle it: they must reach standard error escaped.
+bad_uses=("--scale" "--scale 0" "--scale 5" "--scale 2x" "--scale -1" "--scale ''" "--scale=9" "--scale 2 --scale" "--bogus" "play"
+          "--scale \$'\\e[2J\\e[H'" "\$'\\e]0;piyo\\a'")
 for words in "${bad_uses[@]}"; do
   eval "args=($words)"
   out=$("$game" "${args[@]}" 2>"$err_file")
@@ -28,6 +31,7 @@ for words in "${bad_uses[@]}"; do
   [ "$status" = 2 ] || fail "piyorakku $words: status $status, not 2"
   [ "$lines" = 1 ] || fail "piyorakku $words: $lines lines on stderr, not 1: $err"
   grep -q 'usage: piyorakku' <<<"$err" || fail "piyorakku $words: no usage on stderr: $err"
+  ! LC_ALL=C grep -q '[[:cntrl:]]' <<<"$err" || fail "piyorakku $words: a raw control character on stderr: $(cat -v <<<"$err")"
   [ -z "$out" ] || fail "piyorakku $words: printed on stdout: $out"
 done
 
