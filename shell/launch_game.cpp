@@ -4,8 +4,10 @@
 
 namespace shell {
 
+void SetGameTitle() { platform::Application::SetTitle("ぴよらっく☆"); }
+
 std::unique_ptr<GameWindow> LaunchGame() {
-  platform::Application::SetTitle("ぴよらっく☆");
+  SetGameTitle();
   auto window = std::make_unique<GameWindow>();
   platform::Application::CreateForm(*window);
   return window;

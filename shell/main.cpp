@@ -33,6 +33,9 @@ int main(int argc, char** argv) {
     return kExitPlayed;
   }
 
+  // Named first, so that the error box of a folder start-up cannot use is
+  // captioned with the title as every other box is.
+  shell::SetGameTitle();
   try {
     platform::Application::Initialize();
   } catch (const std::exception& e) {

@@ -52,3 +52,10 @@ set_tests_properties(system_input_flood PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 
 add_test(NAME system_sim_signals
          COMMAND bash ${PIYO_SYSTEM_DIR}/sim_signals.sh $<TARGET_FILE:piyorakku-sim> ${CMAKE_BINARY_DIR})
 set_tests_properties(system_sim_signals PROPERTIES TIMEOUT 60 ENVIRONMENT "${PIYO_TEST_ENV}")
+
+# A folder start-up cannot use is shown in an error box captioned with the
+# game's title, in a real window under Xvfb and on stderr without one (a few seconds).
+add_test(NAME system_start_up_error
+         COMMAND bash ${PIYO_SYSTEM_DIR}/start_up_error.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(system_start_up_error PROPERTIES TIMEOUT 60 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE
+                     ENVIRONMENT "${PIYO_TEST_ENV}")
