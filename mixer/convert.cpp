@@ -1,5 +1,6 @@
 // Conversion of loaded samples to the mixing format (always 8 bits), once,
 // at load time. Each step owns its input block (see mixer_internal.h).
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -64,9 +65,11 @@ uint8_t* ConvertRate(const platform::PcmWaveFormat& mixing, const platform::PcmW
   if (file.samples_per_sec == 0) Unsupported(data);  // no ratio to a rate of 0
   const uint32_t c = mixing.channels;
   const uint32_t frames = *length / c;
+  const uint64_t from = file.samples_per_sec;
+  const uint64_t to = mixing.samples_per_sec;
 
-  if (file.samples_per_sec < mixing.samples_per_sec) {
-    const uint32_t r = mixing.samples_per_sec / file.samples_per_sec;
+  if (from < to && to % from == 0) {
+    const uint32_t r = static_cast<uint32_t>(to / from);
     const uint64_t out_length = static_cast<uint64_t>(frames) * r * c;
     uint8_t* out = NewBlock(out_length, data);
     uint8_t* o = out;
@@ -86,20 +89,58 @@ uint8_t* ConvertRate(const platform::PcmWaveFormat& mixing, const platform::PcmW
     return out;
   }
 
-  // The nearest whole ratio; formed wide so a huge file rate cannot wrap.
-  const uint64_t s = (static_cast<uint64_t>(file.samples_per_sec) + mixing.samples_per_sec / 2) / mixing.samples_per_sec;
-  const uint64_t out_frames = frames / s;
-  uint8_t* out = NewBlock(out_frames * c, data);
-  for (uint64_t g = 0; g < out_frames; ++g) {
-    const uint8_t* group = data + g * s * c;
-    for (uint32_t ch = 0; ch < c; ++ch) {
-      if (g + 1 == out_frames) {
-        out[g * c + ch] = group[ch];
-        continue;
+  if (from > to && from % to == 0) {
+    const uint64_t s = from / to;
+    const uint64_t out_frames = frames / s;
+    uint8_t* out = NewBlock(out_frames * c, data);
+    for (uint64_t g = 0; g < out_frames; ++g) {
+      const uint8_t* group = data + g * s * c;
+      for (uint32_t ch = 0; ch < c; ++ch) {
+        if (g + 1 == out_frames) {
+          out[g * c + ch] = group[ch];
+          continue;
+        }
+        int64_t sum = 0;
+        for (uint64_t k = 0; k < s; ++k) sum += static_cast<int32_t>(group[k * c + ch]) - kSilence;
+        out[g * c + ch] = static_cast<uint8_t>(kSilence + sum / static_cast<int64_t>(s));
       }
+    }
+    delete[] data;
+    *length = static_cast<uint32_t>(out_frames * c);
+    return out;
+  }
+
+  // Any other pair of rates goes by the exact ratio. On a common axis an
+  // input frame spans `to` units and an output frame `from` units, so output
+  // frame i begins at i * from: a whole input frame plus a fraction of one.
+  // The output is as long as the input, to within one frame.
+  const uint64_t out_frames = frames * to / from;
+  uint8_t* out = NewBlock(out_frames * c, data);
+  for (uint64_t i = 0; i < out_frames; ++i) {
+    const uint64_t begin = i * from;
+    const uint64_t first = begin / to;
+    if (from < to) {
+      // Faster: a straight line from the frame at or before the point to the next.
+      const int64_t fraction = static_cast<int64_t>(begin % to);
+      const uint8_t* a = data + first * c;
+      const uint8_t* b = first + 1 < frames ? a + c : a;
+      for (uint32_t ch = 0; ch < c; ++ch) {
+        const int64_t step = (static_cast<int64_t>(b[ch]) - a[ch]) * fraction / static_cast<int64_t>(to);
+        out[i * c + ch] = static_cast<uint8_t>(a[ch] + step);
+      }
+      continue;
+    }
+    // Slower: the mean of the input over the output frame's span, each input
+    // frame weighed by how much of it lies inside.
+    const uint64_t finish = begin + from;
+    const uint64_t last = (finish - 1) / to;
+    for (uint32_t ch = 0; ch < c; ++ch) {
       int64_t sum = 0;
-      for (uint64_t k = 0; k < s; ++k) sum += static_cast<int32_t>(group[k * c + ch]) - kSilence;
-      out[g * c + ch] = static_cast<uint8_t>(kSilence + sum / static_cast<int64_t>(s));
+      for (uint64_t k = first; k <= last; ++k) {
+        const uint64_t weight = std::min(finish, (k + 1) * to) - std::max(begin, k * to);
+        sum += static_cast<int64_t>(weight) * (static_cast<int32_t>(data[k * c + ch]) - kSilence);
+      }
+      out[i * c + ch] = static_cast<uint8_t>(kSilence + sum / static_cast<int64_t>(from));
     }
   }
   delete[] data;

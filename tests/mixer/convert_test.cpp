@@ -2,6 +2,7 @@
 // step must produce, byte for byte.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -74,19 +75,78 @@ TEST(ConvertRate, UpsamplingStepsTowardTheNextFrameAndRepeatsTheLast) {
                                   50, 50, 50}));
 }
 
-TEST(ConvertRate, AWholeRatioOfOneLeavesTheSamplesAsTheyAre) {
-  // 8000 into 11025 has the integer ratio 1: the data plays about 38 % faster.
-  const std::vector<uint8_t> in = {1, 2, 3, 4, 5};
-  EXPECT_EQ(Apply(ConvertRate, kDefault, Format(1, 8000, 8), in), in);
+// A sine of `hertz` lasting `seconds`, 8-bit, `channels` alike, at `rate`.
+std::vector<uint8_t> Sine(uint32_t rate, uint16_t channels, double hertz, double seconds) {
+  const size_t frames = static_cast<size_t>(rate * seconds);
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i < frames; ++i) {
+    const double v = 128 + 100 * std::sin(2 * M_PI * hertz * static_cast<double>(i) / rate);
+    bytes.insert(bytes.end(), channels, static_cast<uint8_t>(std::lround(v)));
+  }
+  return bytes;
+}
+
+// The frequency of a sine on one channel of 8-bit frames, from its first and
+// last rising crossings of silence, each placed between its two samples.
+double Frequency(const std::vector<uint8_t>& bytes, uint16_t channels, uint16_t channel, uint32_t rate) {
+  double first = -1, last = -1;
+  int crossings = 0;
+  for (size_t i = 1; i < bytes.size() / channels; ++i) {
+    const double a = bytes[(i - 1) * channels + channel] - 128.0, b = bytes[i * channels + channel] - 128.0;
+    if (!(a < 0 && b >= 0)) continue;
+    const double at = static_cast<double>(i - 1) + (-a) / (b - a);
+    if (first < 0) first = at;
+    last = at;
+    ++crossings;
+  }
+  return crossings < 2 ? 0 : (crossings - 1) * rate / (last - first);
+}
+
+TEST(ConvertRate, EveryRateKeepsItsPitchAndLength) {
+  struct Case {
+    uint32_t file_rate, mixing_rate;
+    uint16_t channels;
+  } cases[] = {
+      {8000, 11025, 1},  {8000, 22050, 1},  {8000, 44100, 1},  {16000, 11025, 1}, {16000, 22050, 1},
+      {16000, 44100, 1}, {22050, 11025, 1}, {22050, 22050, 1}, {22050, 44100, 1}, {44100, 11025, 1},
+      {44100, 22050, 1}, {44100, 44100, 1}, {48000, 11025, 1}, {48000, 22050, 1}, {48000, 44100, 1},
+      {11025, 44100, 1}, {32000, 22050, 2}, {48000, 44100, 2}, {8000, 11025, 2},
+  };
+  constexpr double kHertz = 440, kSeconds = 1.5;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.file_rate << " into " << c.mixing_rate << ", " << c.channels << " channels");
+    const std::vector<uint8_t> in = Sine(c.file_rate, c.channels, kHertz, kSeconds);
+    const std::vector<uint8_t> out =
+        Apply(ConvertRate, Format(c.channels, c.mixing_rate, 8), Format(c.channels, c.file_rate, 8), in);
+    ASSERT_EQ(out.size() % c.channels, 0u);
+    const double frames = static_cast<double>(in.size() / c.channels) * c.mixing_rate / c.file_rate;
+    EXPECT_NEAR(static_cast<double>(out.size() / c.channels), frames, 1.0);
+    for (uint16_t ch = 0; ch < c.channels; ++ch) {
+      EXPECT_NEAR(Frequency(out, c.channels, ch, c.mixing_rate), kHertz, kHertz * 0.001) << "channel " << ch;
+    }
+  }
+}
+
+TEST(ConvertRate, OtherRatiosStepByAWholeFrameAndAFraction) {
+  // 8000 into 11025: output frame i lies at input frame 8000 * i / 11025, a
+  // whole frame plus a fraction of the way to the next: 0; 0 + 110 * 8000 /
+  // 11025 = 79; 110 + 110 * 4975 / 11025 = 159; 220 - 220 * 1950 / 11025 =
+  // 182; 220 - 220 * 9950 / 11025 = 22. Four frames make 5.5 at the new rate: 5.
+  EXPECT_EQ(Apply(ConvertRate, kDefault, Format(1, 8000, 8), {0, 110, 220, 0}),
+            (std::vector<uint8_t>{0, 79, 159, 182, 22}));
+  // 16000 into 11025: each output frame is the mean of the input it covers,
+  // the frames at its edges weighed by the part inside, on an axis where an
+  // input frame spans 11025 and an output frame 16000: (100 * 11025 - 100 *
+  // 4975) / 16000 = 37; -100 * 6050 / 16000 = -37; (100 * 11025 - 100 * 3900)
+  // / 16000 = 44; -100 * 7125 / 16000 = -44; truncated toward zero.
+  EXPECT_EQ(Apply(ConvertRate, kDefault, Format(1, 16000, 8), {228, 28, 128, 228, 28, 128}),
+            (std::vector<uint8_t>{165, 91, 172, 84}));
 }
 
 TEST(ConvertRate, DownsamplingAveragesGroupsAndCopiesTheLastGroupsFirstFrame) {
   // 22050 into 11025: groups of 2; 100, 103 give 128 + (-53 / 2) = 102.
   EXPECT_EQ(Apply(ConvertRate, kDefault, Format(1, 22050, 8), {100, 103, 0, 255, 7, 9, 11}),
             (std::vector<uint8_t>{102, 128, 7}));
-  // 48000 into 11025 rounds to groups of 4, like 44100.
-  EXPECT_EQ(Apply(ConvertRate, kDefault, Format(1, 48000, 8), {10, 20, 30, 40, 50, 60, 70, 80, 90}),
-            (std::vector<uint8_t>{25, 50}));
   EXPECT_EQ(Apply(ConvertRate, kDefault, Format(1, 44100, 8), {130, 130, 131, 131, 99, 1, 2, 3}),
             (std::vector<uint8_t>{130, 99}));
   // Stereo groups average per channel.
