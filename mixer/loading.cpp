@@ -18,6 +18,8 @@ namespace {
 constexpr uint32_t kFourccWave = platform::MakeFourcc('W', 'A', 'V', 'E');
 constexpr uint32_t kFourccFormat = platform::MakeFourcc('f', 'm', 't', ' ');
 constexpr uint32_t kFourccData = platform::MakeFourcc('d', 'a', 't', 'a');
+constexpr uint32_t kMinFileRate = 1000;    // samples per second a wave file may have
+constexpr uint32_t kMaxFileRate = 384000;
 
 // Everything a load holds open or allocated; released on every way out unless
 // handed over to the caller.
@@ -78,6 +80,10 @@ void ReadWave(LoadState& load) {
     throw Error("Failed to read format chunk");
   }
   if (load.wave->file_format.format_tag != platform::kFormatPcm) throw Error("The file is not a PCM file");
+  // Beyond these a rate is no sound anyone hears, and converting it would
+  // multiply a small file into gigabytes or shrink it to nothing.
+  const uint32_t rate = load.wave->file_format.samples_per_sec;
+  if (rate < kMinFileRate || rate > kMaxFileRate) throw Error("The file's sample rate is not supported");
 
   reader.Ascend(*format);
   const std::optional<platform::RiffChunk> data = reader.DescendInto(kFourccData, *riff);

@@ -67,6 +67,8 @@ TEST_F(LoadingTest, EveryRefusalComesInItsOrderAndLeavesNothingBehind) {
   overlong[41] = 0xFF;  // the data chunk claims 100 + 255 * 256 bytes in a file that holds 100
   Bytes huge = WaveFileBytes(1, 11025, 8, Ramp(100));
   huge[43] = 0xFF;  // ... or nearly 4 GiB: refused before anything is allocated for it
+  Bytes huge_slow = WaveFileBytes(1, 1, 8, Ramp(100));
+  huge_slow[43] = 0xFF;  // a data chunk of nearly 4 GiB at 1 per second: refused before its size is looked at
   Bytes fmt_cut = WaveFileBytes(1, 11025, 8, Ramp(100));
   fmt_cut.resize(12 + 8 + 10);  // the file ends inside the format chunk
   struct Case {
@@ -90,7 +92,13 @@ TEST_F(LoadingTest, EveryRefusalComesInItsOrderAndLeavesNothingBehind) {
       {"empty data", WaveFileBytes(1, 11025, 8, {}), "The data chunk has no data"},
       {"24-bit", WaveFileBytes(1, 11025, 24, Ramp(30)), "File format not supported"},
       {"3 channels", WaveFileBytes(3, 11025, 8, Ramp(30)), "File format not supported"},
-      {"rate 0", WaveFileBytes(1, 0, 8, Ramp(30)), "File format not supported"},
+      {"rate 0", WaveFileBytes(1, 0, 8, Ramp(30)), "The file's sample rate is not supported"},
+      {"rate 1", WaveFileBytes(1, 1, 8, Ramp(30)), "The file's sample rate is not supported"},
+      {"rate 999", WaveFileBytes(1, 999, 8, Ramp(30)), "The file's sample rate is not supported"},
+      {"rate 384001", WaveFileBytes(1, 384001, 8, Ramp(30)), "The file's sample rate is not supported"},
+      {"rate 2^32 - 1", WaveFileBytes(1, 0xFFFFFFFF, 8, Ramp(30)), "The file's sample rate is not supported"},
+      {"rate 1 before missing data", RiffBytes("WAVE", {FmtChunkBytes(1, 1, 1, 8)}), "The file's sample rate is not supported"},
+      {"rate 1 before cut data", huge_slow, "The file's sample rate is not supported"},
       {"less than a frame", WaveFileBytes(1, 11025, 16, {0x12}), "Failed to convert wave format"},
       {"fewer frames than a group", WaveFileBytes(1, 44100, 8, Ramp(3)), "Failed to convert wave format"},
   };
@@ -144,6 +152,20 @@ TEST_F(LoadingTest, WavesAreConvertedToEveryMixingFormat) {
     session = StartSession(&c.mixing);
     LoadedWave* wave = FromMemory(WaveFileBytes(c.channels, c.rate, c.bits, c.samples));
     EXPECT_EQ(Bytes(wave->data, wave->data + wave->length), c.converted);
+    ReleaseWave(session, wave);
+  }
+}
+
+TEST_F(LoadingTest, RatesAtTheEdgesOfTheRangeLoad) {
+  struct Case {
+    uint32_t rate;
+    size_t bytes;
+    uint32_t converted;  // bytes * 11025 / rate, rounded down
+  } cases[] = {{1000, 100, 1102}, {384000, 3840, 110}, {1001, 2002, 22050}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    LoadedWave* wave = FromMemory(WaveFileBytes(1, c.rate, 8, Ramp(c.bytes)));
+    EXPECT_EQ(wave->length, c.converted);
     ReleaseWave(session, wave);
   }
 }
