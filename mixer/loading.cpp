@@ -97,7 +97,11 @@ void ReadWave(LoadState& load) {
   load.data = new (std::nothrow) uint8_t[data->size];
   if (load.data == nullptr) RaiseOutOfMemory();
   if (reader.Read(load.data, data->size) != data->size) throw Error("Failed to read data chunk");
-  load.wave->length = data->size;
+  // Half a frame at the end would shift every frame mixed after it onto the
+  // other channel.
+  const platform::PcmWaveFormat& f = load.wave->file_format;
+  const uint32_t frame = static_cast<uint32_t>(f.channels) * ((f.bits_per_sample + 7u) / 8u);
+  load.wave->length = frame > 1 ? data->size - data->size % frame : data->size;
 }
 
 }  // namespace

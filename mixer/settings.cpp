@@ -67,9 +67,14 @@ uint32_t RateOfCode(int32_t code) {
 }
 
 int32_t MixerSettings::ReadBlockLength(const Session& session, int32_t fallback) const {
-  // Only the "default" fallback is rounded down to a multiple of 4.
+  // The "default" fallback is rounded down to a multiple of 4; a device's own
+  // length only to whole frames, so that every block starts on a left sample.
   const int32_t length = Read(session.device_name, "WaveBlockLen", 0);
-  if (length != 0) return Hold(length, kMinBlockLength, kBlockBytes);
+  if (length != 0) {
+    const int32_t held = Hold(length, kMinBlockLength, kBlockBytes);
+    const int32_t frame = session.format.block_align > 1 ? session.format.block_align : 1;
+    return held - held % frame;
+  }
   if (fallback != 0) return Hold(fallback, kMinBlockLength, kBlockBytes);
   const int32_t scaled = kBaseBlockLength * static_cast<int32_t>(session.format.samples_per_sec / kBaseRate);
   return scaled > kBlockBytes ? kBlockBytes : scaled;

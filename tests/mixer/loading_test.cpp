@@ -203,6 +203,61 @@ TEST_F(LoadingTest, StereoSoundsMixFrameByFrame) {
   ReleaseWave(session, mono);
 }
 
+// A play queued behind another starts on a whole frame, whatever the block
+// length set and however the file before it ends.
+TEST_F(LoadingTest, PlaysQueuedBehindOthersKeepLeftAndRight) {
+  struct Case {
+    const char* ini;
+    bool trailing_byte;  // the first file's data ends in half a frame
+    bool together;       // both requests start in one call (the first held)
+  } cases[] = {
+      {"[Virtual Wave Out]\nWaveBlockLen=1001\n", false, false},
+      {"", true, true},
+      {"[Virtual Wave Out]\nWaveBlockLen=1001\n", true, true},
+  };
+  const InitConfig stereo{10, CONFIG_STEREO, 2, 0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ini << (c.trailing_byte ? "trailing half frame" : ""));
+    EndSession(session);
+    WriteSettings(c.ini);
+    Start(0xFF, &stereo);
+    Bytes first, second;
+    for (int i = 0; i < 100; ++i) first.insert(first.end(), {200, 60});
+    if (c.trailing_byte) first.push_back(200);
+    for (int i = 0; i < 300; ++i) second.insert(second.end(), {180, 90});
+    LoadedWave* a = FromMemory(WaveFileBytes(2, 11025, 8, first));
+    LoadedWave* b = FromMemory(WaveFileBytes(2, 11025, 8, second));
+    EXPECT_EQ(a->length, 200u);
+    PlayRequest request;
+    request.session = session;
+    request.wave = a;
+    request.flags = c.together ? PLAY_HOLD : 0;
+    mixer::Play(&request);
+    request.wave = b;
+    request.flags = 0;
+    mixer::Play(&request);
+    Hear(8192);
+
+    const Bytes& heard = device.Played();
+    int whole_first = 0, whole_second = 0, stray = 0;  // stray: neither frame nor silence
+    for (size_t i = 0; i + 1 < heard.size(); i += 2) {
+      const std::pair<int, int> frame{heard[i], heard[i + 1]};
+      if (frame == std::pair{200, 60}) {
+        ++whole_first;
+      } else if (frame == std::pair{180, 90}) {
+        ++whole_second;
+      } else if (frame != std::pair{128, 128}) {
+        ++stray;
+      }
+    }
+    EXPECT_EQ(whole_first, 100);
+    EXPECT_EQ(whole_second, 300);
+    EXPECT_EQ(stray, 0);
+    ReleaseWave(session, a);
+    ReleaseWave(session, b);
+  }
+}
+
 TEST_F(LoadingTest, TheDeviceIsAskedFirstAndTheHandleBeforeThat) {
   device.check_result = platform::AudioResult::BadFormat;
   EXPECT_EQ(MessageOf<Error>([&] { LoadWave(session, "no such file", 0, 0); }),

@@ -214,6 +214,29 @@ TEST_F(SettingsTest, TheCallersConfigurationChoosesStereoAndTheRate) {
     EndSession(s);
   }
 
+  // A block holds whole frames, whichever section sets its length.
+  struct Length {
+    const char* ini;
+    int32_t mono, stereo;
+  } lengths[] = {
+      {"[Virtual Wave Out]\nWaveBlockLen=1001\n", 1001, 1000},
+      {"[Virtual Wave Out]\nWaveBlockLen=4095\n", 4095, 4094},
+      {"[Virtual Wave Out]\nWaveBlockLen=999999\n", 4096, 4096},
+      {"[Virtual Wave Out]\nWaveBlockLen=3\n", 512, 512},
+      {"[default]\nWaveBlockLen=1001\n", 1000, 1000},
+  };
+  const InitConfig mono{10, 0, 1, 0};
+  for (const Length& l : lengths) {
+    SCOPED_TRACE(l.ini);
+    Ini(l.ini);
+    s = StartSession(&mono);
+    EXPECT_EQ(s->block_length, l.mono);
+    EndSession(s);
+    s = StartSession(&stereo);
+    EXPECT_EQ(s->block_length, l.stereo);
+    EndSession(s);
+  }
+
   // A mono device gives mono whatever is asked.
   device.info.channels = 1;
   s = StartSession(&stereo);
