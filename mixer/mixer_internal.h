@@ -48,6 +48,12 @@ struct PlayNode {
   int64_t start = 0;         // stream position of the first byte
   int64_t end = 0;           // first position after the play's last byte
   uint8_t* data = nullptr;   // the wave's samples
+  // The start, end and samples the play had when the pump first mixed a byte
+  // of it. A play that starts before the mix position and does not match was
+  // placed after the mixing had passed its start: none of it is in a block.
+  int64_t mixed_start = kNever;
+  int64_t mixed_end = kNever;
+  const uint8_t* mixed_data = nullptr;
 };
 
 struct OutputBlock {
@@ -174,7 +180,9 @@ void OnDeviceMessage(const platform::Message& message);  // the session receiver
 // Mixes the queued blocks again from the device's play position, as the
 // channel queues now stand, and hands them to the device afresh.
 void Remix();
-// Moves `node` (when given) to start at the mix position, then refills.
+// Moves every play that would start inside blocks already handed to the
+// device to the mix position, and those queued behind it on its channel on
+// with it; then refills. `node`, the last play placed, adds nothing to that.
 void Reschedule(PlayNode* node);
 // The session's choice of the two, for a play that starts inside blocks
 // already handed to the device (`node`), or after a clear (none).

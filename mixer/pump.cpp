@@ -39,6 +39,16 @@ void MixFixed(uint8_t* __restrict out, const uint8_t* const* sources, int32_t n)
   }
 }
 
+bool WasMixed(const PlayNode* node) {
+  return node->mixed_data == node->data && node->mixed_start == node->start && node->mixed_end == node->end;
+}
+
+// A node given back to the pool may come back as another play; what it
+// remembers of its mixing must not pass for the new play's.
+void ForgetFreeNodes() {
+  for (PlayNode* node = g_mixer.free_nodes; node != nullptr; node = node->next) node->mixed_data = nullptr;
+}
+
 // Hands the queued blocks from `block` on to the device, in order; `position`
 // is the stream position of `block`'s first byte. When the device refuses one,
 // that block and every block after it are taken back unplayed and the mix
@@ -221,6 +231,9 @@ bool FillBlock(OutputBlock* block, bool write) {
       if (node->request.loops != 0 || offset >= node->length) offset %= node->length;
       limit = std::min<int64_t>(limit, pos + node->length - offset);
       sources[sourceCount++] = node->data + offset;
+      node->mixed_start = node->start;
+      node->mixed_end = node->end;
+      node->mixed_data = node->data;
     }
     const int64_t n = limit - pos;
     MixSources(out, sources, sourceCount, static_cast<int32_t>(n));
@@ -244,6 +257,7 @@ bool FillBlock(OutputBlock* block, bool write) {
   }
 
   s->mix_position = mix + s->block_length;
+  ForgetFreeNodes();
   if (write) {
     QueueBlock(block);
     WriteQueuedBlocks(block, mix);
@@ -359,14 +373,25 @@ void Remix() {
   s->device->Restart();
 }
 
-void Reschedule(PlayNode* node) {
+void Reschedule(PlayNode* /*node*/) {
   Session* s = g_mixer.current;
-  // A play that can never start stays so; "never" ends stay never.
-  if (node != nullptr && node->start != kNever) {
-    const int64_t shift = s->mix_position - node->start;
-    node->start += shift;
-    if (node->end != kNever) node->end = shift > 0 && node->end > kNever - shift ? kNever : node->end + shift;
-    if (node->start > node->end) node->end = kNever;
+  ForgetFreeNodes();
+  // A play never enters blocks already handed to the device: one placed
+  // before the mix position starts there, and each play behind it on its
+  // channel starts no earlier than the one before it now ends. Plays the
+  // pump has begun, and plays that start later, keep their place; a play
+  // that can never start stays so, and "never" ends stay never.
+  for (int c = 0; c < kChannelCount; ++c) {
+    if (!s->channel_open[c]) continue;
+    int64_t earliest = s->mix_position;
+    for (PlayNode* node = s->channel_head[c]; node != nullptr; node = node->next) {
+      if (!WasMixed(node) && node->start != kNever && node->start < earliest) {
+        const int64_t shift = earliest - node->start;
+        node->start = earliest;
+        if (node->end != kNever) node->end = node->end > kNever - shift ? kNever : node->end + shift;
+      }
+      earliest = std::max(s->mix_position, node->end);
+    }
   }
   Refill();
 }

@@ -303,6 +303,60 @@ TEST_F(PumpTest, RescheduleMovesALatePlayToTheMixPosition) {
   EXPECT_EQ(Heard(6143, 2), Bytes({138, 158}));
 }
 
+// With "Remix=2" a play placed inside blocks already handed to the device
+// moves to the mix position, and one queued behind it on its channel moves
+// on with it; every other play keeps its place, and every byte is heard.
+TEST_F(PumpTest, RescheduleMovesOnlyPlaysThatStartTooEarly) {
+  struct Sound {
+    int32_t channel;
+    size_t length;
+    int value;  // a constant wave of 128 + value
+    uint32_t flags;
+    int64_t start;  // where it must start
+  };
+  struct Case {
+    const char* what;
+    std::vector<Sound> sounds;  // all but the last held; each ends where it starts plus its length
+  } cases[] = {
+      {"held at once, then one behind the first",
+       {{1, 8000, 40, PLAY_AT_ONCE | PLAY_HOLD, 6144}, {0, 5000, 20, 0, 20000}}},
+      {"held behind the first, then at once", {{0, 5000, 20, PLAY_HOLD, 20000}, {1, 8000, 40, PLAY_AT_ONCE, 6144}}},
+      {"two at once on one channel", {{1, 8000, 40, PLAY_AT_ONCE | PLAY_HOLD, 6144}, {1, 3000, 80, PLAY_AT_ONCE, 14144}}},
+      {"at once, then one behind it", {{1, 3000, 40, PLAY_AT_ONCE | PLAY_HOLD, 6144}, {1, 2000, 20, 0, 9144}}},
+      {"at once on two channels", {{1, 3000, 40, PLAY_AT_ONCE | PLAY_HOLD, 6144}, {2, 2000, 20, PLAY_AT_ONCE, 6144}}},
+  };
+  constexpr size_t kFirst = 20000;  // on channel 0, three blocks of it handed to the device: mix position 6144
+  constexpr int kFirstValue = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteSettings("[default]\nRemix=2\n");
+    Start();
+    Inbox inbox;
+    auto first = ConstantWave(kFirst, 128 + kFirstValue);
+    Play(0, *first, 0, 0, inbox.handle);
+    ASSERT_EQ(session->mix_position, 6144);
+    clock.Advance(100);  // the play position: 1102
+    std::vector<std::unique_ptr<TestWave>> waves;
+    for (const Sound& sound : c.sounds) {
+      waves.push_back(ConstantWave(sound.length, static_cast<uint8_t>(128 + sound.value)));
+      Play(sound.channel, *waves.back(), sound.flags, 0, inbox.handle);
+    }
+    Hear(40000);
+
+    std::vector<int> expected(kFirst, kFirstValue);
+    for (const Sound& sound : c.sounds) {
+      if (expected.size() < sound.start + sound.length) expected.resize(sound.start + sound.length, 0);
+      for (size_t i = 0; i < sound.length; ++i) expected[sound.start + i] += sound.value;
+    }
+    Bytes stream;
+    for (int v : expected) stream.push_back(static_cast<uint8_t>(128 + v));
+    EXPECT_EQ(Heard(0, stream.size()), stream);
+    Pump();
+    EXPECT_EQ(inbox.messages.size(), c.sounds.size() + 1);  // every play ends once
+    EndSession(session);
+  }
+}
+
 TEST_F(PumpTest, ClockPositionAvoidsOverflowAndStaysOnFrames) {
   Start();
   SetPlayPosition(0);
