@@ -12,13 +12,13 @@
 #include <memory>
 #include <string>
 
-#include "effects/effect_table.h"
 #include "effects/effect_animator.h"
-#include "platform/bitmap.h"
-#include "platform/canvas.h"
-#include "platform/random.h"
+#include "effects/effect_table.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/canvas.h"
 #include "world/frame_step.h"
 #include "world/game_state.h"
+#include "world/random.h"
 #include "world/status.h"
 #include "world/world_host.h"
 
@@ -129,7 +129,7 @@ void Restore(const Snapshot& s) {
 
 void RunFrames(benchmark::State& state, bool blast) {
   BenchHost host;
-  platform::SetRandomSeed(1);
+  world::SetRandomSeed(1);
   SetUpBusyFrame(blast);
   const Snapshot start = Take();
   for (auto _ : state) {
@@ -161,7 +161,7 @@ void BM_BlastFrame(benchmark::State& state) { RunFrames(state, true); }
 // The effects and status part of the busy frame alone.
 void BM_EffectsAndStatus(benchmark::State& state) {
   BenchHost host;
-  platform::SetRandomSeed(1);
+  world::SetRandomSeed(1);
   SetUpBusyFrame(false);
   const Snapshot start = Take();
   for (auto _ : state) {

@@ -41,12 +41,12 @@
 
 #include "mixer/mixer_internal.h"
 #include "mixer/sound_mixer.h"
-#include "platform/application.h"
-#include "platform/audio_output.h"
-#include "platform/form.h"
-#include "platform/messages.h"
-#include "platform/paths.h"
-#include "platform/timers.h"
+#include "platform/audio/audio_output.h"
+#include "platform/files/paths.h"
+#include "platform/loop/messages.h"
+#include "platform/loop/timers.h"
+#include "platform/window/application.h"
+#include "platform/window/form.h"
 
 namespace fs = std::filesystem;
 

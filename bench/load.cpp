@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "mixer/mixer_internal.h"
-#include "platform/paths.h"
-#include "platform/riff.h"
+#include "platform/files/paths.h"
+#include "platform/files/riff.h"
 #include "tests/support/riff_bytes.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "platform/canvas.h"
-#include "platform/random.h"
+#include "platform/gfx/canvas.h"
+#include "world/random.h"
 
 namespace effects {
 
@@ -87,7 +87,7 @@ void DrawSquareBurst(platform::Canvas& overlay, EffectKind kind, int32_t age, in
     const int32_t rho = (bomb ? 3 : 2) * r + 10;
     const int32_t s = (bomb ? 5 : 4) - r / 5;
     for (int32_t j = 1; j <= 5; ++j) {
-      const BurstPoint p = PointAt(x, y, platform::Random(60) * j, rho);
+      const BurstPoint p = PointAt(x, y, world::Random(60) * j, rho);
       // The square's centre is lifted r pixels above the point.
       overlay.Rectangle(p.x - s, p.y - s - r, p.x + s, p.y + s - r);
     }

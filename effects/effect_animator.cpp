@@ -2,8 +2,8 @@
 
 #include "effects/bursts.h"
 #include "effects/effect_table.h"
-#include "platform/bitmap.h"
-#include "platform/canvas.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/canvas.h"
 #include "world/game_state.h"
 #include "world/scoring.h"
 #include "world/world_host.h"

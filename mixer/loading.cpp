@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "mixer/mixer_internal.h"
-#include "platform/resources.h"
-#include "platform/riff.h"
+#include "platform/files/resources.h"
+#include "platform/files/riff.h"
 
 namespace mixer {
 

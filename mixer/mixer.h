@@ -24,8 +24,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/audio_output.h"
-#include "platform/error.h"
+#include "platform/audio/audio_output.h"
+#include "platform/core/error.h"
 
 namespace mixer {
 
@@ -107,7 +107,7 @@ void EndSession(Session* session);
 // Reads RIFF WAVE PCM data and converts it to the session's mixing format;
 // the wave belongs to the caller until ReleaseWave. `source` is a file name
 // (LOAD_FROM_FILE), a resource name or number under `module_instance`
-// (LOAD_FROM_RESOURCE; see platform/resources.h) or a platform::MemoryFile*
+// (LOAD_FROM_RESOURCE; see platform/files/resources.h) or a platform::MemoryFile*
 // (LOAD_FROM_MEMORY). Sets off nothing on the device. Raises, in this order:
 // "The waveform device can\u00B4t play this format", the out-of-memory message,
 // the source's open failure ("Failed to open wave file <name>", "Failed to

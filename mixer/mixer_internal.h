@@ -6,8 +6,8 @@
 #include <string>
 
 #include "mixer/mixer.h"
-#include "platform/audio_output.h"
-#include "platform/clock.h"
+#include "platform/audio/audio_output.h"
+#include "platform/core/clock.h"
 
 namespace mixer {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "mixer/mixer_internal.h"
-#include "platform/clock.h"
-#include "platform/messages.h"
+#include "platform/core/clock.h"
+#include "platform/loop/messages.h"
 
 namespace mixer {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "mixer/mixer_internal.h"
-#include "platform/messages.h"
+#include "platform/loop/messages.h"
 
 namespace mixer {
 

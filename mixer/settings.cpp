@@ -1,8 +1,8 @@
 // The mixer's settings file "mixer.ini": read once at every session start,
 // never written; a missing file or key gives the default. Loop thread only.
 #include "mixer/mixer_internal.h"
-#include "platform/ini_file.h"
-#include "platform/paths.h"
+#include "platform/files/ini_file.h"
+#include "platform/files/paths.h"
 
 namespace mixer {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "mixer/mixer.h"
-#include "platform/messages.h"
+#include "platform/loop/messages.h"
 
 namespace mixer {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "mixer/sound_mixer.h"
-#include "platform/messages.h"
+#include "platform/loop/messages.h"
 #include "world/world_host.h"
 
 namespace shell {

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "effects/effect_table.h"
-#include "platform/canvas.h"
-#include "platform/dialogs.h"
-#include "platform/form.h"
+#include "platform/gfx/canvas.h"
+#include "platform/window/dialogs.h"
+#include "platform/window/form.h"
 #include "shell/game_window.h"
 #include "world/game_state.h"
 #include "world/spawn.h"

@@ -1,13 +1,13 @@
 #include "shell/game_window.h"
 
 #include "effects/effect_table.h"
-#include "platform/application.h"
-#include "platform/error.h"
-#include "platform/paths.h"
-#include "platform/random.h"
-#include "shell/record_file.h"
+#include "platform/core/error.h"
+#include "platform/files/paths.h"
+#include "platform/window/application.h"
+#include "records/record_file.h"
 #include "world/frame_step.h"
 #include "world/game_state.h"
+#include "world/random.h"
 #include "world/spawn.h"
 
 namespace shell {
@@ -110,14 +110,14 @@ GameWindow::~GameWindow() {
 void GameWindow::OnCreate() {
   cues.Preload("1.wav");
 
-  platform::Randomize();
+  world::Randomize();
 
   play_field.picture.LoadFromFile(platform::ProgramPath(kBackgroundFile));
   overlay.picture.LoadFromFile(platform::ProgramPath(kBackgroundFile));
   overlay.width = overlay.picture.Width();
   overlay.height = overlay.picture.Height();
 
-  LoadRecord();
+  records::LoadRecord(world::game.record);
 
   SetOuterSize(kOuterWidth, kOuterHeight);
 
@@ -135,7 +135,7 @@ void GameWindow::OnCreate() {
 
 void GameWindow::OnClose() {
   try {
-    SaveRecord();
+    records::SaveRecord(world::game.record);
   } catch (const std::exception& error) {
     save_failed_ = true;
     // The save writes beside the old record and leaves it intact on failure,

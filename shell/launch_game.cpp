@@ -1,6 +1,6 @@
 #include "shell/launch_game.h"
 
-#include "platform/application.h"
+#include "platform/window/application.h"
 
 namespace shell {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/application.h"
+#include "platform/window/application.h"
+#include "records/game_folders.h"
 #include "shell/command_line.h"
-#include "shell/game_folders.h"
 #include "shell/launch_game.h"
 
 namespace {
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     return kExitBadCommandLine;
   }
   if (command_line.help) {
-    std::printf("%s\n%s", shell::UsageText().c_str(), shell::GameFoldersText().c_str());
+    std::printf("%s\n%s", shell::UsageText().c_str(), records::GameFoldersText().c_str());
     return kExitPlayed;
   }
 
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     // ends with the mixer's message before the window shows.
     std::unique_ptr<shell::GameWindow> window;
     try {
-      shell::SettleGameFolders();
+      records::SettleGameFolders();
       window = shell::LaunchGame();
     } catch (const std::exception& e) {
       platform::Application::ShowException(e);

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "mixer/sound_mixer.h"
-#include "platform/application.h"
-#include "platform/messages.h"
+#include "platform/loop/messages.h"
+#include "platform/window/application.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <iostream>
 #include <string>
 
-#include "platform/application.h"
-#include "shell/sim_driver.h"
+#include "headless/sim_driver.h"
+#include "platform/window/application.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ int Usage(const std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  shell::SimOptions options;
+  headless::SimOptions options;
   std::string script;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
 
   if (!script.empty()) {
     try {
-      options.inputs = shell::ReadSimScript(script);
+      options.inputs = headless::ReadSimScript(script);
     } catch (const std::exception& e) {
       std::cerr << "piyorakku-sim: " << e.what() << '\n';
       return 2;
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::ios::sync_with_stdio(false);
-  const int status = shell::RunSim(options, std::cout, std::cerr);
+  const int status = headless::RunSim(options, std::cout, std::cerr);
   std::cout.flush();
   platform::Application::Shutdown();
   return status;

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "platform/bitmap.h"
-#include "platform/canvas.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/canvas.h"
 #include "world/game_state.h"
 #include "world/scoring.h"
 #include "world/status.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/random.h"
 #include "world/game_state.h"
+#include "world/random.h"
 #include "world/world_host.h"
 
 namespace world {
@@ -11,7 +11,7 @@ namespace world {
 void ScoreKill(WorldHost& host, int32_t x, int32_t y, int32_t base) {
   PlayerRecord& record = game.record;
   const int32_t pts = base * record.combo;  // the combo before this enemy raises it
-  const int32_t r = platform::Random(60);
+  const int32_t r = world::Random(60);
   host.AddEffect(x + r - 30, y - 10, EffectKind::ScoreText, std::to_string(pts) + "Pt.");
   record.score = record.score + pts;
   record.combo = record.combo + 1;
@@ -44,7 +44,7 @@ void ScoreChain(WorldHost& host, int32_t x, int32_t y, int32_t base) {
   } else {
     host.PlayCue(kBonusChannel, "kantu3.wav");
   }
-  const int32_t r = platform::Random(60);
+  const int32_t r = world::Random(60);
   host.AddEffect(x + r, y, EffectKind::ChainText, "ｶﾁｶ→ｺﾝﾎﾞ" + std::to_string(pts) + "Pt.");
   record.score = record.score + pts;
   record.chain_count = record.chain_count + 1;

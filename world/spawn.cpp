@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/random.h"
+#include "world/random.h"
 
 namespace world {
 
@@ -52,7 +52,7 @@ void SpawnOnSchedule() {
   const int32_t odds = std::max(3 - level, 1);
   // The random number is drawn only on a matching tick, so the sequence a
   // seed gives depends on nothing else.
-  if (game.tick % period == 1 && platform::Random(odds) == 0) SpawnEnemy(kSpawnX, kGroundY, EnemyKind::Mouse);
+  if (game.tick % period == 1 && world::Random(odds) == 0) SpawnEnemy(kSpawnX, kGroundY, EnemyKind::Mouse);
   if (game.tick % 300 == 0) SpawnEnemy(kSpawnX, kGroundY, EnemyKind::GoldenMouse);
 }
 

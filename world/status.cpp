@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "platform/canvas.h"
+#include "platform/gfx/canvas.h"
 #include "world/game_state.h"
 #include "world/world_host.h"
 

@@ -6,8 +6,8 @@
 
 #include "effects/bursts.h"
 #include "effects/effect_animator.h"
-#include "platform/random.h"
 #include "support/fake_world_host.h"
+#include "world/random.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ class AnimateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetWorld();
-    platform::SetRandomSeed(1234);
+    world::SetRandomSeed(1234);
   }
 
   void Frame() { animator.AnimateEffects(host); }
@@ -303,12 +303,12 @@ TEST_F(AnimateTest, SquareBurstTakesThirtyRandomNumbersAFrame) {
   AddEffect(200, 150, EffectKind::BlastSquares, "");
   AddEffect(100, 100, EffectKind::StompSquares, "");
   table.age[1] = 13;  // the blast squares at age 14: every ring at r = 15
-  platform::SetRandomSeed(77);
+  world::SetRandomSeed(77);
   Frame();
-  const int32_t after = platform::Random(1000000);
-  platform::SetRandomSeed(77);
-  for (int n = 0; n < 60; ++n) platform::Random(60);
-  EXPECT_EQ(after, platform::Random(1000000));
+  const int32_t after = world::Random(1000000);
+  world::SetRandomSeed(77);
+  for (int n = 0; n < 60; ++n) world::Random(60);
+  EXPECT_EQ(after, world::Random(1000000));
 
   // Only the blast squares at r = 15 lies near (200, 150): fill 0x220044,
   // black outline; squares of half-size 2 at 55 pixels, lifted 15.

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/error.h"
-#include "shell/record_reader.h"
-#include "shell/results_report.h"
+#include "platform/core/error.h"
+#include "records/record_reader.h"
+#include "records/results_report.h"
 
 namespace {
 
@@ -26,15 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   world::PlayerRecord first;
   try {
-    shell::ParseRecord(bytes, "input", first);
+    records::ParseRecord(bytes, "input", first);
   } catch (const platform::Exception&) {
     return 0;
   }
-  std::string written = shell::FormatRecord(first);
+  std::string written = records::FormatRecord(first);
   world::PlayerRecord second;
-  shell::ParseRecord(written, "written", second);  // the writer's own form must always read
-  if (!SameFields(first, second) || shell::FormatRecord(second) != written) std::abort();
-  std::string report = shell::ResultsReportText(first);
+  records::ParseRecord(written, "written", second);  // the writer's own form must always read
+  if (!SameFields(first, second) || records::FormatRecord(second) != written) std::abort();
+  std::string report = records::ResultsReportText(first);
   if (report.size() < 6 * 2) std::abort();
   return 0;
 }

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "mixer/mixer_internal.h"
-#include "platform/paths.h"
-#include "platform/riff.h"
+#include "platform/files/paths.h"
+#include "platform/files/riff.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/riff.h"
+#include "platform/files/riff.h"
 #include "support/error_message.h"
 #include "support/mixer_fixture.h"
 #include "support/riff_bytes.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/random.h"
 #include "shell/test_game.h"
+#include "world/random.h"
 
 namespace {
 
@@ -102,12 +102,12 @@ TEST_F(FrameClockTest, RandomNumbersAreDrawnOnlyOnMatchingTicks) {
   // Period 20, odds 1 in 3: from tick 2 to 20 nothing may be drawn.
   game.round_seconds = 0;
   game.tick = 1;
-  platform::SetRandomSeed(99);
+  world::SetRandomSeed(99);
   for (int i = 0; i < 19; ++i) window->FrameTick();
   ASSERT_EQ(game.tick, 20);
-  const int next = platform::Random(1000);
-  platform::SetRandomSeed(99);
-  EXPECT_EQ(platform::Random(1000), next);
+  const int next = world::Random(1000);
+  world::SetRandomSeed(99);
+  EXPECT_EQ(world::Random(1000), next);
   // With level 0 the spawns come only on ticks 1, 21, 41, ...
   for (const Enemy& enemy : game.enemies) EXPECT_LT(enemy.age, 1);
 }

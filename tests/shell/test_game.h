@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "effects/effect_table.h"
-#include "platform/audio_output.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
-#include "platform/messages.h"
-#include "platform/paths.h"
-#include "platform/random.h"
+#include "platform/audio/audio_output.h"
+#include "platform/core/clock.h"
+#include "platform/files/paths.h"
+#include "platform/loop/messages.h"
+#include "platform/window/dialogs.h"
 #include "shell/game_window.h"
 #include "shell/launch_game.h"
-#include "shell/test_program_folder.h"
+#include "support/test_program_folder.h"
 #include "world/game_state.h"
+#include "world/random.h"
 
 class TestGame {
  public:
@@ -40,7 +40,7 @@ class TestGame {
   shell::GameWindow& Start() {
     window = shell::LaunchGame();
     window->cues.record = true;
-    platform::SetRandomSeed(7);
+    world::SetRandomSeed(7);
     return *window;
   }
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "effects/effect_table.h"
-#include "platform/bitmap.h"
-#include "platform/canvas.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/canvas.h"
 #include "world/game_state.h"
 #include "world/world_host.h"
 

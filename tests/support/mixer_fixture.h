@@ -15,10 +15,10 @@
 
 #include "mixer/mixer.h"
 #include "mixer/mixer_internal.h"
-#include "platform/audio_output.h"
-#include "platform/clock.h"
-#include "platform/messages.h"
-#include "platform/paths.h"
+#include "platform/audio/audio_output.h"
+#include "platform/core/clock.h"
+#include "platform/files/paths.h"
+#include "platform/loop/messages.h"
 
 namespace mixer {
 

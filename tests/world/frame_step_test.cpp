@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/bitmap.h"
-#include "platform/canvas.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/canvas.h"
 #include "support/fake_world_host.h"
 #include "world/game_state.h"
 #include "world/world_host.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/random.h"
 #include "support/fake_world_host.h"
+#include "world/random.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ class ScoringTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetWorld();
-    platform::SetRandomSeed(99);
+    world::SetRandomSeed(99);
   }
 
   // What the hit pass does for one stomp.
@@ -51,9 +51,9 @@ TEST_F(ScoringTest, KillPaysAtTheCurrentComboAndRaisesIt) {
     game.record.combo = c.combo;
     game.record.best_combo = c.best_combo;
     game.record.score = 100;
-    platform::SetRandomSeed(5);
-    const int32_t r = platform::Random(60);
-    platform::SetRandomSeed(5);
+    world::SetRandomSeed(5);
+    const int32_t r = world::Random(60);
+    world::SetRandomSeed(5);
 
     ScoreKill(host, 200, 250, c.base);
     EXPECT_EQ(game.record.score, 100 + c.pts);
@@ -78,10 +78,10 @@ TEST_F(ScoringTest, ThreeStompsPayTheChainBonusAndAFourthPaysItAgain) {
   EXPECT_EQ(game.record.score, 9);
   EXPECT_TRUE(host.cues.empty());
 
-  platform::SetRandomSeed(8);
-  platform::Random(60);  // the third stomp's score text
-  const int32_t r = platform::Random(60);
-  platform::SetRandomSeed(8);
+  world::SetRandomSeed(8);
+  world::Random(60);  // the third stomp's score text
+  const int32_t r = world::Random(60);
+  world::SetRandomSeed(8);
   Stomp(140, 250, 3);
   // 3 + 6 + 9, then the bonus at combo 4: 12.
   EXPECT_EQ(game.record.score, 30);

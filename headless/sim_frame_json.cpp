@@ -1,0 +1,180 @@
+#include "headless/sim_frame_json.h"
+
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <vector>
+
+#include "effects/effect_table.h"
+#include "shell/game_window.h"
+#include "world/game_state.h"
+
+namespace headless {
+
+namespace {
+
+using world::game;
+
+void AppendEscaped(std::string& out, const std::string& text) {
+  out += '"';
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '"';
+}
+
+class JsonLine {
+ public:
+  void Field(const char* name, int64_t value) {
+    Key(name);
+    text_ += std::to_string(value);
+  }
+  void Field(const char* name, bool value) {
+    Key(name);
+    text_ += value ? "true" : "false";
+  }
+  void Field(const char* name, const std::string& value) {
+    Key(name);
+    AppendEscaped(text_, value);
+  }
+  void Raw(const char* name, const std::string& json) {
+    Key(name);
+    text_ += json;
+  }
+  std::string Finish() { return text_ + "}"; }
+
+ private:
+  void Key(const char* name) {
+    text_ += first_ ? "{" : ",";
+    first_ = false;
+    AppendEscaped(text_, name);
+    text_ += ':';
+  }
+  std::string text_;
+  bool first_ = true;
+};
+
+std::string EnemiesJson() {
+  std::string out = "[";
+  bool first = true;
+  for (int slot = 0; slot < world::kEnemySlots; ++slot) {
+    const world::Enemy& enemy = game.enemies[slot];
+    if (enemy.age < 1) continue;
+    JsonLine j;
+    j.Field("slot", int64_t{slot});
+    j.Field("kind", static_cast<int64_t>(enemy.kind));
+    j.Field("x", int64_t{enemy.x});
+    j.Field("y", int64_t{enemy.y});
+    j.Field("vx", int64_t{enemy.vx});
+    j.Field("vy", int64_t{enemy.vy});
+    j.Field("hittable", int64_t{enemy.hittable});
+    j.Field("age", int64_t{enemy.age});
+    if (!first) out += ',';
+    first = false;
+    out += j.Finish();
+  }
+  return out + "]";
+}
+
+std::string EffectsJson() {
+  std::string out = "[";
+  bool first = true;
+  const effects::EffectTable& table = effects::table;
+  for (int slot = 0; slot < effects::kEffectSlots; ++slot) {
+    if (table.age[slot] < 1) continue;
+    JsonLine j;
+    j.Field("slot", int64_t{slot});
+    j.Field("kind", static_cast<int64_t>(table.kind[slot]));
+    j.Field("age", int64_t{table.age[slot]});
+    j.Field("x", int64_t{table.x[slot]});
+    j.Field("y", int64_t{table.y[slot]});
+    j.Field("text", table.text[slot]);
+    if (!first) out += ',';
+    first = false;
+    out += j.Finish();
+  }
+  return out + "]";
+}
+
+std::string CuesJson(const std::vector<std::string>& cues) {
+  std::string out = "[";
+  for (size_t i = 0; i < cues.size(); ++i) {
+    if (i > 0) out += ',';
+    AppendEscaped(out, cues[i]);
+  }
+  return out + "]";
+}
+
+// The resident memory of this process in KiB (VmRSS), or -1 when unknown.
+int64_t ResidentKib() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) {
+      try {
+        return std::stoll(line.substr(6));
+      } catch (const std::exception&) {
+        return -1;
+      }
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::string FrameJson(shell::GameWindow& window, int64_t frame, int64_t ms, int64_t round) {
+  const world::PlayerRecord& record = game.record;
+  JsonLine j;
+  j.Field("frame", frame);
+  j.Field("ms", ms);
+  j.Field("tick", int64_t{game.tick});
+  j.Field("round_seconds", int64_t{game.round_seconds});
+  j.Field("round_over", window.round_over);
+  j.Field("score", int64_t{record.score});
+  j.Field("hi_score", int64_t{record.hi_score});
+  j.Field("combo", int64_t{record.combo});
+  j.Field("combo_timer", int64_t{game.combo_timer});
+  j.Field("lives", int64_t{record.lives});
+  j.Field("bombs", int64_t{record.bombs});
+  j.Field("hero_y", int64_t{record.hero_y});
+  j.Field("hero_vy", int64_t{record.hero_vy});
+  j.Field("hero_state", int64_t{record.hero_state});
+  j.Field("jump_phase", int64_t{record.jump_phase});
+  j.Field("jump_request", int64_t{game.jump_request});
+  std::string last_three = "[";
+  for (size_t i = 0; i < game.last_three.size(); ++i) {
+    if (i > 0) last_three += ',';
+    last_three += std::to_string(game.last_three[i]);
+  }
+  j.Raw("last_three", last_three + "]");
+  j.Field("ground_slide_x", int64_t{game.ground_slide_x});
+  j.Field("time_text_x", int64_t{game.time_text_x});
+  j.Field("score_text_x", int64_t{game.score_text_x});
+  j.Field("combo_text_x", int64_t{game.combo_text_x});
+  j.Field("caption", window.Caption());
+  j.Raw("objects", EnemiesJson());
+  j.Raw("cues", CuesJson(window.cues.TakeCues()));
+  j.Field("live_waves", int64_t{window.cues.LiveWaves()});
+  if (round > 0) {
+    j.Field("round", round);
+    j.Field("rss_kb", ResidentKib());
+  }
+  j.Raw("effects", EffectsJson());
+  return j.Finish();
+}
+
+}  // namespace headless

@@ -1,0 +1,193 @@
+#include "platform/gfx/bitmap.h"
+
+#include <SDL.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/core/error.h"
+#include "platform/gfx/canvas.h"
+
+namespace platform {
+
+Bitmap::Bitmap() : canvas_(std::make_unique<Canvas>(*this)) {}
+
+Bitmap::Bitmap(int width, int height) : Bitmap() { SetSize(width, height); }
+
+Bitmap::~Bitmap() = default;
+
+void Bitmap::SetSize(int width, int height) {
+  if (width < 0 || height < 0) throw Exception("Bitmap size cannot be negative");
+  // Keep the pixels that stay inside, as a resized picture does; the rest is black.
+  std::vector<Color> resized(static_cast<size_t>(width) * height, kBlack);
+  const int keep_w = std::min(width, width_);
+  const int keep_h = std::min(height, height_);
+  for (int y = 0; y < keep_h; ++y) {
+    std::memcpy(resized.data() + static_cast<size_t>(y) * width, pixels_.data() + static_cast<size_t>(y) * width_,
+                sizeof(Color) * keep_w);
+  }
+  pixels_ = std::move(resized);
+  ++generation_;
+  width_ = width;
+  height_ = height;
+}
+
+Color Bitmap::TransparentColor() const {
+  if (width_ == 0 || height_ == 0) return kBlack;
+  return Pixel(0, height_ - 1);
+}
+
+namespace {
+
+struct SurfaceDeleter {
+  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+// Pixels in SDL's XBGR8888 read as 0x00BBGGRR, which is exactly our Color.
+constexpr uint32_t kColorFormat = SDL_PIXELFORMAT_XBGR8888;
+
+// The largest picture loaded: far beyond anything the game draws, and small
+// enough (64 MiB of pixels) that no picture can exhaust the memory.
+constexpr int64_t kMaxPictureSide = 4096;
+
+// The BMP compressions whose pixel data has a size fixed by the headers.
+constexpr uint32_t kBmpUncompressed = 0;
+constexpr uint32_t kBmpBitFields = 3;
+constexpr uint32_t kBmpAlphaBitFields = 6;
+
+uint32_t Le16(const uint8_t* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
+uint32_t Le32(const uint8_t* p) { return Le16(p) | (Le16(p + 2) << 16); }
+
+// SDL makes room for the picture a BMP header claims before it reads a pixel,
+// so a 108-byte file claiming 30000 by 30000 pixels would take gigabytes.
+// The headers are checked first: the picture must be at most 4096 pixels a
+// side, and its pixel data must fit in the file. What SDL refuses anyway
+// (not a BMP, a header cut short) is left for SDL to say.
+void CheckPictureHeaders(SDL_RWops* file, const std::string& path) {
+  const Sint64 file_size = SDL_RWsize(file);
+  uint8_t header[54] = {};
+  const size_t got = SDL_RWread(file, header, 1, sizeof header);
+  SDL_RWseek(file, 0, RW_SEEK_SET);
+  if (got < 26 || header[0] != 'B' || header[1] != 'M') return;
+  const uint32_t pixels_at = Le32(header + 10);
+  const uint32_t info_size = Le32(header + 14);
+  int64_t width = 0;
+  int64_t height = 0;
+  uint32_t bits = 0;
+  uint32_t compression = kBmpUncompressed;
+  if (info_size == 12) {  // the oldest header: 16-bit sides
+    width = Le16(header + 18);
+    height = Le16(header + 20);
+    bits = Le16(header + 24);
+  } else if (info_size >= 40 && got >= 34) {
+    width = static_cast<int32_t>(Le32(header + 18));
+    height = static_cast<int32_t>(Le32(header + 22));
+    bits = Le16(header + 28);
+    compression = Le32(header + 30);
+  } else {
+    return;
+  }
+  width = width < 0 ? -width : width;
+  height = height < 0 ? -height : height;  // negative: rows stored top-down
+  if (width > kMaxPictureSide || height > kMaxPictureSide) {
+    throw Exception("Cannot load picture \"" + path + "\": it is " + std::to_string(width) + " by " +
+                    std::to_string(height) + " pixels, larger than 4096 by 4096");
+  }
+  if (compression != kBmpUncompressed && compression != kBmpBitFields && compression != kBmpAlphaBitFields) return;
+  // Rows are padded to whole 32-bit words.
+  const int64_t row_bytes = (width * bits + 31) / 32 * 4;
+  const int64_t pixel_bytes = row_bytes * height;
+  if (file_size >= 0 && pixels_at + pixel_bytes > file_size) {
+    throw Exception("Cannot load picture \"" + path + "\": its pixel data (" + std::to_string(pixel_bytes) +
+                    " bytes from byte " + std::to_string(pixels_at) + ") cannot fit in the file of " +
+                    std::to_string(file_size) + " bytes");
+  }
+}
+
+}  // namespace
+
+void Bitmap::LoadFromFile(const std::string& path) {
+  errno = 0;
+  SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+  if (!file) {
+    // SDL only says it could not open the file; the system says why.
+    const std::string reason = errno != 0 ? std::strerror(errno) : SDL_GetError();
+    throw Exception("Cannot load picture \"" + path + "\": " + reason);
+  }
+  try {
+    CheckPictureHeaders(file, path);
+  } catch (...) {
+    SDL_RWclose(file);
+    throw;
+  }
+  SurfacePtr loaded(SDL_LoadBMP_RW(file, 1));
+  if (!loaded) throw Exception("Cannot load picture \"" + path + "\": " + SDL_GetError());
+  SurfacePtr converted(SDL_ConvertSurfaceFormat(loaded.get(), kColorFormat, 0));
+  if (!converted) throw Exception("Cannot convert picture \"" + path + "\": " + SDL_GetError());
+  const int w = converted->w;
+  const int h = converted->h;
+  std::vector<Color> pixels(static_cast<size_t>(w) * h);
+  if (SDL_LockSurface(converted.get()) != 0) {
+    throw Exception("Cannot read picture \"" + path + "\": " + SDL_GetError());
+  }
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(converted->pixels) +
+                                                        static_cast<size_t>(y) * converted->pitch);
+    for (int x = 0; x < w; ++x) pixels[static_cast<size_t>(y) * w + x] = row[x] & 0xFFFFFF;
+  }
+  SDL_UnlockSurface(converted.get());
+  // Only a complete load replaces the picture.
+  pixels_ = std::move(pixels);
+  ++generation_;
+  width_ = w;
+  height_ = h;
+}
+
+void Bitmap::SaveToFile(const std::string& path) const {
+  const uint32_t row_bytes = (static_cast<uint32_t>(width_) * 3 + 3) & ~3u;
+  const uint32_t image_bytes = row_bytes * static_cast<uint32_t>(height_);
+  uint8_t header[54] = {};
+  auto put16 = [&](int at, uint32_t v) {
+    header[at] = v & 0xFF;
+    header[at + 1] = (v >> 8) & 0xFF;
+  };
+  auto put32 = [&](int at, uint32_t v) {
+    put16(at, v & 0xFFFF);
+    put16(at + 2, v >> 16);
+  };
+  header[0] = 'B';
+  header[1] = 'M';
+  put32(2, 54 + image_bytes);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(width_));
+  put32(22, static_cast<uint32_t>(height_));  // positive: rows stored bottom-up
+  put16(26, 1);
+  put16(28, 24);
+  put32(34, image_bytes);
+  put32(38, 3780);  // 96 dots per inch
+  put32(42, 3780);
+
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) throw Exception("Cannot write picture \"" + path + "\": " + std::strerror(errno));
+  bool ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
+  std::vector<uint8_t> row(row_bytes, 0);
+  for (int y = height_ - 1; ok && y >= 0; --y) {
+    const Color* src = Row(y);
+    for (int x = 0; x < width_; ++x) {
+      row[x * 3] = (src[x] >> 16) & 0xFF;  // blue
+      row[x * 3 + 1] = (src[x] >> 8) & 0xFF;
+      row[x * 3 + 2] = src[x] & 0xFF;  // red
+    }
+    ok = std::fwrite(row.data(), 1, row.size(), file) == row.size();
+  }
+  if (std::fclose(file) != 0) ok = false;
+  if (!ok) throw Exception("Cannot write picture \"" + path + "\": " + std::strerror(errno));
+}
+
+}  // namespace platform

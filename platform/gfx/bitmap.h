@@ -1,0 +1,62 @@
+#pragma once
+// A 24-bit picture in memory, with a canvas to draw on it.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/canvas.h"  // so that canvas() is usable wherever a bitmap is
+#include "platform/gfx/color.h"
+
+namespace platform {
+
+// Pixels are always held as 24-bit colours, whatever the file held.
+class Bitmap {
+ public:
+  Bitmap();                       // empty, 0 by 0
+  Bitmap(int width, int height);  // filled with black
+  ~Bitmap();
+  Bitmap(const Bitmap&) = delete;
+  Bitmap& operator=(const Bitmap&) = delete;
+
+  void SetSize(int width, int height);  // new pixels are black
+  // Loads a BMP file (any depth SDL decodes, converted to 24-bit colour) of
+  // at most 4096 by 4096 pixels. Throws platform::Exception naming the file
+  // and what is wrong.
+  void LoadFromFile(const std::string& path);
+  void SaveToFile(const std::string& path) const;  // 24-bit BMP
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  Color Pixel(int x, int y) const { return pixels_[y * width_ + x]; }
+  void SetPixel(int x, int y, Color c) {
+    ++generation_;
+    pixels_[y * width_ + x] = c;
+  }
+  Color* Row(int y) {
+    ++generation_;  // a writable row may be written
+    return pixels_.data() + y * width_;
+  }
+  const Color* Row(int y) const { return pixels_.data() + y * width_; }
+
+  // With `transparent` set, Canvas::Draw leaves out every pixel of the
+  // transparent colour, which is taken from the bottom-left pixel.
+  bool transparent = false;
+  Color TransparentColor() const;
+
+  Canvas& canvas() { return *canvas_; }
+
+  // Changes whenever the pixels may have changed: every writer goes through
+  // SetPixel, the writable Row, SetSize or LoadFromFile. A window compares it
+  // to redraw only what changed.
+  uint64_t Generation() const { return generation_; }
+
+ private:
+  uint64_t generation_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<Color> pixels_;
+  std::unique_ptr<Canvas> canvas_;
+};
+
+}  // namespace platform

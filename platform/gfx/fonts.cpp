@@ -1,0 +1,297 @@
+#include "platform/gfx/fonts.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/error.h"
+#include "platform/gfx/bitmap.h"
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kJapaneseFallbackFace = "IPAPGothic";
+// Characters the game's texts need beyond ASCII: kana, half-width katakana, the arrow.
+constexpr FcChar32 kRequiredChars[] = {0x3042, 0x30CD, 0xFF76, 0x2192, 0xFF0A};
+// Enough for every text a few frames draw; older ones are rendered again when needed.
+constexpr size_t kTextCacheLimit = 512;
+
+struct ResolvedFace {
+  std::string name;  // the face asked for
+  bool bold = false;
+  bool italic = false;
+  std::string file;
+  int index = 0;               // face index inside a collection file
+  bool synthetic_bold = false;  // the file has no bold face: let the engine embolden
+  bool synthetic_italic = false;
+};
+
+struct OpenFace {
+  std::string file;
+  int index = 0;
+  int pixel_size = 0;
+  int style = 0;
+  TTF_Font* font = nullptr;
+};
+
+struct CachedText {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> coverage;
+  uint64_t last_used = 0;
+};
+
+// Module state in one place, so shutting down releases all of it at once.
+struct FontState {
+  bool fc_ready = false;
+  bool ttf_ready = false;
+  std::vector<ResolvedFace> resolved;
+  std::vector<OpenFace> faces;
+  std::unordered_map<std::string, CachedText> texts;  // key: face pointer bytes + text
+  uint64_t stamp = 0;
+  std::string key;   // reused for lookups, so a cache hit allocates nothing
+  std::string text;  // a NUL-terminated copy for the engine
+
+  // Faces still open at exit (no Shutdown, as in tests) are closed here.
+  ~FontState() {
+    for (OpenFace& f : faces) TTF_CloseFont(f.font);
+    if (ttf_ready) TTF_Quit();
+  }
+};
+
+FontState& State() {
+  static FontState state;
+  return state;
+}
+
+void EnsureFontconfig() {
+  FontState& s = State();
+  if (s.fc_ready) return;
+  if (!FcInit()) throw Exception("Cannot initialise fontconfig");
+  s.fc_ready = true;
+}
+
+void EnsureTtf() {
+  FontState& s = State();
+  if (s.ttf_ready) return;
+  if (TTF_Init() != 0) throw Exception(std::string("Cannot initialise the font engine: ") + TTF_GetError());
+  s.ttf_ready = true;
+}
+
+bool CoversJapanese(FcPattern* font) {
+  FcCharSet* chars = nullptr;
+  if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch) return false;
+  for (FcChar32 c : kRequiredChars) {
+    if (!FcCharSetHasChar(chars, c)) return false;
+  }
+  return true;
+}
+
+bool HasFamily(FcPattern* font, const std::string& family) {
+  FcChar8* name = nullptr;
+  for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+    if (FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family.c_str())) == 0) return true;
+  }
+  return false;
+}
+
+FcPattern* MakePattern(const char* family, const char* lang, bool bold, bool italic) {
+  FcPattern* pattern = FcPatternCreate();
+  if (family) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+  if (lang) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
+  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  return pattern;
+}
+
+// Fills `out` from a matched font; false when the font lacks a file.
+bool TakeFont(FcPattern* font, bool bold, bool italic, ResolvedFace& out) {
+  FcChar8* file = nullptr;
+  if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) return false;
+  int index = 0;
+  FcPatternGetInteger(font, FC_INDEX, 0, &index);
+  int weight = FC_WEIGHT_REGULAR;
+  FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
+  int slant = FC_SLANT_ROMAN;
+  FcPatternGetInteger(font, FC_SLANT, 0, &slant);
+  // fontconfig's own rules may mark a regular face as emboldened or sheared
+  // and report it as bold or oblique; the engine must then do that itself.
+  FcBool embolden = FcFalse;
+  FcPatternGetBool(font, FC_EMBOLDEN, 0, &embolden);
+  FcMatrix* matrix = nullptr;
+  const bool sheared = FcPatternGetMatrix(font, FC_MATRIX, 0, &matrix) == FcResultMatch && matrix->xy != 0;
+  out.file = reinterpret_cast<const char*>(file);
+  out.index = index;
+  out.synthetic_bold = bold && (weight < FC_WEIGHT_DEMIBOLD || embolden);
+  out.synthetic_italic = italic && (slant == FC_SLANT_ROMAN || sheared);
+  return true;
+}
+
+// The named family, only if it is really installed (fontconfig otherwise
+// answers with its default face) and shows Japanese text.
+bool MatchFamily(const std::string& family, bool bold, bool italic, ResolvedFace& out) {
+  FcPattern* pattern = MakePattern(family.c_str(), nullptr, bold, italic);
+  FcResult result;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  bool found = match && HasFamily(match, family) && CoversJapanese(match) && TakeFont(match, bold, italic, out);
+  if (match) FcPatternDestroy(match);
+  FcPatternDestroy(pattern);
+  return found;
+}
+
+bool MatchJapanese(bool bold, bool italic, ResolvedFace& out) {
+  FcPattern* pattern = MakePattern(nullptr, "ja", bold, italic);
+  FcResult result;
+  FcFontSet* fonts = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+  bool found = false;
+  for (int i = 0; fonts && i < fonts->nfont && !found; ++i) {
+    FcPattern* font = FcFontRenderPrepare(nullptr, pattern, fonts->fonts[i]);
+    if (!font) continue;
+    found = CoversJapanese(font) && TakeFont(font, bold, italic, out);
+    FcPatternDestroy(font);
+  }
+  if (fonts) FcFontSetDestroy(fonts);
+  FcPatternDestroy(pattern);
+  return found;
+}
+
+const ResolvedFace& Resolve(const std::string& face, bool bold, bool italic) {
+  FontState& s = State();
+  for (const ResolvedFace& r : s.resolved) {
+    if (r.name == face && r.bold == bold && r.italic == italic) return r;
+  }
+  EnsureFontconfig();
+  ResolvedFace r;
+  r.name = face;
+  r.bold = bold;
+  r.italic = italic;
+  if (!MatchFamily(face, bold, italic, r) && !MatchFamily(kJapaneseFallbackFace, bold, italic, r) &&
+      !MatchJapanese(bold, italic, r)) {
+    throw Exception("No font that shows Japanese text is installed (looked for \"" + face +
+                    "\", IPAPGothic and any face for Japanese)");
+  }
+  s.resolved.push_back(std::move(r));
+  return s.resolved.back();
+}
+
+TTF_Font* Open(const ResolvedFace& r, int pixel_size) {
+  FontState& s = State();
+  const int style = (r.synthetic_bold ? TTF_STYLE_BOLD : 0) | (r.synthetic_italic ? TTF_STYLE_ITALIC : 0);
+  for (const OpenFace& f : s.faces) {
+    if (f.pixel_size == pixel_size && f.style == style && f.index == r.index && f.file == r.file) return f.font;
+  }
+  EnsureTtf();
+  // At the engine's 72 dots per inch a point is a pixel.
+  TTF_Font* font = TTF_OpenFontIndex(r.file.c_str(), pixel_size, r.index);
+  if (!font) throw Exception("Cannot open font \"" + r.file + "\": " + TTF_GetError());
+  TTF_SetFontStyle(font, style);
+  s.faces.push_back({r.file, r.index, pixel_size, style, font});
+  return font;
+}
+
+void EvictOldTexts() {
+  FontState& s = State();
+  std::vector<uint64_t> stamps;
+  stamps.reserve(s.texts.size());
+  for (const auto& [key, text] : s.texts) stamps.push_back(text.last_used);
+  auto middle = stamps.begin() + stamps.size() / 2;
+  std::nth_element(stamps.begin(), middle, stamps.end());
+  const uint64_t cut = *middle;
+  for (auto it = s.texts.begin(); it != s.texts.end();) {
+    it = it->second.last_used < cut ? s.texts.erase(it) : std::next(it);
+  }
+}
+
+}  // namespace
+
+std::string ResolveFontFile(const std::string& face, bool bold, bool italic) {
+  return Resolve(face, bold, italic).file;
+}
+
+int FontPixelSize(int points) {
+  // MulDiv(points, 96, 72): rounded to the nearest pixel, halves away from zero.
+  const int64_t scaled = static_cast<int64_t>(points) * 96;
+  return static_cast<int>(scaled >= 0 ? (scaled + 36) / 72 : (scaled - 36) / 72);
+}
+
+TextImage RenderText(const std::string& face, int pixel_size, bool bold, bool italic, std::string_view utf8) {
+  FontState& s = State();
+  const int size = std::max(pixel_size, 1);
+  TTF_Font* font = Open(Resolve(face, bold, italic), size);
+
+  s.key.assign(reinterpret_cast<const char*>(&font), sizeof font);
+  s.key.append(utf8);
+  auto it = s.texts.find(s.key);
+  if (it == s.texts.end()) {
+    CachedText rendered;
+    rendered.height = TTF_FontHeight(font);
+    if (!utf8.empty()) {
+      s.text.assign(utf8);
+      SDL_Surface* surface = TTF_RenderUTF8_Blended(font, s.text.c_str(), SDL_Color{255, 255, 255, 255});
+      if (!surface) throw Exception(std::string("Cannot render text: ") + TTF_GetError());
+      rendered.width = surface->w;
+      rendered.height = surface->h;
+      rendered.coverage.resize(static_cast<size_t>(surface->w) * surface->h);
+      SDL_LockSurface(surface);
+      const SDL_PixelFormat* format = surface->format;
+      for (int y = 0; y < surface->h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) +
+                                                            static_cast<size_t>(y) * surface->pitch);
+        uint8_t* out = rendered.coverage.data() + static_cast<size_t>(y) * surface->w;
+        for (int x = 0; x < surface->w; ++x) out[x] = (row[x] & format->Amask) >> format->Ashift;
+      }
+      SDL_UnlockSurface(surface);
+      SDL_FreeSurface(surface);
+    }
+    if (s.texts.size() >= kTextCacheLimit) EvictOldTexts();
+    it = s.texts.emplace(s.key, std::move(rendered)).first;
+  }
+  it->second.last_used = ++s.stamp;
+  return TextImage{it->second.width, it->second.height, it->second.coverage.data()};
+}
+
+void BlendText(Bitmap& target, int x, int y, const TextImage& text, Color color) {
+  const int x0 = std::max(x, 0);
+  const int y0 = std::max(y, 0);
+  const int x1 = static_cast<int>(std::min<int64_t>(int64_t{x} + text.width, target.Width()));
+  const int y1 = static_cast<int>(std::min<int64_t>(int64_t{y} + text.height, target.Height()));
+  if (x0 >= x1 || y0 >= y1) return;
+  const uint32_t r = color & 0xFF, g = (color >> 8) & 0xFF, b = (color >> 16) & 0xFF;
+  for (int py = y0; py < y1; ++py) {
+    const uint8_t* cov = text.coverage + static_cast<size_t>(py - y) * text.width + (x0 - x);
+    Color* dst = target.Row(py) + x0;
+    for (int px = x0; px < x1; ++px, ++cov, ++dst) {
+      const uint32_t a = *cov;
+      if (a == 0) continue;
+      if (a == 255) {
+        *dst = color & 0xFFFFFF;
+        continue;
+      }
+      const uint32_t d = *dst, na = 255 - a;
+      const uint32_t dr = d & 0xFF, dg = (d >> 8) & 0xFF, db = (d >> 16) & 0xFF;
+      *dst = ((r * a + dr * na + 127) / 255) | (((g * a + dg * na + 127) / 255) << 8) |
+             (((b * a + db * na + 127) / 255) << 16);
+    }
+  }
+}
+
+void CloseFonts() {
+  FontState& s = State();
+  s.texts.clear();
+  for (OpenFace& f : s.faces) TTF_CloseFont(f.font);
+  s.faces.clear();
+  if (s.ttf_ready) TTF_Quit();
+  s.ttf_ready = false;
+}
+
+}  // namespace platform

@@ -1,0 +1,105 @@
+#include "platform/loop/close_request.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <iterator>
+#include <mutex>
+#include <thread>
+
+#include "platform/loop/messages.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM};
+
+std::atomic<bool> g_close_requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+// A signal handler may do next to nothing: it sets the flag and writes a
+// byte into a pipe, and a thread of ours, which sleeps on the pipe, wakes the
+// loop (pushing an SDL event is no call for a handler). The pipe and the
+// thread last as long as the program: a handler may run at any moment, so
+// the pipe is never closed under it.
+std::atomic<int> g_wake_pipe{-1};  // its write end
+static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
+
+struct StopSignals {
+  std::once_flag waker_started;
+  struct sigaction previous[std::size(kStopSignals)] = {};
+  bool installed[std::size(kStopSignals)] = {};
+};
+
+StopSignals g_signals;
+
+extern "C" void OnStopSignal(int /*signal*/) {
+  const int saved_errno = errno;
+  g_close_requested.store(true);
+  const int fd = g_wake_pipe.load();
+  const char byte = 0;
+  if (fd >= 0) {
+    // Non-blocking: a full pipe already holds a wake-up.
+    [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
+  }
+  errno = saved_errno;
+}
+
+void StartWaker() {
+  int fds[2];
+  // Without the pipe the loop still sees the flag, at its next event or timer.
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  const int read_end = fds[0];
+  ::fcntl(read_end, F_SETFL, 0);  // the waker sleeps in read
+  g_wake_pipe = fds[1];
+  std::thread([read_end] {
+    char byte;
+    for (;;) {
+      const ssize_t n = ::read(read_end, &byte, 1);
+      if (n > 0) {
+        WakeLoop();
+      } else if (n == 0 || errno != EINTR) {
+        return;
+      }
+    }
+  }).detach();
+}
+
+}  // namespace
+
+void RequestClose() {
+  g_close_requested.store(true);
+  WakeLoop();
+}
+
+bool TakeCloseRequest() { return g_close_requested.exchange(false); }
+
+void WatchStopSignals() {
+  StopSignals& s = g_signals;
+  std::call_once(s.waker_started, StartWaker);
+  for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+    if (s.installed[i]) continue;
+    struct sigaction current {};
+    ::sigaction(kStopSignals[i], nullptr, &current);
+    if (current.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    s.installed[i] = ::sigaction(kStopSignals[i], &action, &s.previous[i]) == 0;
+  }
+}
+
+void StopWatchingStopSignals() {
+  StopSignals& s = g_signals;
+  for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+    if (s.installed[i]) ::sigaction(kStopSignals[i], &s.previous[i], nullptr);
+    s.installed[i] = false;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,139 @@
+#include "platform/loop/messages.h"
+
+#include <SDL.h>
+
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+struct Posted {
+  ReceiverHandle receiver;
+  Message message;
+};
+
+// The handler map is touched only by the loop's thread, but Post asks
+// from any thread whether a receiver exists, so one mutex guards both the map
+// and the queue. Handlers run outside the lock: they may post, create or
+// destroy receivers.
+struct Registry {
+  std::mutex mutex;
+  std::unordered_map<ReceiverHandle, std::shared_ptr<MessageHandler>> receivers;
+  std::vector<Posted> queue;
+  // The storage of the last batch delivered, kept for the next one: once
+  // warmed up, posting and dispatching allocate nothing.
+  std::vector<Posted> spare;
+  // Handles count up and skip 0, so a destroyed receiver's handle is not
+  // handed out again until the counter wraps (4 billion receivers later).
+  ReceiverHandle next_handle = 1;
+  // The SDL event type that wakes the loop, registered on first use;
+  // (uint32_t)-1 when SDL had none left to give.
+  std::once_flag wake_once;
+  uint32_t wake_event_type = 0;
+};
+
+// Never destroyed: services torn down at exit (an open audio device, say)
+// may still destroy their receivers after this file's statics are gone.
+Registry& TheRegistry() {
+  static Registry* registry = new Registry;
+  return *registry;
+}
+
+}  // namespace
+
+ReceiverHandle CreateReceiver(MessageHandler handler) {
+  Registry& r = TheRegistry();
+  std::lock_guard lock(r.mutex);
+  ReceiverHandle handle;
+  do {
+    handle = r.next_handle++;
+  } while (handle == 0 || r.receivers.count(handle) != 0);
+  r.receivers.emplace(handle, std::make_shared<MessageHandler>(std::move(handler)));
+  return handle;
+}
+
+void DestroyReceiver(ReceiverHandle receiver) {
+  Registry& r = TheRegistry();
+  std::shared_ptr<MessageHandler> doomed;  // released outside the lock
+  {
+    std::lock_guard lock(r.mutex);
+    auto it = r.receivers.find(receiver);
+    if (it == r.receivers.end()) return;
+    doomed = std::move(it->second);
+    r.receivers.erase(it);
+  }
+}
+
+bool Post(ReceiverHandle receiver, uint32_t id, uintptr_t first, uintptr_t second) {
+  Registry& r = TheRegistry();
+  bool wake;
+  {
+    std::lock_guard lock(r.mutex);
+    if (receiver == 0 || r.receivers.count(receiver) == 0) return false;
+    // One wake-up per batch: the loop drains the whole queue when it wakes,
+    // so only the message that finds the queue empty needs to push an event.
+    wake = r.queue.empty();
+    r.queue.push_back({receiver, Message{id, first, second}});
+  }
+  if (wake) WakeLoop();
+  return true;
+}
+
+void WakeLoop() {
+  if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
+  Registry& r = TheRegistry();
+  std::call_once(r.wake_once, [&r] { r.wake_event_type = SDL_RegisterEvents(1); });
+  if (r.wake_event_type == static_cast<uint32_t>(-1)) return;
+  SDL_Event event{};
+  event.type = r.wake_event_type;
+  SDL_PushEvent(&event);
+}
+
+int DispatchPostedMessages() {
+  Registry& r = TheRegistry();
+  // Only what waits now: messages posted by the handlers below wait for the
+  // next call, so a handler that posts to itself cannot starve the loop.
+  std::vector<Posted> batch;
+  {
+    std::lock_guard lock(r.mutex);
+    if (r.queue.empty()) return 0;
+    batch.swap(r.queue);
+    r.queue.swap(r.spare);
+  }
+  int delivered = 0;
+  size_t next = 0;
+  try {
+    while (next < batch.size()) {
+      const Posted& posted = batch[next++];
+      std::shared_ptr<MessageHandler> handler;
+      {
+        std::lock_guard lock(r.mutex);
+        auto it = r.receivers.find(posted.receiver);
+        if (it != r.receivers.end()) handler = it->second;
+      }
+      if (!handler || !*handler) continue;  // destroyed meanwhile: dropped
+      (*handler)(posted.message);
+      ++delivered;
+    }
+  } catch (...) {
+    // The rest of the batch must not be lost: put it back in front of
+    // whatever was posted meanwhile, then let the caller see the error.
+    {
+      std::lock_guard lock(r.mutex);
+      r.queue.insert(r.queue.begin(), batch.begin() + static_cast<std::ptrdiff_t>(next), batch.end());
+    }
+    WakeLoop();  // posts that found the queue non-empty pushed no wake-up of their own
+    throw;
+  }
+  batch.clear();
+  std::lock_guard lock(r.mutex);
+  if (batch.capacity() > r.spare.capacity()) r.spare.swap(batch);
+  return delivered;
+}
+
+}  // namespace platform

@@ -1,0 +1,291 @@
+#include "platform/window/application.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <optional>
+
+#include "platform/core/error.h"
+#include "platform/gfx/fonts.h"
+#include "platform/loop/close_request.h"
+#include "platform/loop/event_filter.h"
+#include "platform/loop/messages.h"
+#include "platform/loop/timers.h"
+#include "platform/window/dialogs.h"
+#include "platform/window/form.h"
+
+namespace platform {
+
+namespace {
+
+struct AppState {
+  std::string title;
+  bool sdl_ready = false;
+  std::atomic<bool> terminate{false};
+  Form* main_form = nullptr;  // while Run runs
+};
+
+AppState& State() {
+  static AppState state;
+  return state;
+}
+
+// Runs a handler the way the loop does: an exception that escapes it is shown
+// in the error box and the program goes on.
+template <typename F>
+bool Guarded(F&& handler) {
+  try {
+    handler();
+    return true;
+  } catch (const std::exception& error) {
+    Application::ShowException(error);
+  } catch (...) {
+    ShowErrorBox("An unknown error occurred");
+  }
+  return false;
+}
+
+unsigned ShiftFromMods(SDL_Keymod mods) {
+  unsigned shift = kShiftNone;
+  if (mods & KMOD_SHIFT) shift |= kShift;
+  if (mods & KMOD_CTRL) shift |= kCtrl;
+  if (mods & KMOD_ALT) shift |= kAlt;
+  return shift;
+}
+
+// The desktop's virtual-key code of an SDL key; 0 for keys the game cannot see.
+int VirtualKey(SDL_Keycode key) {
+  if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+  if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+  if (key >= SDLK_F1 && key <= SDLK_F12) return 112 + (key - SDLK_F1);
+  switch (key) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return kKeyEnter;
+    case SDLK_SPACE: return kKeySpace;
+    case SDLK_BACKSPACE: return 8;
+    case SDLK_TAB: return 9;
+    case SDLK_ESCAPE: return 27;
+    case SDLK_PAGEUP: return 33;
+    case SDLK_PAGEDOWN: return 34;
+    case SDLK_END: return 35;
+    case SDLK_HOME: return 36;
+    case SDLK_LEFT: return 37;
+    case SDLK_UP: return 38;
+    case SDLK_RIGHT: return 39;
+    case SDLK_DOWN: return 40;
+    case SDLK_INSERT: return 45;
+    case SDLK_DELETE: return 46;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return 16;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return 17;
+    case SDLK_LALT:
+    case SDLK_RALT: return 18;
+    default: return 0;
+  }
+}
+
+bool ToMouseButton(uint8_t sdl_button, MouseButton& button) {
+  switch (sdl_button) {
+    case SDL_BUTTON_LEFT: button = MouseButton::Left; return true;
+    case SDL_BUTTON_RIGHT: button = MouseButton::Right; return true;
+    case SDL_BUTTON_MIDDLE: button = MouseButton::Middle; return true;
+    default: return false;
+  }
+}
+
+void CloseMainForm(Form& form) {
+  // Closing runs the form's close handler; if it raises, the form stays open.
+  Guarded([&] { form.Close(); });
+}
+
+// Handles one event; true when a handler ran, so the window may have changed.
+bool HandleEvent(Form& form, const SDL_Event& e) {
+  switch (e.type) {
+    // The close button and SDL's quit never get here: the event filter turns
+    // them into a close request, which the loop takes after each batch.
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          Application::SetActive(true);
+          return false;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          Application::SetActive(false);
+          return false;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          form.Invalidate();  // the window's picture is lost
+          return true;
+        default:
+          return false;
+      }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      MouseButton button;
+      if (!ToMouseButton(e.button.button, button)) return false;
+      const unsigned shift = ShiftFromMods(SDL_GetModState());
+      Guarded([&] {
+        if (e.type == SDL_MOUSEBUTTONDOWN) {
+          form.MouseDown(button, shift, e.button.x, e.button.y);
+        } else {
+          form.MouseUp(button, shift, e.button.x, e.button.y);
+        }
+      });
+      return true;
+    }
+    case SDL_KEYDOWN: {
+      const int key = VirtualKey(e.key.keysym.sym);
+      if (key == 0) return false;
+      // A held key repeats for the form's handler, but presses a button once.
+      if (e.key.repeat && form.FocusedControl()) return false;
+      const unsigned shift = ShiftFromMods(static_cast<SDL_Keymod>(e.key.keysym.mod));
+      Guarded([&] { form.KeyDown(key, shift); });
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void Application::Initialize() {
+  AppState& s = State();
+  if (s.sdl_ready) return;
+  // Closing the window is the form's business (its close handler may keep it
+  // open), so SDL must not turn the close into a quit of its own.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // SIGINT and SIGTERM are ours (close_request.h): SDL would make them quit
+  // events, which a full event queue drops.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // SDL would grab the pointer at every press and let it go at every release,
+  // each a round trip to the display that a flood of clicks turns into a
+  // stalled game. The display's own grab while a button is held already
+  // brings the release to the window the press went to.
+  SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    throw Exception(std::string("Cannot initialise SDL: ") + SDL_GetError());
+  }
+  // Without a sound device this fails; the mixer reports that when it opens the device.
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) SDL_ClearError();
+  InstallEventFilter();
+  WatchStopSignals();
+  s.sdl_ready = true;
+  s.terminate = false;
+}
+
+void Application::InitializeHeadless() {
+  SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+  SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+  Initialize();
+}
+
+void Application::Shutdown() {
+  AppState& s = State();
+  StopWatchingStopSignals();
+  CloseFonts();
+  if (s.sdl_ready) SDL_Quit();
+  s.sdl_ready = false;
+}
+
+void Application::SetTitle(const std::string& title) { State().title = title; }
+
+const std::string& Application::Title() { return State().title; }
+
+void Application::CreateForm(Form& form) {
+  form.created_ = true;
+  if (form.on_create) Guarded([&] { form.on_create(); });
+}
+
+void Application::Run(Form& main_form) {
+  AppState& s = State();
+  s.main_form = &main_form;
+  // Without its window nobody could close the main form: end at once.
+  if (!Guarded([&] { main_form.Show(); })) s.terminate = true;
+  bool retry_now = false;  // a posted message raised: deliver the rest without sleeping
+  while (!main_form.Closed() && !s.terminate) {
+    const std::optional<Millis> deadline = NextTimerDeadline();
+    SDL_Event event;
+    bool got;
+    if (retry_now) {
+      got = SDL_PollEvent(&event) == 1;
+    } else if (!deadline) {
+      got = SDL_WaitEvent(&event) == 1;
+    } else {
+      const Millis wait = std::clamp<Millis>(*deadline - Now(), 0, INT_MAX);
+      got = wait == 0 ? SDL_PollEvent(&event) == 1 : SDL_WaitEventTimeout(&event, static_cast<int>(wait)) == 1;
+    }
+    // The events that came with this one, without asking the display for
+    // more: however fast input comes, the timers run after every batch.
+    bool changed = false;
+    while (got) {
+      changed |= HandleEvent(main_form, event);
+      if (main_form.Closed() || s.terminate) break;
+      got = SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
+    }
+    if (!main_form.Closed() && TakeCloseRequest()) {
+      CloseMainForm(main_form);
+      changed = true;
+    }
+    if (main_form.Closed() || s.terminate) break;
+    int delivered = 0;
+    retry_now = !Guarded([&] { delivered = DispatchPostedMessages(); });
+    // Nothing is waiting now: the loop is idle, so idle timers may tick too.
+    const uint64_t ticks_before = TimerTickCount();
+    if (!Guarded([&] { RunDueTimers(true); })) changed = true;
+    if (TimerTickCount() != ticks_before) {
+      ForgetLastClick();  // the game may have moved: the next click counts again
+      changed = true;
+    }
+    changed |= delivered > 0 || retry_now;
+    if (changed && !main_form.Closed()) Guarded([&] { main_form.Present(); });
+  }
+  Guarded([&] { main_form.Destroy(); });
+  s.main_form = nullptr;
+  s.terminate = false;
+}
+
+void Application::DiscardPendingEvents() {
+  if (SDL_WasInit(SDL_INIT_EVENTS) != 0) SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+bool Application::RunUntil(const std::function<bool()>& done) {
+  AppState& s = State();
+  while (!done()) {
+    if (s.terminate) {
+      s.terminate = false;
+      return false;
+    }
+    const std::optional<Millis> deadline = NextTimerDeadline();
+    SDL_Event event;
+    bool got;
+    if (!deadline) {
+      got = SDL_WaitEvent(&event) == 1;
+    } else {
+      const Millis wait = std::clamp<Millis>(*deadline - Now(), 0, INT_MAX);
+      got = SDL_WaitEventTimeout(&event, static_cast<int>(wait)) == 1;
+    }
+    while (got) got = SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
+    if (TakeCloseRequest()) return false;
+    DispatchPostedMessages();
+    RunDueTimers(true);
+  }
+  return true;
+}
+
+void Application::Terminate() {
+  State().terminate = true;
+  WakeLoop();
+}
+
+bool Application::Active() { return ApplicationActive(); }
+
+void Application::SetActive(bool active) { SetApplicationActive(active); }
+
+void Application::ShowException(const std::exception& error) { ShowErrorBox(error.what()); }
+
+}  // namespace platform

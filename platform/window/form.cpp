@@ -1,0 +1,314 @@
+#include "platform/window/form.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/error.h"
+#include "platform/gfx/fonts.h"
+#include "platform/window/dialogs.h"
+
+namespace platform {
+
+namespace {
+
+// The window's fixed dialog frame: 3 pixels at each side; the caption bar and
+// the frame above and below take 27 pixels of the height together.
+constexpr int kFrameSide = 3;
+constexpr int kFrameHeight = 27;
+
+// Colours of the window and of a push button, 0xBBGGRR.
+constexpr Color kFormFace = 0xF0F0F0;
+constexpr Color kButtonFace = 0xE1E1E1;
+constexpr Color kButtonBorder = 0xADADAD;
+constexpr Color kButtonFocusBorder = 0xD77800;
+constexpr Color kButtonPressedFace = 0xF7E4CC;
+constexpr Color kButtonPressedBorder = 0x995400;
+constexpr Color kButtonText = 0x000000;
+
+// The form's font, in which a push button shows its caption: height 15 px, bold.
+constexpr const char* kFormFontFace = "ＭＳ Ｐゴシック";
+constexpr int kFormFontPixels = 15;
+
+// The largest whole factor the display's density asks for, at most what fits on it.
+int ScaleFor(int client_width, int client_height) {
+  float dpi = 0;
+  int scale = 1;
+  if (SDL_GetDisplayDPI(0, &dpi, nullptr, nullptr) == 0 && dpi > 0) {
+    scale = std::max(1, static_cast<int>((dpi + 8) / 96));
+  } else if (const char* desktop_scale = SDL_getenv("GDK_SCALE")) {
+    // X servers often report no physical size; the desktop's own whole
+    // scale factor then tells the density.
+    scale = std::max(1, SDL_atoi(desktop_scale));
+  }
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    while (scale > 1 && (client_width * scale > usable.w || client_height * scale > usable.h)) --scale;
+  }
+  return std::min(scale, 8);
+}
+
+int ControlWidth(const Control& c) {
+  // An image with no size of its own takes its picture's, as an auto-sized image does.
+  if (c.width == 0) {
+    if (auto* image = dynamic_cast<const Image*>(&c)) return image->picture.Width();
+  }
+  return c.width;
+}
+
+int ControlHeight(const Control& c) {
+  if (c.height == 0) {
+    if (auto* image = dynamic_cast<const Image*>(&c)) return image->picture.Height();
+  }
+  return c.height;
+}
+
+}  // namespace
+
+// What one control showed when the window was last drawn.
+struct ShownControl {
+  struct State {
+    const Control* control = nullptr;
+    bool visible = false;
+    int left = 0, top = 0, width = 0, height = 0;
+    uint64_t generation = 0;  // of the image's picture
+    bool focused = false, pressed = false;
+    bool operator==(const State&) const = default;
+  } state;
+  std::string caption;  // the button's
+};
+
+struct Form::Window {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  Bitmap client;  // the client area, composed here and uploaded to the texture
+  int scale = 1;
+  bool invalid = true;  // the window's picture is not what the controls show
+  std::vector<ShownControl> shown;  // kept between draws, so comparing allocates nothing
+
+  // Records what the controls show now; true when that differs from the last draw.
+  bool Changed(const std::vector<Control*>& controls, const Control* focused, const Control* pressed) {
+    bool changed = invalid || shown.size() != controls.size();
+    shown.resize(controls.size());
+    for (size_t i = 0; i < controls.size(); ++i) {
+      const Control& c = *controls[i];
+      const auto* image = dynamic_cast<const Image*>(&c);
+      const auto* push = dynamic_cast<const Button*>(&c);
+      const ShownControl::State now{&c,
+                                    c.visible,
+                                    c.left,
+                                    c.top,
+                                    ControlWidth(c),
+                                    ControlHeight(c),
+                                    image ? image->picture.Generation() : 0,
+                                    focused == &c,
+                                    pressed == &c};
+      ShownControl& before = shown[i];
+      if (!(now == before.state)) {
+        before.state = now;
+        changed = true;
+      }
+      const std::string_view caption = push ? std::string_view(push->caption) : std::string_view();
+      if (before.caption != caption) {
+        before.caption.assign(caption);  // reuses the stored caption's storage
+        changed = true;
+      }
+    }
+    invalid = false;
+    return changed;
+  }
+
+  // Sizes the window, the renderer's logical size and the texture to the client area.
+  void Fit(int width, int height) {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    client.SetSize(width, height);
+    invalid = true;
+    SDL_SetWindowSize(window, width * scale, height * scale);
+    // The renderer scales by the whole factor and maps mouse positions back to client pixels.
+    SDL_RenderSetLogicalSize(renderer, width, height);
+    SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
+    if (texture) SDL_DestroyTexture(texture);
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_XBGR8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!texture) throw Exception(std::string("Cannot create the window's picture: ") + SDL_GetError());
+  }
+};
+
+Form::Form() = default;
+
+Form::~Form() {
+  if (created_ && !destroyed_) {
+    try {
+      Destroy();
+    } catch (...) {
+      // A destructor cannot report; the loop's Run destroys the main form
+      // itself and shows such errors.
+    }
+  }
+  DestroyWindow();
+}
+
+void Form::SetCaption(const std::string& caption) {
+  caption_ = caption;
+  if (window_) SDL_SetWindowTitle(window_->window, caption_.c_str());
+}
+
+void Form::SetOuterSize(int width, int height) {
+  client_width_ = std::max(width - 2 * kFrameSide, 0);
+  client_height_ = std::max(height - kFrameHeight, 0);
+  if (window_) {
+    window_->Fit(client_width_, client_height_);
+    SDL_SetWindowPosition(window_->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  }
+}
+
+void Form::AddControl(Control& control) {
+  control.parent = this;
+  if (std::find(controls_.begin(), controls_.end(), &control) == controls_.end()) controls_.push_back(&control);
+}
+
+void Form::Show() {
+  if (visible_) return;
+  visible_ = true;
+  // Without SDL video the form works as before, only unseen.
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+  const int width = std::max(client_width_, 1);
+  const int height = std::max(client_height_, 1);
+  auto w = std::make_unique<Window>();
+  w->scale = requested_scale_ > 0 ? requested_scale_ : ScaleFor(width, height);
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // A small picture at a few frames a second: the software renderer draws it
+  // for next to nothing, where a GL context without a GPU (a software GL, as
+  // on a virtual display) spends several per cent of a core. SDL_RENDER_DRIVER
+  // in the environment still chooses another. The window's own picture goes
+  // to the display directly, not through such a GL context either.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  w->window = SDL_CreateWindow(caption_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * w->scale,
+                               height * w->scale, SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!w->window) throw Exception(std::string("Cannot open the window: ") + SDL_GetError());
+  w->renderer = SDL_CreateRenderer(w->window, -1, 0);
+  if (!w->renderer) w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_SOFTWARE);
+  if (!w->renderer) throw Exception(std::string("Cannot draw in the window: ") + SDL_GetError());
+  w->Fit(width, height);
+  if (!DialogParent()) SetDialogParent(w->window);
+  window_ = w.release();
+  Present();
+}
+
+void Form::Close() {
+  if (on_close) on_close();
+  closed_ = true;
+  visible_ = false;
+  DestroyWindow();
+}
+
+void Form::Destroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  visible_ = false;
+  DestroyWindow();
+  if (on_destroy) on_destroy();
+}
+
+void Form::DestroyWindow() {
+  delete window_;
+  window_ = nullptr;
+}
+
+Control* Form::ControlAt(int x, int y) const {
+  // The last control added lies on top.
+  for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
+    const Control& c = **it;
+    if (c.visible && x >= c.left && x < c.left + ControlWidth(c) && y >= c.top && y < c.top + ControlHeight(c)) {
+      return *it;
+    }
+  }
+  return nullptr;
+}
+
+void Form::MouseDown(MouseButton button, unsigned shift, int x, int y) {
+  Control* target = ControlAt(x, y);
+  // The control under the pointer keeps the mouse until the button comes up.
+  pressed_ = target;
+  if (auto* image = dynamic_cast<Image*>(target)) {
+    if (image->on_mouse_down) image->on_mouse_down(button, shift, x - image->left, y - image->top);
+  }
+}
+
+void Form::MouseUp(MouseButton button, unsigned shift, int x, int y) {
+  Control* target = pressed_ ? pressed_ : ControlAt(x, y);
+  const bool released_over_pressed = pressed_ && ControlAt(x, y) == pressed_;
+  pressed_ = nullptr;
+  if (auto* image = dynamic_cast<Image*>(target)) {
+    if (image->on_mouse_up) image->on_mouse_up(button, shift, x - image->left, y - image->top);
+  } else if (auto* push = dynamic_cast<Button*>(target)) {
+    // A click is a press and a release of the left button over the same button.
+    if (button == MouseButton::Left && released_over_pressed) push->Click();
+  }
+}
+
+void Form::KeyDown(int key, unsigned shift) {
+  if (focused_) {
+    // Keys go to the focused control; the form does not preview them.
+    if (auto* push = dynamic_cast<Button*>(focused_)) {
+      if (key == kKeyEnter || key == kKeySpace) push->Click();
+    }
+    return;
+  }
+  if (on_key_down) on_key_down(key, shift);
+}
+
+namespace {
+
+void DrawButton(Bitmap& client, const Button& b, bool focused, bool pressed) {
+  Canvas& c = client.canvas();
+  const int right = b.left + b.width;
+  const int bottom = b.top + b.height;
+  c.pen.color = pressed ? kButtonPressedBorder : focused ? kButtonFocusBorder : kButtonBorder;
+  c.brush = Brush{pressed ? kButtonPressedFace : kButtonFace, BrushStyle::Solid};
+  c.Rectangle(b.left, b.top, right, bottom);
+  if (focused && b.width > 4 && b.height > 4) {
+    // The focused button carries a second, inner border line.
+    c.brush.style = BrushStyle::Clear;
+    c.Rectangle(b.left + 1, b.top + 1, right - 1, bottom - 1);
+  }
+  if (b.caption.empty()) return;
+  const TextImage text = RenderText(kFormFontFace, kFormFontPixels, true, false, b.caption);
+  BlendText(client, b.left + (b.width - text.width) / 2, b.top + (b.height - text.height) / 2, text, kButtonText);
+}
+
+}  // namespace
+
+void Form::Invalidate() {
+  if (window_) window_->invalid = true;
+}
+
+void Form::Present() {
+  if (!window_ || !window_->Changed(controls_, focused_, pressed_)) return;
+  ++present_count_;
+  Bitmap& client = window_->client;
+  client.canvas().brush = Brush{kFormFace, BrushStyle::Solid};
+  client.canvas().FillRect(0, 0, client.Width(), client.Height());
+  for (Control* control : controls_) {
+    if (!control->visible) continue;
+    if (auto* image = dynamic_cast<Image*>(control)) {
+      Blit(client.canvas(), image->left, image->top, std::min(ControlWidth(*image), image->picture.Width()),
+           std::min(ControlHeight(*image), image->picture.Height()), image->picture.canvas(), 0, 0,
+           RasterOp::Copy);
+    } else if (auto* push = dynamic_cast<Button*>(control)) {
+      DrawButton(client, *push, focused_ == push, pressed_ == push);
+    }
+  }
+  SDL_UpdateTexture(window_->texture, nullptr, client.Row(0), client.Width() * static_cast<int>(sizeof(Color)));
+  SDL_SetRenderDrawColor(window_->renderer, 0, 0, 0, 255);
+  SDL_RenderClear(window_->renderer);
+  SDL_RenderCopy(window_->renderer, window_->texture, nullptr, nullptr);
+  SDL_RenderPresent(window_->renderer);
+}
+
+}  // namespace platform

@@ -1,0 +1,94 @@
+#pragma once
+// A top-level window and its controls. A form is shown in an SDL window whose
+// client area presents the visible controls; without a display (the dummy
+// video driver, or a form never shown) everything but the window still works.
+// Loop thread only.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/window/controls.h"
+
+namespace platform {
+
+constexpr int kKeyEnter = 13;  // virtual-key code of Enter
+constexpr int kKeySpace = 32;
+
+class Form {
+ public:
+  Form();
+  virtual ~Form();  // runs on_destroy if the form was created and not yet destroyed
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
+
+  void SetCaption(const std::string& caption);
+  const std::string& Caption() const { return caption_; }
+
+  // The outer size includes the frame and the caption bar of the window's
+  // fixed dialog frame (3 pixels each side, 27 above: 410 x 360 outside is
+  // 404 x 333 inside).
+  void SetOuterSize(int width, int height);
+  int ClientWidth() const { return client_width_; }
+  int ClientHeight() const { return client_height_; }
+
+  void AddControl(Control& control);  // controls are drawn in the order added
+
+  // Event handlers.
+  std::function<void()> on_create;
+  std::function<void()> on_close;    // the close handler; the form then closes
+  std::function<void()> on_destroy;
+  std::function<void(int key, unsigned shift)> on_key_down;  // only while no control has the focus
+
+  // How many screen pixels a client pixel takes each way, from the next
+  // Show on: 0 (the default) lets the display's density choose the whole
+  // factor; 1 or more is the player's own choice. Pixels are repeated, and
+  // mouse positions come back in client pixels whatever the factor.
+  void SetScale(int factor) { requested_scale_ = factor; }
+
+  void Show();   // opens the window, centred on the screen
+  void Close();  // runs on_close; an exception from it propagates and the form stays open
+  bool Visible() const { return visible_; }
+  bool Closed() const { return closed_; }
+
+  // Input as the window delivers it; tests call these directly. Positions
+  // are client pixels.
+  void MouseDown(MouseButton button, unsigned shift, int x, int y);
+  void MouseUp(MouseButton button, unsigned shift, int x, int y);
+  void KeyDown(int key, unsigned shift);
+  Control* FocusedControl() const { return focused_; }
+  void SetFocusedControl(Control* control) { focused_ = control; }
+
+  // Presents the visible controls in the window (no-op when not shown). It
+  // draws only when something shown changed since the last time (a picture,
+  // a control's place, visibility or caption, the focus or the pressed
+  // control), or after Invalidate.
+  void Present();
+  // The window lost its picture (exposed, resized): the next Present draws.
+  void Invalidate();
+  // How many times the window was drawn; tests and benchmarks watch it.
+  uint64_t PresentCount() const { return present_count_; }
+
+ private:
+  friend class Application;
+  // Runs on_destroy once (an exception from it propagates) and closes the window.
+  void Destroy();
+  void DestroyWindow();
+  Control* ControlAt(int x, int y) const;
+  std::string caption_;
+  int client_width_ = 0;
+  int client_height_ = 0;
+  std::vector<Control*> controls_;
+  Control* focused_ = nullptr;
+  Control* pressed_ = nullptr;  // the control a mouse button went down on
+  bool visible_ = false;
+  bool closed_ = false;
+  bool created_ = false;  // set by Application::CreateForm
+  bool destroyed_ = false;
+  struct Window;
+  Window* window_ = nullptr;  // the SDL window, while shown
+  int requested_scale_ = 0;  // see SetScale
+  uint64_t present_count_ = 0;
+};
+
+}  // namespace platform

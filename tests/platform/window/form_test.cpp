@@ -1,0 +1,468 @@
+// Forms, controls, message boxes and the message loop, headless (SDL's dummy
+// video driver). The loop runs on the real steady clock with short timers.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <atomic>
+#include <csignal>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/core/clock.h"
+#include "platform/core/error.h"
+#include "platform/loop/messages.h"
+#include "platform/loop/timers.h"
+#include "platform/window/application.h"
+#include "platform/window/controls.h"
+#include "platform/window/dialogs.h"
+#include "platform/window/form.h"
+
+namespace platform {
+namespace {
+
+// The game window's layout: play field, START button below it, a hidden overlay.
+struct GameLayout {
+  Form form;
+  Image field, overlay;
+  Button start;
+  std::vector<std::string> events;
+
+  GameLayout() {
+    form.SetOuterSize(410, 360);
+    field.picture.SetSize(400, 300);  // no size of its own: it takes its picture's
+    overlay.left = 504;
+    overlay.top = 16;
+    overlay.picture.SetSize(400, 300);
+    overlay.visible = false;
+    start.left = 0;
+    start.top = 304;
+    start.width = 401;
+    start.height = 29;
+    start.caption = "START";
+    start.tab_stop = false;
+    form.AddControl(field);
+    form.AddControl(overlay);
+    form.AddControl(start);
+    auto mouse = [this](const char* what) {
+      return [this, what](MouseButton b, unsigned shift, int x, int y) {
+        events.push_back(std::string(what) + " " + std::to_string(static_cast<int>(b)) + " " + std::to_string(shift) +
+                         " " + std::to_string(x) + "," + std::to_string(y));
+      };
+    };
+    field.on_mouse_down = mouse("field down");
+    field.on_mouse_up = mouse("field up");
+    overlay.on_mouse_down = mouse("overlay down");
+    start.on_click = [this] { events.push_back("START"); };
+    form.on_key_down = [this](int key, unsigned) { events.push_back("key " + std::to_string(key)); };
+  }
+};
+
+using Events = std::vector<std::string>;
+
+TEST(Form, OuterSizeLeavesTheClientArea) {
+  Form form;
+  form.SetOuterSize(410, 360);
+  EXPECT_EQ(form.ClientWidth(), 404);
+  EXPECT_EQ(form.ClientHeight(), 333);
+}
+
+TEST(Form, MouseGoesToTheVisibleControlUnderThePointer) {
+  GameLayout w;
+  w.field.left = 2;
+  w.field.top = 3;
+  w.form.MouseDown(MouseButton::Right, kShift, 12, 23);
+  // Released outside every control: the image that took the press gets the release.
+  w.form.MouseUp(MouseButton::Right, kShift, 700, 5);
+  // Over the hidden overlay, and below the field: nobody.
+  w.form.MouseDown(MouseButton::Left, kShiftNone, 600, 100);
+  w.form.MouseUp(MouseButton::Left, kShiftNone, 600, 100);
+  w.form.MouseDown(MouseButton::Middle, kShiftNone, 100, 303);
+  w.form.MouseUp(MouseButton::Middle, kShiftNone, 100, 303);
+  EXPECT_EQ(w.events, (Events{"field down 1 1 10,20", "field up 1 1 698,2"}));
+}
+
+TEST(Form, ButtonClickIsPressAndReleaseOverItThenEnterAndSpacePressIt) {
+  GameLayout w;
+  w.form.KeyDown(kKeyEnter, kShiftNone);  // no focus yet: the form's handler sees Enter
+  w.form.MouseDown(MouseButton::Left, kShiftNone, 10, 310);
+  w.form.MouseUp(MouseButton::Left, kShiftNone, 10, 200);  // released off the button: no click
+  w.form.MouseDown(MouseButton::Right, kShiftNone, 10, 310);
+  w.form.MouseUp(MouseButton::Right, kShiftNone, 10, 310);  // only the left button clicks
+  EXPECT_EQ(w.form.FocusedControl(), nullptr);
+  EXPECT_EQ(w.events, (Events{"key 13"}));
+
+  w.form.MouseDown(MouseButton::Left, kShiftNone, 400, 332);
+  w.form.MouseUp(MouseButton::Left, kShiftNone, 399, 320);
+  EXPECT_EQ(w.form.FocusedControl(), &w.start);
+  // From now on the button has the keys: Enter and Space press it, others go nowhere.
+  w.form.KeyDown(kKeyEnter, kShiftNone);
+  w.form.KeyDown(kKeySpace, kShift);
+  w.form.KeyDown('A', kShiftNone);
+  // Clicks on the play field still reach it; the focus stays.
+  w.form.MouseDown(MouseButton::Left, kShiftNone, 5, 5);
+  w.form.MouseUp(MouseButton::Left, kShiftNone, 5, 5);
+  w.form.KeyDown(kKeyEnter, kShiftNone);
+  EXPECT_EQ(w.events, (Events{"key 13", "START", "START", "START", "field down 0 0 5,5", "field up 0 0 5,5", "START"}));
+}
+
+TEST(Form, ARaisingCloseHandlerKeepsTheFormOpen) {
+  Form form;
+  int attempts = 0;
+  form.on_close = [&] {
+    if (++attempts == 1) throw Exception("not now");
+  };
+  EXPECT_THROW(form.Close(), Exception);
+  EXPECT_FALSE(form.Closed());
+  form.Close();
+  EXPECT_TRUE(form.Closed());
+  EXPECT_EQ(attempts, 2);
+}
+
+// Everything that needs SDL: the boxes, creation and the loop.
+struct Loop : ::testing::Test {
+  std::vector<std::pair<DialogKind, std::string>> boxes;
+  DialogAnswer answer = DialogAnswer::No;
+
+  static void SetUpTestSuite() {
+    // Never a real window or a real box here, even when a display is at hand.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    Application::Initialize();
+    Application::SetTitle("ぴよらっく☆");
+  }
+  void SetUp() override {
+    SetDialogHook([this](DialogKind kind, const std::string& text) {
+      boxes.emplace_back(kind, text);
+      return answer;
+    });
+  }
+  void TearDown() override { SetDialogHook(nullptr); }
+};
+
+TEST_F(Loop, BoxesGoToTheHookOrWithoutADisplayToStderr) {
+  answer = DialogAnswer::Yes;
+  EXPECT_EQ(AskYesNo("初期化しますがよろしいですか？"), DialogAnswer::Yes);
+  answer = DialogAnswer::Closed;
+  EXPECT_EQ(AskYesNo("again?"), DialogAnswer::Closed);
+  ShowErrorBox("broken");
+  EXPECT_EQ(boxes, (std::vector<std::pair<DialogKind, std::string>>{
+                       {DialogKind::Question, "初期化しますがよろしいですか？"},
+                       {DialogKind::Question, "again?"},
+                       {DialogKind::Error, "broken"}}));
+
+  SetDialogHook(nullptr);
+  EXPECT_FALSE(HasDisplay());
+  EXPECT_EQ(AskYesNo("yes?"), DialogAnswer::No);
+  ::testing::internal::CaptureStderr();
+  Application::ShowException(Exception("Cannot load picture \"x.bmp\": gone"));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("ぴよらっく☆"), std::string::npos) << err;
+  EXPECT_NE(err.find("Cannot load picture \"x.bmp\": gone"), std::string::npos) << err;
+}
+
+TEST_F(Loop, CreationShowsAnEscapingErrorAndGoesOn) {
+  int destroyed = 0;
+  {
+    Form form;
+    form.on_create = [] { throw Exception("Cannot load picture \"/game/cg/bak.bmp\": missing"); };
+    form.on_destroy = [&] { ++destroyed; };
+    Application::CreateForm(form);
+    EXPECT_EQ(boxes, (std::vector<std::pair<DialogKind, std::string>>{
+                         {DialogKind::Error, "Cannot load picture \"/game/cg/bak.bmp\": missing"}}));
+    EXPECT_EQ(destroyed, 0);
+  }
+  EXPECT_EQ(destroyed, 1);  // a created form is destroyed with its handler
+}
+
+// Fails the test and ends the loop if it runs for too long.
+struct Watchdog {
+  Timer timer;
+  Watchdog() {
+    timer.SetInterval(5000);
+    timer.on_timer = [] {
+      ADD_FAILURE() << "the loop did not end";
+      Application::Terminate();
+    };
+  }
+};
+
+TEST_F(Loop, AnErrorEscapingATimerIsShownAndTheLoopGoesOnUntilClosed) {
+  Watchdog watchdog;
+  GameLayout w;
+  int closes = 0, destroys = 0, ticks = 0;
+  w.form.on_close = [&] { ++closes; };
+  w.form.on_destroy = [&] { ++destroys; };
+  Timer timer;
+  timer.SetInterval(5);
+  timer.on_timer = [&] {
+    ++ticks;
+    w.field.canvas().FillRect(0, 0, 10, 10);  // presenting after a tick draws into the window
+    if (ticks == 1) throw Exception("boom");
+    if (ticks == 3) w.form.Close();
+  };
+  Application::CreateForm(w.form);
+  Application::Run(w.form);
+  EXPECT_EQ(ticks, 3);
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(destroys, 1);
+  EXPECT_EQ(boxes, (std::vector<std::pair<DialogKind, std::string>>{{DialogKind::Error, "boom"}}));
+}
+
+TEST_F(Loop, PostedMessagesArriveAndTerminateEndsTheLoopFromAnotherThread) {
+  Watchdog watchdog;
+  GameLayout w;
+  int closes = 0, destroys = 0;
+  w.form.on_close = [&] { ++closes; };
+  w.form.on_destroy = [&] { ++destroys; };
+  std::vector<uint32_t> delivered;
+  std::atomic<int> handled{0};
+  const ReceiverHandle receiver = CreateReceiver([&](const Message& m) {
+    delivered.push_back(m.id);
+    ++handled;
+    if (m.id == 2) throw Exception("posted boom");
+  });
+  Application::CreateForm(w.form);
+  std::thread other([&] {
+    // No timer is due meanwhile: the loop sleeps until these wake it. The
+    // loop is told to end only once it has handled them (the watchdog bounds
+    // the wait), so a slow machine cannot end it first.
+    for (uint32_t id : {1u, 2u, 3u}) Post(receiver, id, 0, 0);
+    while (handled < 3) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Application::Terminate();
+  });
+  Application::Run(w.form);
+  other.join();
+  DestroyReceiver(receiver);
+  EXPECT_EQ(delivered, (std::vector<uint32_t>{1, 2, 3}));
+  EXPECT_EQ(boxes, (std::vector<std::pair<DialogKind, std::string>>{{DialogKind::Error, "posted boom"}}));
+  EXPECT_EQ(closes, 0);  // ended, not closed
+  EXPECT_EQ(destroys, 1);
+}
+
+// Input as the window delivers it: a click of an SDL mouse button at client
+// pixel (x, y), a key, the window's close button.
+void PushClick(uint8_t button, int x, int y) {
+  for (const uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    SDL_Event click{};
+    click.type = type;
+    click.button.button = button;
+    click.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    click.button.x = x;
+    click.button.y = y;
+    SDL_PushEvent(&click);
+  }
+}
+
+void PushKey(SDL_Keycode key) {
+  SDL_Event press{};
+  press.type = SDL_KEYDOWN;
+  press.key.state = SDL_PRESSED;
+  press.key.keysym.sym = key;
+  SDL_PushEvent(&press);
+}
+
+void PushCloseButton() {
+  SDL_Event close{};
+  close.type = SDL_WINDOWEVENT;
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  SDL_PushEvent(&close);
+}
+
+// SIGINT, SIGTERM and the window's close button all close the main form
+// through its close handler.
+TEST_F(Loop, SignalsAndTheCloseButtonCloseTheMainFormTheNormalWay) {
+  const std::vector<std::pair<const char*, std::function<void(Form&)>>> ways{
+      {"SIGTERM", [](Form&) { std::raise(SIGTERM); }},
+      {"SIGINT", [](Form&) { std::raise(SIGINT); }},
+      {"close button", [](Form&) { PushCloseButton(); }},
+  };
+  for (const auto& [name, close] : ways) {
+    SCOPED_TRACE(name);
+    Watchdog watchdog;
+    GameLayout w;
+    int closes = 0, destroys = 0;
+    w.form.on_close = [&] { ++closes; };
+    w.form.on_destroy = [&] { ++destroys; };
+    Timer timer;
+    timer.SetInterval(5);
+    timer.on_timer = [&, close = close] {
+      timer.SetEnabled(false);
+      close(w.form);
+    };
+    Application::CreateForm(w.form);
+    Application::Run(w.form);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(destroys, 1);
+    EXPECT_TRUE(w.form.Closed());
+  }
+}
+
+// Between two ticks of the timers nothing moves, so a click that repeats the
+// click before it (the same button at the same place, nothing in between)
+// could change nothing: it is dropped before it takes a slot in SDL's queue.
+// Anything in between, or a tick, makes the next click count again.
+TEST_F(Loop, AClickRepeatedBetweenTwoTicksCountsOnce) {
+  auto left = [](int x) { PushClick(SDL_BUTTON_LEFT, x, 150); };
+  auto right = [] { PushClick(SDL_BUTTON_RIGHT, 200, 150); };
+  auto clicked = [](int button, int x) {
+    const std::string where = " " + std::to_string(button) + " 0 " + std::to_string(x) + ",150";
+    return Events{"field down" + where, "field up" + where};
+  };
+  auto join = [](std::initializer_list<Events> parts) {
+    Events all;
+    for (const Events& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> first_tick, second_tick;
+    Events expected;
+  };
+  const Case cases[] = {
+      {"a thousand times one click",
+       [&] {
+         for (int i = 0; i < 1000; ++i) left(200);
+       },
+       [] {}, clicked(0, 200)},
+      {"another button in between",
+       [&] {
+         left(200), left(200), right(), right(), left(200), left(200);
+       },
+       [] {}, join({clicked(0, 200), clicked(1, 200), clicked(0, 200)})},
+      {"another place", [&] { left(200), left(201), left(201); }, [] {}, join({clicked(0, 200), clicked(0, 201)})},
+      {"a key in between", [&] { left(200), PushKey(SDLK_a), left(200); }, [] {},
+       join({clicked(0, 200), {"key 65"}, clicked(0, 200)})},
+      {"a tick in between", [&] { left(200); }, [&] { left(200); }, join({clicked(0, 200), clicked(0, 200)})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Watchdog watchdog;
+    GameLayout w;
+    Timer timer;
+    timer.SetInterval(5);
+    int ticks = 0;
+    timer.on_timer = [&] {
+      if (++ticks == 1) c.first_tick();
+      if (ticks == 2) c.second_tick();
+      if (ticks == 3) w.form.Close();
+    };
+    Application::CreateForm(w.form);
+    Application::Run(w.form);
+    EXPECT_EQ(w.events, c.expected);
+  }
+}
+
+// A flood of clicks, more than SDL's queue holds, neither fills the queue nor
+// pushes a request to close out of it: the form closes on the first request.
+TEST_F(Loop, ACloseRequestOutlastsAFloodOfClicks) {
+  constexpr int kClicks = 40000;  // 80,000 events; SDL's queue holds 65,535
+  const std::vector<std::pair<const char*, std::function<void()>>> ways{
+      {"SIGTERM", [] { std::raise(SIGTERM); }},
+      {"close button", [] { PushCloseButton(); }},
+  };
+  for (const auto& [name, close] : ways) {
+    SCOPED_TRACE(name);
+    Watchdog watchdog;
+    GameLayout w;
+    int closes = 0;
+    w.form.on_close = [&] { ++closes; };
+    Timer timer;
+    timer.SetInterval(5);
+    timer.on_timer = [&, close = close] {
+      timer.SetEnabled(false);
+      for (int i = 0; i < kClicks; ++i) PushClick(SDL_BUTTON_LEFT, 200, 150);
+      close();
+    };
+    Application::CreateForm(w.form);
+    Application::Run(w.form);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(w.events.size(), 2u);  // one click: the rest repeated it
+  }
+}
+
+TEST_F(Loop, IdleTimerTicksFromTheLoopOnlyWhileActive) {
+  Watchdog watchdog;
+  GameLayout w;
+  IdleTimer idle;
+  idle.SetInterval(10);
+  int idle_ticks = 0;
+  Millis first_tick_at = 0, last_tick_at = 0;
+  // Three ticks close the form: however slow the machine, they must come,
+  // and no sooner than one interval apart.
+  idle.on_timer = [&](int) {
+    if (++idle_ticks == 1) first_tick_at = Now();
+    last_tick_at = Now();
+    if (idle_ticks == 3) w.form.Close();
+  };
+  Application::CreateForm(w.form);
+  Application::SetActive(false);
+  Timer activate;
+  activate.SetInterval(100);
+  int at_activation = -1;
+  activate.on_timer = [&] {
+    at_activation = idle_ticks;
+    activate.SetEnabled(false);
+    Application::SetActive(true);
+  };
+  Application::Run(w.form);
+  EXPECT_EQ(at_activation, 0);
+  EXPECT_EQ(idle_ticks, 3);
+  EXPECT_GE(last_tick_at - first_tick_at, 20);
+}
+
+TEST_F(Loop, TheWindowIsDrawnOnlyWhenWhatItShowsChanged) {
+  GameLayout w;
+  w.form.Show();
+  ASSERT_EQ(w.form.PresentCount(), 1u) << "a new window is drawn at once";
+  w.form.Present();
+  EXPECT_EQ(w.form.PresentCount(), 1u) << "nothing changed";
+
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"a pixel of a shown picture", [&] { w.field.picture.SetPixel(5, 5, kWhite); }},
+      {"drawing on a hidden picture", [&] { w.overlay.picture.canvas().FillRect(0, 0, 2, 2); }},
+      {"a control shown", [&] { w.overlay.visible = true; }},
+      {"a control moved", [&] { w.overlay.left = 10; }},
+      {"a caption", [&] { w.start.caption = "STOP"; }},
+      {"the focus", [&] { w.form.SetFocusedControl(&w.start); }},
+      {"a button held down", [&] { w.form.MouseDown(MouseButton::Left, 0, 5, 310); }},
+      {"the window's picture lost", [&] { w.form.Invalidate(); }},
+  };
+  for (const auto& [what, change] : changes) {
+    const uint64_t before = w.form.PresentCount();
+    change();
+    w.form.Present();
+    EXPECT_EQ(w.form.PresentCount(), before + 1) << what;
+    w.form.Present();
+    EXPECT_EQ(w.form.PresentCount(), before + 1) << what << ", then nothing";
+  }
+
+  // The loop: a timer that ticks often but changes nothing costs no drawing;
+  // one that draws is shown every time.
+  Watchdog watchdog;
+  Timer idle_tick, draw, stop;
+  idle_tick.SetInterval(2);
+  int idle_ticks = 0;
+  idle_tick.on_timer = [&] { ++idle_ticks; };
+  draw.SetInterval(40);
+  int draws = 0;
+  draw.on_timer = [&] {
+    ++draws;
+    w.field.picture.SetPixel(draws, 0, kWhite);
+  };
+  stop.SetInterval(300);
+  stop.on_timer = [&] { w.form.Close(); };
+  Application::CreateForm(w.form);
+  const uint64_t before = w.form.PresentCount();
+  Application::Run(w.form);
+  const uint64_t drawn = w.form.PresentCount() - before;
+  EXPECT_GE(idle_ticks, 40);
+  EXPECT_GE(drawn, static_cast<uint64_t>(draws));
+  // A few more for the window manager's exposures at most.
+  EXPECT_LE(drawn, static_cast<uint64_t>(draws) + 3);
+}
+
+}  // namespace
+}  // namespace platform

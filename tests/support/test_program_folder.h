@@ -1,0 +1,77 @@
+#pragma once
+// A throw-away program folder with the 18 pictures and an empty record file,
+// made of plain colour blocks so tests do not depend on the art. Every sprite
+// and title picture has a black bottom-left pixel, its transparent colour.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/color.h"
+
+namespace test_folder {
+
+// One colour bit per picture, so OR-combined drawings can be told apart.
+constexpr platform::Color kBackground = 0x202020;
+constexpr platform::Color kHero = 0x000001;        // pirak.bmp, the heroine
+constexpr platform::Color kEnemy = 0x000100;       // teki.bmp, the mouse
+constexpr platform::Color kAfter[3] = {0x000002, 0x000004, 0x000008};  // pirak2..4, her afterimages
+constexpr platform::Color kBomb = 0x010000;        // ankoku.bmp, the dark bomb
+constexpr platform::Color kRare = 0x000200;        // teki2.bmp, the golden mouse
+inline platform::Color TitleColor(int k) { return 0x100000 * static_cast<platform::Color>(k + 1); }  // title.bmp k=0, titleK.bmp
+
+inline void WritePicture(const std::filesystem::path& path, int w, int h, platform::Color c) {
+  platform::Bitmap b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) b.SetPixel(x, y, c);
+  b.SetPixel(0, h - 1, platform::kBlack);
+  b.SaveToFile(path.string());
+}
+
+class ProgramFolder {
+ public:
+  ProgramFolder() {
+    path_ = std::filesystem::temp_directory_path() /
+            ("piyo-game-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_ / "cg");
+    std::filesystem::create_directories(path_ / "dat");
+    const auto pictures = path_ / "cg";
+    platform::Bitmap background(400, 300);
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 400; ++x) background.SetPixel(x, y, kBackground);
+    background.SaveToFile((pictures / "bak.bmp").string());
+    WritePicture(pictures / "pirak.bmp", 50, 50, kHero);
+    WritePicture(pictures / "teki.bmp", 50, 50, kEnemy);
+    WritePicture(pictures / "pirak2.bmp", 50, 50, kAfter[0]);
+    WritePicture(pictures / "pirak3.bmp", 50, 50, kAfter[1]);
+    WritePicture(pictures / "pirak4.bmp", 50, 50, kAfter[2]);
+    WritePicture(pictures / "ankoku.bmp", 300, 380, kBomb);
+    WritePicture(pictures / "title.bmp", 400, 300, TitleColor(0));
+    for (int k = 1; k <= 10; ++k) {
+      WritePicture(pictures / ("title" + std::to_string(k) + ".bmp"), 400, 300, TitleColor(k));
+    }
+    WritePicture(pictures / "teki2.bmp", 50, 50, kRare);
+    std::ofstream(path_ / "dat" / "my.dat", std::ios::binary);
+  }
+  ~ProgramFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ProgramFolder(const ProgramFolder&) = delete;
+  ProgramFolder& operator=(const ProgramFolder&) = delete;
+
+  // The folder as the platform reports it: ending in its separator.
+  std::string Folder() const { return path_.string() + "/"; }
+  std::filesystem::path Path() const { return path_; }
+
+ private:
+  static int& counter() {
+    static int n = 0;
+    return n;
+  }
+  std::filesystem::path path_;
+};
+
+}  // namespace test_folder
