@@ -150,10 +150,10 @@ struct DeviceRecord {
     recording = true;
   }
 
-  void Written(const platform::AudioBlock& block) {
+  void Written(uint32_t length) {
     if (!recording) return;
     writes.push_back({written, in_play});
-    written += block.length;
+    written += length;
   }
 
   void Handed(const uint8_t* bytes, size_t from_blocks, size_t length) {
@@ -232,7 +232,7 @@ class WatchedSdl {
     if (driver) setenv("SDL_AUDIODRIVER", driver->c_str(), 1);
     platform::Application::Initialize();
     platform::AudioOutputWatch watch;
-    watch.written = [](const platform::AudioBlock& block) { g_record.Written(block); };
+    watch.queued = [](uint32_t length) { g_record.Written(length); };
     watch.handed = [](const uint8_t* bytes, size_t from_blocks, size_t length) {
       g_record.Handed(bytes, from_blocks, length);
     };
@@ -305,7 +305,7 @@ LatencyResult MeasureLatency(const fs::path& folder) {
 
   std::vector<Clock::time_point> calls;
   g_record.Start(true);
-  mix.PlayWave(kBedChannel, bed, 0, 0, mixer::kLoopForever);
+  mix.PlayWave(kBedChannel, bed, {}, 0, mixer::kLoopForever);
   const Clock::time_point start = Clock::now();
   RunLoop(kPlayEveryMs, [&] {
     const auto elapsed = Clock::now() - start;
@@ -313,7 +313,7 @@ LatencyResult MeasureLatency(const fs::path& folder) {
       const int k = static_cast<int>(calls.size() % kMarkerWaves);
       g_record.in_play = true;
       calls.push_back(Clock::now());
-      mix.PlayWave(kMarkerChannel, waves[k], 0, 0, 0);
+      mix.PlayWave(kMarkerChannel, waves[k], {}, 0, 0);
       g_record.in_play = false;
       return true;
     }
@@ -406,9 +406,7 @@ RoundResult ReplayRound(const std::vector<Cue>& cues, const fs::path& program) {
   mix.SetActivated(true);
   mix.SetChannels((1u << kCueChannels) - 1);
   std::vector<mixer::LoadedWave*> loaded;
-  const platform::ReceiverHandle ends = platform::CreateReceiver([&](const platform::Message& m) {
-    if (m.id == mixer::kEndOfPlayMessage) ++result.ended;
-  });
+  const auto ends = platform::CreateReceiver<mixer::PlayEnded>([&](const mixer::PlayEnded&) { ++result.ended; });
 
   g_record.Start(false);
   const int64_t first = cues.front().ms;

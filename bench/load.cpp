@@ -42,11 +42,10 @@ void BM_MixerLoad(benchmark::State& state) {
   platform::VirtualAudioOutput device;
   platform::SetAudioOutput(&device);
   mixer::Session* session = mixer::StartSession();
-  const platform::MemoryFile file{File().data(), static_cast<uint32_t>(File().size())};
   for (auto _ : state) {
-    mixer::LoadedWave* wave = mixer::LoadWave(session, &file, 0, mixer::LOAD_FROM_MEMORY);
-    benchmark::DoNotOptimize(wave->data[wave->length / 2]);
-    if (wave->length != 11025) state.SkipWithError("unexpected length");
+    mixer::LoadedWave* wave = mixer::LoadWaveBytes(session, File());
+    benchmark::DoNotOptimize(wave->samples[wave->Length() / 2]);
+    if (wave->Length() != 11025) state.SkipWithError("unexpected length");
     mixer::ReleaseWave(session, wave);
   }
   mixer::EndSession(session);

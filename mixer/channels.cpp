@@ -11,12 +11,6 @@ namespace {
 
 bool ValidChannel(int32_t channel) { return channel >= 0 && channel < kChannelCount; }
 
-Session* MakeCurrent(Session* handle) {
-  Session* s = ValidateSession(handle);
-  g_mixer.current = s;
-  return s;
-}
-
 // Returns every node of the channel's queue to the pool; no end notices.
 // Returns how many nodes went back.
 int DropQueue(Session* s, int channel) {
@@ -109,7 +103,7 @@ void PutNode(PlayNode* node) {
 }
 
 void ClaimChannel(Session* session, int32_t channel, int32_t mode) {
-  Session* s = MakeCurrent(session);
+  Session* s = ValidateSession(session);
   if (mode > CHANNEL_FIRST_N) throw Error("Invalid Flags");
   if (mode == CHANNEL_ONE && !ValidChannel(channel)) throw Error("Invalid channel number");
   if (mode == CHANNEL_FIRST_N && (channel < 1 || channel > kChannelCount)) {
@@ -138,7 +132,7 @@ void ClaimChannel(Session* session, int32_t channel, int32_t mode) {
 }
 
 void ClearChannel(Session* session, int32_t channel, int32_t flags) {
-  Session* s = MakeCurrent(session);
+  Session* s = ValidateSession(session);
   const bool all = (flags & CHANNEL_ALL) != 0;
   if (!all) {
     if (!ValidChannel(channel)) throw Error("Invalid channel number");
@@ -149,13 +143,13 @@ void ClearChannel(Session* session, int32_t channel, int32_t flags) {
     if ((all || c == channel) && s->channel_open[c]) dropped += DropQueue(s, c);
   }
   if (dropped > 0 && (flags & CLEAR_NO_REMIX) == 0 && s->active) {
-    RunRemixRoutine(nullptr);
+    RunRemixRoutine(*s, nullptr);
   }
 }
 
 void ReleaseChannel(Session* session, int32_t channel, int32_t flags) {
   ClearChannel(session, channel, flags | CLEAR_NO_REMIX);
-  Session* s = g_mixer.current;
+  Session* s = session;
   const bool all = (flags & CHANNEL_ALL) != 0;
   for (int c = 0; c < kChannelCount; ++c) {
     if ((all || c == channel) && s->channel_open[c]) {
@@ -168,7 +162,7 @@ void ReleaseChannel(Session* session, int32_t channel, int32_t flags) {
 
 void Play(PlayRequest* request) {
   if (request == nullptr) throw Error("nil parameters pointer passed to mixer::Play");
-  Session* s = MakeCurrent(request->session);
+  Session* s = ValidateSession(request->session);
   if (request->wave == nullptr) throw Error("nil wave pointer passed to mixer::Play!");
   if (!s->active) throw Error("Wave device not allocated, call mixer::Activate(session, true)");
   if (s->open_channels == 0) throw Error("You must open a channel before you can play a wave");
@@ -190,15 +184,15 @@ void Play(PlayRequest* request) {
   node->request = *request;
   node->request.channel = channel;
   node->wave = request->wave;
-  node->length = request->wave->length;
-  node->data = request->wave->data;
+  node->length = request->wave->Length();
+  node->data = request->wave->samples.data();
   node->start = 0;
   node->end = 0;
   AppendPending(s, node);
   if ((request->flags & PLAY_HOLD) != 0) return;
 
-  if (g_mixer.queue_head == nullptr && !AnyChannelQueued(s)) SetPlayPosition(0);
-  const int64_t now = GetPlayPosition(s->position_source);
+  if (g_mixer.queue_head == nullptr && !AnyChannelQueued(s)) SetPlayPosition(*s, 0);
+  const int64_t now = GetPlayPosition(*s, s->position_source);
 
   bool remix = false;
   PlayNode* last = nullptr;
@@ -234,20 +228,20 @@ void Play(PlayRequest* request) {
   if (last == nullptr) return;
 
   if (remix) {
-    RunRemixRoutine(last);
+    RunRemixRoutine(*s, last);
     return;
   }
   const bool pause = g_mixer.queue_head == nullptr;
   if (pause) s->device->Pause();
   try {
-    while (FillBlock(GetFreeBlock(), true)) {
+    while (FillBlock(*s, GetFreeBlock(*s), true)) {
     }
   } catch (...) {
-    // A device left paused would never send another block-done message.
-    if (pause) s->device->Restart();
+    // A device left paused would never give a block back.
+    if (pause) s->device->Resume();
     throw;
   }
-  if (pause) s->device->Restart();
+  if (pause) s->device->Resume();
 }
 
 }  // namespace mixer

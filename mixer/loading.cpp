@@ -1,5 +1,5 @@
-// Loading RIFF WAVE data from a file, a resource or a memory file, and
-// releasing loaded waves. Loop thread only.
+// Loading RIFF WAVE data from a file or from bytes in memory, and releasing
+// loaded waves. Loop thread only.
 #include <cstring>
 #include <memory>
 #include <new>
@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "mixer/mixer_internal.h"
-#include "platform/files/resources.h"
 #include "platform/files/riff.h"
 
 namespace mixer {
@@ -25,47 +24,23 @@ constexpr uint32_t kMaxFileRate = 384000;
 // handed over to the caller.
 struct LoadState {
   std::unique_ptr<platform::RiffReader> reader;
-  LoadedWave* wave = nullptr;
-  uint8_t* data = nullptr;
-
-  ~LoadState() {
-    delete[] data;
-    delete wave;
-  }
+  std::unique_ptr<LoadedWave> wave = std::make_unique<LoadedWave>();
+  Samples data;
 };
 
-std::string ResourceLabel(const void* source) {
-  if (platform::IsResourceNumber(source)) return std::to_string(reinterpret_cast<uintptr_t>(source));
-  return static_cast<const char*>(source);
-}
-
-void OpenResource(LoadState& load, const void* source, uintptr_t module) {
-  const std::vector<uint8_t>* bytes =
-      platform::LookUpResource(module, "WAVE", static_cast<const char*>(source));
-  if (bytes == nullptr) throw Error("Failed to open \"WAVE\" resource " + ResourceLabel(source));
-  if (bytes->empty()) throw Error("Failed to lock \"WAVE\" resource");
-  const platform::MemoryFile file{bytes->data(), static_cast<uint32_t>(bytes->size())};
+void OpenMemory(LoadState& load, std::span<const uint8_t> bytes) {
   platform::RiffError error = platform::RiffError::None;
-  load.reader = platform::RiffReader::OpenMemory(&file, &error);
-  if (!load.reader) {
-    throw Error("Failed to open resource, error= " + std::to_string(static_cast<uint32_t>(error)) +
-                ".\rMay need to make sure resource is marked read-write");
-  }
-}
-
-void OpenMemory(LoadState& load, const void* source) {
-  platform::RiffError error = platform::RiffError::None;
-  load.reader = platform::RiffReader::OpenMemory(static_cast<const platform::MemoryFile*>(source), &error);
+  const platform::MemoryFile file{bytes.data(), static_cast<uint32_t>(bytes.size())};
+  load.reader = platform::RiffReader::OpenMemory(bytes.size() > UINT32_MAX ? nullptr : &file, &error);
   if (!load.reader) {
     throw Error("Failed to open memory file, error=" + std::to_string(static_cast<uint32_t>(error)) +
                 ".\rMay need to make sure memory is read-write");
   }
 }
 
-void OpenFile(LoadState& load, const void* source) {
-  const char* name = source != nullptr ? static_cast<const char*>(source) : "";
-  load.reader = platform::RiffReader::OpenFile(name);
-  if (!load.reader) throw Error(std::string("Failed to open wave file ") + name);
+void OpenFile(LoadState& load, const std::string& name) {
+  load.reader = platform::RiffReader::OpenFile(name.c_str());
+  if (!load.reader) throw Error("Failed to open wave file " + name);
 }
 
 void ReadWave(LoadState& load) {
@@ -94,68 +69,54 @@ void ReadWave(LoadState& load) {
   // short), and nothing is allocated for bytes that are not there.
   if (data->size > reader.BytesLeft()) throw Error("Failed to read data chunk");
   if (data->size > kMaxWaveBytes) RaiseOutOfMemory();
-  load.data = new (std::nothrow) uint8_t[data->size];
-  if (load.data == nullptr) RaiseOutOfMemory();
-  if (reader.Read(load.data, data->size) != data->size) throw Error("Failed to read data chunk");
+  try {
+    load.data.resize(data->size);
+  } catch (const std::bad_alloc&) {
+    RaiseOutOfMemory();
+  }
+  if (reader.Read(load.data.data(), data->size) != data->size) throw Error("Failed to read data chunk");
   // Half a frame at the end would shift every frame mixed after it onto the
   // other channel.
   const platform::PcmWaveFormat& f = load.wave->file_format;
   const uint32_t frame = static_cast<uint32_t>(f.channels) * ((f.bits_per_sample + 7u) / 8u);
-  load.wave->length = frame > 1 ? data->size - data->size % frame : data->size;
+  if (frame > 1) load.data.resize(data->size - data->size % frame);
+}
+
+// Checks the session and the device's format and makes a fresh load.
+Session& StartLoad(Session* handle) {
+  Session* session = ValidateSession(handle);
+  if (platform::CurrentAudioOutput().CheckFormat(session->device_number, session->format) != platform::AudioResult::Ok) {
+    throw Error("The waveform device can\u00B4t play this format");
+  }
+  return *session;
+}
+
+LoadedWave* FinishLoad(Session& session, LoadState& load, const std::string& name) {
+  ReadWave(load);
+  Samples samples = ConvertFormat(session.format, load.wave->file_format, std::move(load.data));
+  // A wave shorter than one output frame has nothing to play; an empty wave
+  // would also leave the mixer no pass length to loop over.
+  if (samples.empty()) throw Error("Failed to convert wave format");
+  load.reader.reset();
+  load.wave->samples = std::move(samples);
+  std::strncpy(load.wave->name, name.c_str(), sizeof load.wave->name - 1);
+  return load.wave.release();
 }
 
 }  // namespace
 
-LoadedWave* LoadWave(Session* handle, const void* source, uintptr_t module_instance, uint32_t flags) {
-  Session* session = ValidateSession(handle);
-  g_mixer.current = session;
-  if (platform::CurrentAudioOutput().CheckFormat(session->device_number, session->format) != platform::AudioResult::Ok) {
-    throw Error("The waveform device can\u00B4t play this format");
-  }
-
+LoadedWave* LoadWaveFile(Session* handle, const std::string& path) {
+  Session& session = StartLoad(handle);
   LoadState load;
-  load.wave = new (std::nothrow) LoadedWave{};
-  if (load.wave == nullptr) RaiseOutOfMemory();
+  OpenFile(load, path);
+  return FinishLoad(session, load, path);
+}
 
-  if (flags & LOAD_FROM_RESOURCE) {
-    OpenResource(load, source, module_instance);
-  } else if (flags & LOAD_FROM_MEMORY) {
-    OpenMemory(load, source);
-  } else {
-    OpenFile(load, source);
-  }
-  ReadWave(load);
-
-  // The conversion owns the block from here on, and frees it if it fails.
-  uint8_t* data = load.data;
-  load.data = nullptr;
-  uint32_t length = load.wave->length;
-  data = ConvertFormat(session->format, load.wave->file_format, data, &length);
-  // A wave shorter than one output frame has nothing to play; an empty wave
-  // would also leave the mixer no pass length to loop over.
-  if (data == nullptr || length == 0) {
-    delete[] data;
-    throw Error("Failed to convert wave format");
-  }
-
-  load.reader.reset();
-
-  LoadedWave* wave = load.wave;
-  load.wave = nullptr;
-  wave->data = data;
-  wave->length = length;
-  std::string name;
-  if ((flags & LOAD_FROM_RESOURCE) && platform::IsResourceNumber(source)) {
-    name = "res#" + ResourceLabel(source);
-  } else if (flags & LOAD_FROM_RESOURCE) {
-    name = static_cast<const char*>(source);
-  } else if (flags & LOAD_FROM_MEMORY) {
-    name = "memory";
-  } else {
-    name = source != nullptr ? static_cast<const char*>(source) : "";
-  }
-  std::strncpy(wave->name, name.c_str(), sizeof wave->name - 1);
-  return wave;
+LoadedWave* LoadWaveBytes(Session* handle, std::span<const uint8_t> bytes) {
+  Session& session = StartLoad(handle);
+  LoadState load;
+  OpenMemory(load, bytes);
+  return FinishLoad(session, load, "memory");
 }
 
 void ReleaseWave(Session* handle, LoadedWave* wave) {
@@ -197,7 +158,6 @@ void ReleaseWave(Session* handle, LoadedWave* wave) {
     session->pending_tail = kept_tail;
   }
 
-  delete[] wave->data;
   delete wave;
 }
 

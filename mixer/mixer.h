@@ -4,7 +4,7 @@
 // block at a time into a small ring of blocks that the wave output device
 // plays.
 //
-// Thread rules: every call, and the handling of the device's block-done
+// Thread rules: every call, and the handling of the device's blocks-done
 // messages, runs on the loop's thread, one at a time; nothing is locked.
 // Nothing here may be called from the audio device's callback.
 //
@@ -14,14 +14,15 @@
 // changes nothing, unless its entry says otherwise.
 //
 // Two things a call may set off on the device: a remix (the blocks already
-// handed to the device are taken back with a device reset and mixed again
+// handed to the device are taken back with a device flush and mixed again
 // from the byte the device would play next, so no channel loses or repeats a
 // byte; or, with the "Remix=2" setting, the new play is moved behind them
 // instead), and a refill (free blocks are mixed and written). When the device
 // refuses a block, that block and those behind it go back unplayed and the
-// stream goes on from its first byte with the device's next block-done
+// stream goes on from its first byte with the device's next blocks-done
 // message, or with the next play when the device holds nothing.
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/audio/audio_output.h"
@@ -48,11 +49,6 @@ struct InitConfig {
   uint16_t rate_code = 0;  // 11, 22 or 44 (thousands of samples per second); others: the settings' rate
 };
 
-// LoadWave's sources.
-constexpr uint32_t LOAD_FROM_FILE = 1;      // also when no source flag is set
-constexpr uint32_t LOAD_FROM_RESOURCE = 2;  // wins over LOAD_FROM_MEMORY
-constexpr uint32_t LOAD_FROM_MEMORY = 4;
-
 // Channel modes and flags.
 constexpr int32_t CHANNEL_ONE = 0;      // ClaimChannel: the channel given
 constexpr int32_t CHANNEL_ALL = 1;      // all three calls: every channel; the channel argument is ignored
@@ -66,7 +62,11 @@ constexpr uint32_t PLAY_ANY_CHANNEL = 2;  // choose the channel: an idle one, el
 constexpr uint32_t PLAY_AT_ONCE = 4;      // start at the play position (behind a play still sounding on the channel: right after it)
 constexpr uint32_t PLAY_HOLD = 8;         // wait and start together with the next request without it
 
-constexpr uint32_t kEndOfPlayMessage = 957;  // to the notify receiver: first the channel, second the wave
+// To a play's notify address once the device has played its last byte.
+struct PlayEnded {
+  int32_t channel = 0;
+  LoadedWave* wave = nullptr;
+};
 constexpr uint16_t kLoopForever = 65535;
 constexpr uint16_t kPlayRequestSize = 24;
 
@@ -75,7 +75,7 @@ struct PlayRequest {
   Session* session = nullptr;
   int32_t channel = 0;  // 0..7; with PLAY_ANY_CHANNEL the chosen channel is written here
   LoadedWave* wave = nullptr;
-  platform::ReceiverHandle notify = 0;  // receives kEndOfPlayMessage; 0 for none
+  platform::Address<PlayEnded> notify;  // receives PlayEnded; none by default
   uint32_t flags = 0;                   // PLAY_* bits
   uint16_t loops = 0;                   // 0: one pass; n: n + 1 passes; kLoopForever: until removed
 };
@@ -92,9 +92,9 @@ Session* StartSession(const InitConfig* config = nullptr);
 // true: takes the device, opens it and writes the first blocks, resuming
 // where the session was last heard. Taking it again is a no-op. Raises
 // "Resource is already allocated to a process" (another session holds it),
-// "Failed to open waveform output device #<code>", the out-of-memory message
-// and "Unable to prepare wave header #<code>", after which the session
-// neither holds nor has the device, and "Failed to write block to device",
+// "Failed to open waveform output device #<code>" and the out-of-memory
+// message, after which the session neither holds nor has the device, and
+// "Failed to write block to device",
 // after which it is active and the block free.
 // false: keeps the play position, resets the device (it gives every block
 // back), closes it and gives it up. Queued plays stay for the next activation.
@@ -104,20 +104,18 @@ void Activate(Session* session, bool activate);
 // without end notices) and frees the session; its handle is invalid from now on.
 void EndSession(Session* session);
 
-// Reads RIFF WAVE PCM data and converts it to the session's mixing format;
-// the wave belongs to the caller until ReleaseWave. `source` is a file name
-// (LOAD_FROM_FILE), a resource name or number under `module_instance`
-// (LOAD_FROM_RESOURCE; see platform/files/resources.h) or a platform::MemoryFile*
-// (LOAD_FROM_MEMORY). Sets off nothing on the device. Raises, in this order:
+// Read RIFF WAVE PCM data from a file or from bytes in memory, and convert it
+// to the session's mixing format; the wave belongs to the caller until
+// ReleaseWave. Set off nothing on the device. Raise, in this order:
 // "The waveform device can\u00B4t play this format", the out-of-memory message,
 // the source's open failure ("Failed to open wave file <name>", "Failed to
-// open \"WAVE\" resource <name>", "Failed to lock \"WAVE\" resource", "Failed
-// to open resource, error= ...", "Failed to open memory file, error=..."),
-// then "This is not a WAVE file", "WAVE file is corrupted", "Failed to read
-// format chunk", "The file is not a PCM file", "WAVE file has no data chunk",
-// "The data chunk has no data", "Failed to read data chunk", "File format not
-// supported" and "Failed to convert wave format". Nothing stays allocated.
-LoadedWave* LoadWave(Session* session, const void* source, uintptr_t module_instance, uint32_t flags);
+// open memory file, error=..."), then "This is not a WAVE file", "WAVE file is
+// corrupted", "Failed to read format chunk", "The file is not a PCM file",
+// "WAVE file has no data chunk", "The data chunk has no data", "Failed to read
+// data chunk", "File format not supported" and "Failed to convert wave
+// format". Nothing stays allocated.
+LoadedWave* LoadWaveFile(Session* session, const std::string& path);
+LoadedWave* LoadWaveBytes(Session* session, std::span<const uint8_t> bytes);
 
 // Takes the wave out of every channel queue and the held requests (no end
 // notices, no remix: what is already in the device's blocks still sounds)

@@ -3,7 +3,9 @@
 // its tests. Loop thread only; nothing here is locked.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "mixer/mixer.h"
 #include "platform/audio/audio_output.h"
@@ -31,13 +33,12 @@ constexpr platform::PcmWaveFormat kDefaultFormat{platform::kFormatPcm, 1, kBaseR
 // of the bytes it has played, or any other value: the millisecond clock.
 constexpr uint8_t kPositionFromDevice = 1;
 
-// Allocated with new by LoadWave, its data with new[]; ReleaseWave frees
-// both the same way.
+// Made by LoadWaveFile or LoadWaveBytes, deleted by ReleaseWave.
 struct LoadedWave {
   platform::PcmWaveFormat file_format{};  // the source's format, as read
-  uint8_t* data = nullptr;                // converted samples, in the mixing format
-  uint32_t length = 0;                    // bytes of `data`
-  char name[16] = {};                     // a label: the source's first 15 characters, or "res#<number>"
+  std::vector<uint8_t> samples;           // converted, in the mixing format
+  char name[16] = {};                     // a label: the file name's first 15 characters, or "memory"
+  uint32_t Length() const { return static_cast<uint32_t>(samples.size()); }
 };
 
 struct PlayNode {
@@ -57,7 +58,7 @@ struct PlayNode {
 };
 
 struct OutputBlock {
-  platform::AudioBlock audio;   // the device's view of the block
+  uint32_t length = 0;          // bytes of `samples` in use
   bool free = true;             // available to GetFreeBlock; false while filled or held by the device
   OutputBlock* next = nullptr;  // device queue link
   uint8_t samples[kBlockBytes];
@@ -67,7 +68,7 @@ enum class RemixRoutine { Remix, Reschedule };
 
 struct Session {
   uint16_t first_mark = 0;
-  platform::ReceiverHandle receiver = 0;  // receives the device's block-done messages; 0 while inactive
+  platform::Address<platform::AudioBlocksDone> receiver;  // hears the device; none while inactive
   platform::AudioDevice* device = nullptr;
   bool active = false;
   int32_t device_number = 0;  // platform::kDefaultDevice (-1): whichever device the system prefers
@@ -94,11 +95,10 @@ struct Session {
   uint16_t second_mark = 0;
 };
 
-// Module-wide state, grouped so a test can see and reset it at once.
+// Module-wide state in one place, with one reset.
 struct MixerModule {
-  Session* current = nullptr;       // the session the running operation works on
   Session* device_owner = nullptr;  // the session holding the device
-  std::array<OutputBlock*, kBlockCount> blocks{};
+  std::array<std::unique_ptr<OutputBlock>, kBlockCount> blocks;
   OutputBlock* queue_head = nullptr;  // blocks handed to the device, in write order
   OutputBlock* queue_tail = nullptr;
   std::array<PlayNode, kNodeCount> pool{};
@@ -106,14 +106,18 @@ struct MixerModule {
   // The one session that exists, or none. Handles are compared with it before
   // their marks are read, so an ended session's handle never touches freed memory.
   Session* session = nullptr;
+
+  // Forgets everything: no session, no device, no blocks, every node free.
+  // The session's own record is not freed (tests that call this own it).
+  void Reset();
 };
 extern MixerModule g_mixer;
 
 // Session (session.cpp).
-// Checks a handle ("Invalid Session handle"); does not make it current.
+// Checks a handle ("Invalid Session handle").
 Session* ValidateSession(Session* handle);
-void OpenDevice();   // the current session's receiver, device and blocks; undone on failure
-void CloseDevice();  // resets the device, frees the blocks, closes it
+void OpenDevice(Session& s);   // the session's receiver, device and blocks; undone on failure
+void CloseDevice(Session& s);  // flushes the device, frees the blocks, closes it
 
 // Settings (settings.cpp), read in StartSession in the order below.
 // Rate codes of "SamplesPerSec" and InitConfig: thousands of samples per second.
@@ -159,47 +163,43 @@ PlayNode* TakeNode();  // nullptr when every node is in use
 void PutNode(PlayNode* node);
 
 // Output pump (pump.cpp).
-void AllocateBlocks(platform::AudioDevice* device);  // all kBlockCount, prepared and marked done
-void FreeBlocks(platform::AudioDevice* device);      // unprepares and frees them; empties the queue
-OutputBlock* GetFreeBlock();                         // the first free one in use, taken; or nullptr
-void QueueBlock(OutputBlock* block);                 // at the tail of the device queue
-void UnqueueBlock(OutputBlock* block);               // wherever it is in the queue
-void ReleaseQueuedBlocks();                          // every queued block free, the queue empty
+void AllocateBlocks(const Session& s);  // all kBlockCount, free
+void FreeBlocks();                      // frees them; empties the queue
+OutputBlock* GetFreeBlock(const Session& s);  // the first free one in use, taken; or nullptr
+void QueueBlock(OutputBlock* block);          // at the tail of the device queue
+void UnqueueBlock(OutputBlock* block);        // wherever it is in the queue
+void ReleaseQueuedBlocks();                   // every queued block free, the queue empty
 // Mixes one block at the mix position and moves it on; with `write`, hands
 // the block to the device (raising "Failed to write block to device"). False,
 // and the block freed when writing, when nothing is left to mix.
-bool FillBlock(OutputBlock* block, bool write);
+bool FillBlock(Session& s, OutputBlock* block, bool write);
 // n output bytes: one source copied, more summed around silence and clamped.
 void MixSources(uint8_t* out, const uint8_t* const* sources, int count, int32_t n);
-int64_t GetPlayPosition(uint8_t source);  // the stream position being heard
-void SetPlayPosition(int64_t position);   // re-anchors the play clock there; the mix position too
-void ResetDevice();                       // the device gives its blocks back; the clock keeps its place
-void RetireFinishedPlays();               // heard plays leave their queues, with their end notices
-void Refill();                            // takes back played blocks, retires plays, fills free blocks
-void OnDeviceMessage(const platform::Message& message);  // the session receiver's handler
+int64_t GetPlayPosition(Session& s, uint8_t source);  // the stream position being heard
+void SetPlayPosition(Session& s, int64_t position);   // re-anchors the play clock there; the mix position too
+void ResetDevice(Session& s);         // the device drops its blocks; the clock keeps its place
+void RetireFinishedPlays(Session& s);  // heard plays leave their queues, with their end notices
+void Refill(Session& s);               // takes back played blocks, retires plays, fills free blocks
+void OnBlocksDone();                   // the session receiver's handler: refills the device's owner
 // Mixes the queued blocks again from the device's play position, as the
 // channel queues now stand, and hands them to the device afresh.
-void Remix();
+void Remix(Session& s);
 // Moves every play that would start inside blocks already handed to the
 // device to the mix position, and those queued behind it on its channel on
 // with it; then refills. `node`, the last play placed, adds nothing to that.
-void Reschedule(PlayNode* node);
+void Reschedule(Session& s, PlayNode* node);
 // The session's choice of the two, for a play that starts inside blocks
 // already handed to the device (`node`), or after a clear (none).
-void RunRemixRoutine(PlayNode* node);
+void RunRemixRoutine(Session& s, PlayNode* node);
 
-// Loading (loading.cpp, convert.cpp). Each conversion step takes ownership of
-// `data` (new[]): it returns it unchanged when nothing changes, otherwise a new
-// block with *length updated, freeing the input; on failure it frees the input
-// and raises.
-uint8_t* ConvertFormat(const platform::PcmWaveFormat& mixing, const platform::PcmWaveFormat& file,
-                       uint8_t* data, uint32_t* length);
-uint8_t* ConvertBits(const platform::PcmWaveFormat& mixing, const platform::PcmWaveFormat& file,
-                     uint8_t* data, uint32_t* length);
-uint8_t* ConvertChannels(const platform::PcmWaveFormat& mixing, const platform::PcmWaveFormat& file,
-                         uint8_t* data, uint32_t* length);
-uint8_t* ConvertRate(const platform::PcmWaveFormat& mixing, const platform::PcmWaveFormat& file,
-                     uint8_t* data, uint32_t* length);
+// Loading (loading.cpp, convert.cpp). Each conversion step takes the samples
+// and returns them unchanged when nothing changes, otherwise converted; on
+// failure it raises.
+using Samples = std::vector<uint8_t>;
+Samples ConvertFormat(const platform::PcmWaveFormat& mixing, const platform::PcmWaveFormat& file, Samples data);
+Samples ConvertBits(const platform::PcmWaveFormat& mixing, const platform::PcmWaveFormat& file, Samples data);
+Samples ConvertChannels(const platform::PcmWaveFormat& mixing, const platform::PcmWaveFormat& file, Samples data);
+Samples ConvertRate(const platform::PcmWaveFormat& mixing, const platform::PcmWaveFormat& file, Samples data);
 // Raises the mixer's one message for every allocation that fails.
 [[noreturn]] void RaiseOutOfMemory();
 

@@ -1,9 +1,10 @@
 // Mixing and the output pump: the channel queues are mixed a block at a time
 // into a small ring of output blocks, which go to the wave output device and
-// come back through its block-done messages. Loop thread only: the device
-// never calls in here, it posts platform::kBlockDoneMessage to the session's receiver.
+// come back through its notices. Loop thread only: the device never calls in
+// here, it posts platform::AudioBlocksDone to the session's receiver.
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "mixer/mixer_internal.h"
@@ -53,76 +54,49 @@ void ForgetFreeNodes() {
 // is the stream position of `block`'s first byte. When the device refuses one,
 // that block and every block after it are taken back unplayed and the mix
 // position returns to its first byte: the queue then lists exactly what the
-// device holds, the device's block-done messages (or, when it holds nothing,
+// device holds, the device's blocks-done notices (or, when it holds nothing,
 // the next play) keep the pump going, and the next fill goes on from where
 // the device will stop.
-void WriteQueuedBlocks(OutputBlock* block, int64_t position) {
-  Session* s = g_mixer.current;
-  for (; block != nullptr; block = block->next, position += s->block_length) {
-    // The device marks the block done again when it has played it; a stale
-    // done flag from an earlier pass must not make Refill take it back early.
-    block->audio.flags &= ~platform::kBlockDone;
-    if (s->device->Write(block->audio) == platform::AudioResult::Ok) continue;
+void WriteQueuedBlocks(Session& s, OutputBlock* block, int64_t position) {
+  for (; block != nullptr; block = block->next, position += s.block_length) {
+    if (s.device->Queue(block->samples, block->length) == platform::AudioResult::Ok) continue;
     while (block != nullptr) {
       OutputBlock* next = block->next;
       block->free = true;
       UnqueueBlock(block);
       block = next;
     }
-    s->mix_position = position;
+    s.mix_position = position;
     throw Error("Failed to write block to device");
   }
 }
 
 }  // namespace
 
-void AllocateBlocks(platform::AudioDevice* device) {
-  Session* s = g_mixer.current;
-  for (int i = 0; i < kBlockCount; ++i) {
-    OutputBlock* block = new (std::nothrow) OutputBlock();
+void AllocateBlocks(const Session& s) {
+  for (auto& block : g_mixer.blocks) {
+    block.reset(new (std::nothrow) OutputBlock());
     if (block == nullptr) {
-      for (int j = 0; j < i; ++j) {
-        delete g_mixer.blocks[j];
-        g_mixer.blocks[j] = nullptr;
-      }
+      FreeBlocks();
       RaiseOutOfMemory();
     }
-    block->audio.data = block->samples;
-    block->audio.length = static_cast<uint32_t>(s->block_length);
-    block->audio.flags = 0;
-    block->free = true;
-    g_mixer.blocks[i] = block;
-  }
-  for (OutputBlock* block : g_mixer.blocks) {
-    const platform::AudioResult result = device->Prepare(block->audio);
-    if (result != platform::AudioResult::Ok) {
-      FreeBlocks(device);
-      throw Error("Unable to prepare wave header #" + std::to_string(platform::ResultCode(result)));
-    }
-    block->audio.flags |= platform::kBlockDone;
+    block->length = static_cast<uint32_t>(s.block_length);
   }
 }
 
-void FreeBlocks(platform::AudioDevice* device) {
-  for (OutputBlock*& block : g_mixer.blocks) {
-    if (block == nullptr) continue;
-    device->Unprepare(block->audio);
-    delete block;
-    block = nullptr;
-  }
+void FreeBlocks() {
+  for (auto& block : g_mixer.blocks) block.reset();
   // No queue entry may outlive its block.
   g_mixer.queue_head = nullptr;
   g_mixer.queue_tail = nullptr;
 }
 
-OutputBlock* GetFreeBlock() {
-  Session* s = g_mixer.current;
-  for (int i = 0; i < s->block_count && i < kBlockCount; ++i) {
-    OutputBlock* block = g_mixer.blocks[i];
+OutputBlock* GetFreeBlock(const Session& s) {
+  for (int i = 0; i < s.block_count && i < kBlockCount; ++i) {
+    OutputBlock* block = g_mixer.blocks[static_cast<size_t>(i)].get();
     if (block == nullptr || !block->free) continue;
     block->free = false;
-    block->audio.length = static_cast<uint32_t>(s->block_length);
-    block->audio.data = block->samples;
+    block->length = static_cast<uint32_t>(s.block_length);
     return block;
   }
   return nullptr;
@@ -180,9 +154,9 @@ void MixSources(uint8_t* out, const uint8_t* const* sources, int count, int32_t 
   }
 }
 
-bool FillBlock(OutputBlock* block, bool write) {
+bool FillBlock(Session& session, OutputBlock* block, bool write) {
   if (block == nullptr) return false;
-  Session* s = g_mixer.current;
+  Session* s = &session;
   const int64_t mix = s->mix_position;
 
   // The active set: per open channel, the first node not yet over.
@@ -260,18 +234,18 @@ bool FillBlock(OutputBlock* block, bool write) {
   ForgetFreeNodes();
   if (write) {
     QueueBlock(block);
-    WriteQueuedBlocks(block, mix);
+    WriteQueuedBlocks(session, block, mix);
   }
   return true;
 }
 
-int64_t GetPlayPosition(uint8_t source) {
-  Session* s = g_mixer.current;
+int64_t GetPlayPosition(Session& session, uint8_t source) {
+  Session* s = &session;
   if (source == kPositionFromDevice) {
     // The counter is read at least once a block, long before it can wrap, so
     // what it moved since the last reading, taken modulo 2^32, is what was played.
     uint32_t bytes = 0;
-    if (s->device != nullptr && s->device->GetPosition(&bytes) == platform::AudioResult::Ok) {
+    if (s->device != nullptr && s->device->PlayedBytes(&bytes) == platform::AudioResult::Ok) {
       s->device_anchor_position += static_cast<uint32_t>(bytes - s->device_anchor_bytes);
       s->device_anchor_bytes = bytes;
     }
@@ -283,10 +257,10 @@ int64_t GetPlayPosition(uint8_t source) {
   return p;
 }
 
-void SetPlayPosition(int64_t position) {
-  Session* s = g_mixer.current;
+void SetPlayPosition(Session& session, int64_t position) {
+  Session* s = &session;
   uint32_t bytes = 0;
-  if (s->device != nullptr) s->device->GetPosition(&bytes);
+  if (s->device != nullptr) s->device->PlayedBytes(&bytes);
   s->device_anchor_bytes = bytes;
   s->device_anchor_position = position;
   s->clock_anchor_time = platform::Now();
@@ -294,87 +268,77 @@ void SetPlayPosition(int64_t position) {
   s->mix_position = position;
 }
 
-void ResetDevice() {
-  Session* s = g_mixer.current;
-  const int64_t position = GetPlayPosition(s->position_source);
-  s->device->Reset();
-  SetPlayPosition(position);
+void ResetDevice(Session& s) {
+  const int64_t position = GetPlayPosition(s, s.position_source);
+  s.device->Flush();
+  SetPlayPosition(s, position);
 }
 
-void RetireFinishedPlays() {
-  Session* s = g_mixer.current;
+void RetireFinishedPlays(Session& session) {
+  Session* s = &session;
   // Whatever the session's setting, a play ends when the device has played it.
-  const int64_t heard = GetPlayPosition(kPositionFromDevice);
+  const int64_t heard = GetPlayPosition(session, kPositionFromDevice);
   for (int c = 0; c < kChannelCount; ++c) {
     if (!s->channel_open[c]) continue;
     while (s->channel_head[c] != nullptr && s->channel_head[c]->end <= heard) {
       PlayNode* node = s->channel_head[c];
       s->channel_head[c] = node->next;
-      if (node->request.notify != 0) {
-        platform::Post(node->request.notify, kEndOfPlayMessage, static_cast<uintptr_t>(c),
-                              reinterpret_cast<uintptr_t>(node->wave));
-      }
+      if (node->request.notify) platform::Post(node->request.notify, PlayEnded{c, node->wave});
       PutNode(node);
     }
   }
 }
 
-void Refill() {
-  g_mixer.current = g_mixer.device_owner;
-  if (g_mixer.current == nullptr) return;
-  // Take back what the device has played; restart the walk after each removal.
-  for (OutputBlock* b = g_mixer.queue_head; b != nullptr;) {
-    if ((b->audio.flags & platform::kBlockDone) != 0) {
-      UnqueueBlock(b);
-      b->free = true;
-      b = g_mixer.queue_head;
-    } else {
-      b = b->next;
-    }
+void Refill(Session& s) {
+  // Take back what the device has played: the first blocks of the queue,
+  // which lists the blocks in the order they were handed over.
+  for (uint32_t played = s.device->TakePlayedBlocks(); played > 0 && g_mixer.queue_head != nullptr; --played) {
+    OutputBlock* b = g_mixer.queue_head;
+    UnqueueBlock(b);
+    b->free = true;
   }
-  RetireFinishedPlays();
-  while (FillBlock(GetFreeBlock(), true)) {
+  RetireFinishedPlays(s);
+  while (FillBlock(s, GetFreeBlock(s), true)) {
   }
 }
 
-void OnDeviceMessage(const platform::Message& message) {
-  // Every block-done message runs a whole Refill, whichever block it names.
-  if (message.id == platform::kBlockDoneMessage) Refill();
+void OnBlocksDone() {
+  if (g_mixer.device_owner != nullptr && g_mixer.device_owner->device != nullptr) Refill(*g_mixer.device_owner);
 }
 
-void Remix() {
-  Session* s = g_mixer.current;
+void Remix(Session& session) {
+  Session* s = &session;
   // The blocks are mixed again from the byte the device would play next, as
   // the channel queues now stand: nothing it has played is heard again and
   // nothing it has not played is skipped, on any channel. Paused, the device
   // stops at an exact byte; the reset then gives every block back before one
   // is filled again (the SDL device reads them on its own thread).
   s->device->Pause();
-  const int64_t heard = GetPlayPosition(kPositionFromDevice);
-  s->device->Reset();
-  SetPlayPosition(heard);
+  const int64_t heard = GetPlayPosition(session, kPositionFromDevice);
+  s->device->Flush();
+  SetPlayPosition(session, heard);
   ReleaseQueuedBlocks();
   for (;;) {
-    OutputBlock* block = GetFreeBlock();
+    OutputBlock* block = GetFreeBlock(session);
     if (block == nullptr) break;
-    if (!FillBlock(block, false)) {
+    if (!FillBlock(session, block, false)) {
       block->free = true;
       break;
     }
     QueueBlock(block);
   }
   try {
-    WriteQueuedBlocks(g_mixer.queue_head, heard);
+    WriteQueuedBlocks(session, g_mixer.queue_head, heard);
   } catch (...) {
-    // A device left paused would never send another block-done message.
-    s->device->Restart();
+    // A device left paused would never give a block back.
+    s->device->Resume();
     throw;
   }
-  s->device->Restart();
+  s->device->Resume();
 }
 
-void Reschedule(PlayNode* /*node*/) {
-  Session* s = g_mixer.current;
+void Reschedule(Session& session, PlayNode* /*node*/) {
+  Session* s = &session;
   ForgetFreeNodes();
   // A play never enters blocks already handed to the device: one placed
   // before the mix position starts there, and each play behind it on its
@@ -393,14 +357,14 @@ void Reschedule(PlayNode* /*node*/) {
       earliest = std::max(s->mix_position, node->end);
     }
   }
-  Refill();
+  Refill(session);
 }
 
-void RunRemixRoutine(PlayNode* node) {
-  if (g_mixer.current->remix == RemixRoutine::Reschedule) {
-    Reschedule(node);
+void RunRemixRoutine(Session& s, PlayNode* node) {
+  if (s.remix == RemixRoutine::Reschedule) {
+    Reschedule(s, node);
   } else {
-    Remix();
+    Remix(s);
   }
 }
 

@@ -12,13 +12,41 @@ namespace mixer {
 
 MixerModule g_mixer;
 
+void MixerModule::Reset() {
+  device_owner = nullptr;
+  for (auto& block : blocks) block.reset();
+  queue_head = nullptr;
+  queue_tail = nullptr;
+  session = nullptr;
+  ResetNodePool();
+}
+
 namespace {
 
 // Frees a session that never became usable and forgets it.
 void DiscardSession(Session* session) {
-  if (g_mixer.current == session) g_mixer.current = nullptr;
   if (g_mixer.session == session) g_mixer.session = nullptr;
   delete session;
+}
+
+// The number a failed open reports in its message ("Failed to open waveform
+// output device #4"): each result has its own, and only here.
+uint32_t OpenFailureNumber(platform::AudioResult result) {
+  using platform::AudioResult;
+  struct Entry {
+    AudioResult result;
+    uint32_t number;
+  };
+  static constexpr Entry kNumbers[] = {
+      {AudioResult::Ok, 0},          {AudioResult::Failed, 1},       {AudioResult::NoSuchDevice, 2},
+      {AudioResult::DeviceBusy, 4},  {AudioResult::NotOpen, 5},      {AudioResult::NoMemory, 7},
+      {AudioResult::BadArgument, 11}, {AudioResult::BadFormat, 32},  {AudioResult::StillPlaying, 33},
+      {AudioResult::Full, 33},
+  };
+  for (const Entry& e : kNumbers) {
+    if (e.result == result) return e.number;
+  }
+  return 1;
 }
 
 // Copies at most 31 characters and always ends the text.
@@ -46,7 +74,7 @@ Session* ValidateSession(Session* handle) {
 }
 
 Session* StartSession(const InitConfig* config) {
-  if (g_mixer.current != nullptr || g_mixer.session != nullptr) throw Error("Session already initialized");
+  if (g_mixer.session != nullptr) throw Error("Session already initialized");
   ResetNodePool();
   if (config != nullptr && config->size != kInitConfigSize) config = nullptr;
 
@@ -55,7 +83,6 @@ Session* StartSession(const InitConfig* config) {
 
   auto* session = new (std::nothrow) Session{};
   if (session == nullptr) RaiseOutOfMemory();
-  g_mixer.current = session;
   g_mixer.session = session;
 
   session->first_mark = kSessionMark;
@@ -107,53 +134,49 @@ Session* StartSession(const InitConfig* config) {
   return session;
 }
 
-void OpenDevice() {
-  Session* session = g_mixer.current;
-  if (session->device != nullptr) return;
+void OpenDevice(Session& s) {
+  if (s.device != nullptr) return;
 
-  session->receiver = platform::CreateReceiver(OnDeviceMessage);
+  s.receiver = platform::CreateReceiver<platform::AudioBlocksDone>([](const platform::AudioBlocksDone&) { OnBlocksDone(); });
 
   platform::AudioDevice* device = nullptr;
-  // The low 16 bits of the result decide: 0 is success, anything else is reported.
-  const uint32_t result = platform::ResultCode(
-      platform::CurrentAudioOutput().Open(session->device_number, session->format, session->receiver, &device)) & 0xFFFF;
-  if (result != 0) {
-    platform::DestroyReceiver(session->receiver);
-    session->receiver = 0;
-    throw Error("Failed to open waveform output device #" + std::to_string(result));
+  const platform::AudioResult result = platform::CurrentAudioOutput().Open(
+      s.device_number, s.format, {kBlockCount, kBlockBytes}, s.receiver, &device);
+  if (result != platform::AudioResult::Ok) {
+    platform::DestroyReceiver(s.receiver);
+    s.receiver = {};
+    throw Error("Failed to open waveform output device #" + std::to_string(OpenFailureNumber(result)));
   }
-  session->device = device;
+  s.device = device;
 
   try {
-    AllocateBlocks(device);
+    AllocateBlocks(s);
   } catch (...) {
     platform::CurrentAudioOutput().Close(device);
-    session->device = nullptr;
-    platform::DestroyReceiver(session->receiver);
-    session->receiver = 0;
+    s.device = nullptr;
+    platform::DestroyReceiver(s.receiver);
+    s.receiver = {};
     throw;
   }
 }
 
-void CloseDevice() {
-  Session* session = g_mixer.current;
-  if (!session->active || session->device == nullptr) return;
-  ResetDevice();
+void CloseDevice(Session& s) {
+  if (!s.active || s.device == nullptr) return;
+  ResetDevice(s);
   ReleaseQueuedBlocks();
-  FreeBlocks(session->device);
-  platform::CurrentAudioOutput().Close(session->device);
-  session->device = nullptr;
-  platform::DestroyReceiver(session->receiver);
-  session->receiver = 0;
+  FreeBlocks();
+  platform::CurrentAudioOutput().Close(s.device);
+  s.device = nullptr;
+  platform::DestroyReceiver(s.receiver);
+  s.receiver = {};
 }
 
 void Activate(Session* handle, bool activate) {
   Session* session = ValidateSession(handle);
-  g_mixer.current = session;
 
   if (!activate) {
-    if (session->active) session->mix_position = GetPlayPosition(session->position_source);
-    CloseDevice();
+    if (session->active) session->mix_position = GetPlayPosition(*session, session->position_source);
+    CloseDevice(*session);
     session->active = false;
     if (g_mixer.device_owner == session) g_mixer.device_owner = nullptr;
     return;
@@ -165,20 +188,19 @@ void Activate(Session* handle, bool activate) {
   }
   g_mixer.device_owner = session;
   try {
-    OpenDevice();
+    OpenDevice(*session);
   } catch (...) {
     g_mixer.device_owner = nullptr;
     throw;
   }
   session->active = true;
-  SetPlayPosition(session->mix_position);
-  while (FillBlock(GetFreeBlock(), true)) {
+  SetPlayPosition(*session, session->mix_position);
+  while (FillBlock(*session, GetFreeBlock(*session), true)) {
   }
 }
 
 void EndSession(Session* handle) {
   Session* session = ValidateSession(handle);
-  g_mixer.current = session;
   Activate(session, false);
   ReleaseChannel(session, 0, CHANNEL_ALL);
 
@@ -194,8 +216,7 @@ void EndSession(Session* handle) {
     session->pending_tail = nullptr;
   }
 
-  std::memset(static_cast<void*>(session), 0, sizeof *session);
-  g_mixer.current = nullptr;
+  *session = Session{};
   g_mixer.session = nullptr;
   delete session;
 }

@@ -61,10 +61,10 @@ void SoundMixer::SetChannels(uint8_t mask) {
 }
 
 LoadedWave* SoundMixer::LoadWave(const std::string& file_name) {
-  return mixer::LoadWave(session_, file_name.c_str(), 0, LOAD_FROM_FILE);
+  return mixer::LoadWaveFile(session_, file_name);
 }
 
-void SoundMixer::PlayWave(int32_t channel, LoadedWave* wave, platform::ReceiverHandle notify, uint32_t flags,
+void SoundMixer::PlayWave(int32_t channel, LoadedWave* wave, platform::Address<PlayEnded> notify, uint32_t flags,
                           uint16_t loops) {
   play_request_.channel = channel;
   play_request_.wave = wave;

@@ -48,11 +48,11 @@ class SoundMixer {
   // LoadWave raises, "Failed to open wave file <name>" for a missing file.
   LoadedWave* LoadWave(const std::string& file_name);
   // Queues the wave on a channel (0..7), which may set off a refill or a
-  // remix (see Play). `notify` (0: none) receives kEndOfPlayMessage when the
+  // remix (see Play). `notify` (none by default) receives PlayEnded when the
   // play has been heard to its end. Flags are PLAY_*; loops 0 plays once, n
   // plays n + 1 times, kLoopForever repeats. With PLAY_ANY_CHANNEL the chosen
   // channel is in LastChannel() afterwards.
-  void PlayWave(int32_t channel, LoadedWave* wave, platform::ReceiverHandle notify, uint32_t flags,
+  void PlayWave(int32_t channel, LoadedWave* wave, platform::Address<PlayEnded> notify, uint32_t flags,
                 uint16_t loops);
   int32_t LastChannel() const { return play_request_.channel; }
   // Takes the wave out of every queue and frees it (see ReleaseWave).

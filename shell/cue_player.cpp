@@ -13,9 +13,7 @@ std::string CuePath(const std::string& file) { return platform::ProgramPath("dat
 }  // namespace
 
 CuePlayer::CuePlayer(mixer::SoundMixer& sound) : sound_(sound) {
-  receiver_ = platform::CreateReceiver([this](const platform::Message& message) {
-    if (message.id == mixer::kEndOfPlayMessage) Ended(reinterpret_cast<mixer::LoadedWave*>(message.second));
-  });
+  receiver_ = platform::CreateReceiver<mixer::PlayEnded>([this](const mixer::PlayEnded& ended) { Ended(ended.wave); });
 }
 
 CuePlayer::~CuePlayer() { platform::DestroyReceiver(receiver_); }

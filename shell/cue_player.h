@@ -54,7 +54,7 @@ class CuePlayer {
 
   mixer::SoundMixer& sound_;
   // Plays carry this receiver, so every end of a cue is heard of here.
-  platform::ReceiverHandle receiver_ = 0;
+  platform::Address<mixer::PlayEnded> receiver_;
   std::unordered_map<mixer::LoadedWave*, int> plays_;  // queued plays of each handle
   std::vector<mixer::LoadedWave*> retired_;            // out of their slot, still playing
   std::vector<std::string> noted_;

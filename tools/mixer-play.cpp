@@ -2,7 +2,7 @@
 // the mixer component on the real sound device, all starting together, and
 // exits when every play has reported its end. It is how a person hears the
 // mixer. Everything runs on this one thread: the platform's loop sleeps until
-// the device posts a block-done message, then the mixer refills.
+// the device gives blocks back, then the mixer refills.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -51,15 +51,12 @@ int Play(const std::vector<std::string>& files) {
   }
 
   size_t finished = 0;
-  const platform::ReceiverHandle inbox = platform::CreateReceiver([&](const platform::Message& m) {
-    if (m.id == mixer::kEndOfPlayMessage) {
-      ++finished;
-      std::printf("channel %u finished: %s\n", static_cast<unsigned>(m.first),
-                  files[m.first].c_str());
-    }
+  const auto inbox = platform::CreateReceiver<mixer::PlayEnded>([&](const mixer::PlayEnded& ended) {
+    ++finished;
+    std::printf("channel %d finished: %s\n", ended.channel, files[static_cast<size_t>(ended.channel)].c_str());
   });
   struct Destroy {
-    platform::ReceiverHandle handle;
+    platform::Address<mixer::PlayEnded> handle;
     ~Destroy() { platform::DestroyReceiver(handle); }
   } destroy{inbox};
 

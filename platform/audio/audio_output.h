@@ -1,15 +1,17 @@
 #pragma once
-// The wave output device: blocks of samples are written in order, play
-// without gaps, and come back marked done, each with a block-done message
-// (kBlockDoneMessage: the device first, the block second) posted to the
-// opener's receiver and so handled on the loop's thread. Two implementations
-// stand behind one small interface: one on an SDL audio device, and
-// VirtualAudioOutput, which plays only when a test advances it.
+// The wave output device: what the mixer needs of a sound card. A device is
+// opened in one format with room for a number of blocks; blocks of samples
+// are queued in order and play without gaps. When blocks come back (played
+// to their end, or dropped by a flush) the device posts one AudioBlocksDone
+// to the opener's address; the opener then takes the count of blocks played
+// since it last asked. Two implementations stand behind one small interface:
+// one on an SDL audio device, and VirtualAudioOutput, which plays only when a
+// test advances it.
 //
 // Thread rules: every call is made on the loop's thread. The SDL device's
-// audio callback runs on SDL's thread; it only reads the queued blocks under
-// the device's lock and posts messages. Nothing of the mixer may be called
-// from it.
+// audio callback runs on SDL's thread; it takes no lock, allocates nothing and
+// makes no system call per block: it counts finished blocks and wakes the loop
+// once. Nothing of the mixer may be called from it.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -21,30 +23,20 @@
 
 namespace platform {
 
-constexpr uint32_t kBlockDoneMessage = 957;
 constexpr int32_t kDefaultDevice = -1;  // whichever device the system prefers
 
-// What a call reports. The numbers appear in the mixer's messages ("Failed to
-// open waveform output device #4"), so they stay as they are.
-enum class AudioResult : uint32_t {
-  Ok = 0,
-  Failed = 1,        // the device gives no reason
-  NoSuchDevice = 2,
-  DeviceBusy = 4,
-  NotOpen = 5,       // the device has been closed
-  NoMemory = 7,
-  BadArgument = 11,
-  BadFormat = 32,    // not a format the device plays
-  StillPlaying = 33,  // the block, or the device, still has blocks queued
-  NotPrepared = 34,  // Write of a block that Prepare has not seen
-};
-inline uint32_t ResultCode(AudioResult result) { return static_cast<uint32_t>(result); }
-
-// The state of a block, as bits of AudioBlock::flags.
-enum AudioBlockFlag : uint32_t {
-  kBlockDone = 0x01,      // played, or given back by Reset; set before its message is posted
-  kBlockPrepared = 0x02,  // between Prepare and Unprepare
-  kBlockQueued = 0x10,    // written and not yet given back
+// What a call reports.
+enum class AudioResult {
+  Ok,
+  Failed,        // the device gives no reason
+  NoSuchDevice,
+  DeviceBusy,
+  NotOpen,       // the device has been closed
+  NoMemory,
+  BadArgument,
+  BadFormat,     // not a format the device plays
+  StillPlaying,  // the device still has blocks queued
+  Full,          // every block the device was opened with is queued
 };
 
 #pragma pack(push, 1)
@@ -60,15 +52,14 @@ struct PcmWaveFormat {  // the first 16 bytes of a "fmt " chunk
 static_assert(sizeof(PcmWaveFormat) == 16);
 constexpr uint16_t kFormatPcm = 1;  // PcmWaveFormat::format_tag of plain PCM samples
 
-// A block of samples as a device sees it. The opener owns it and sets data
-// and length; the device_* fields belong to the device while it holds the block.
-struct AudioBlock {
-  uint8_t* data = nullptr;
-  uint32_t length = 0;
-  uint32_t flags = 0;                  // AudioBlockFlag bits
-  AudioBlock* device_next = nullptr;   // the device's own queue link
-  uint32_t device_played = 0;          // bytes of this block already played
-  uint32_t device_length = 0;          // length taken when written: the device never rereads it
+// The device's message to its opener: blocks have come back.
+struct AudioBlocksDone {};
+
+// How many blocks a device holds at most, and how long the longest is: the
+// device sets its room aside when it opens.
+struct AudioBlockRoom {
+  uint32_t blocks = 0;
+  uint32_t block_bytes = 0;
 };
 
 struct AudioDeviceInfo {
@@ -81,20 +72,20 @@ struct AudioDeviceInfo {
 class AudioDevice {
  public:
   virtual ~AudioDevice() = default;
-  // A block is prepared before it is first written, and unprepared (when it
-  // is not queued) before it is freed.
-  virtual AudioResult Prepare(AudioBlock& block) = 0;
-  virtual AudioResult Unprepare(AudioBlock& block) = 0;
-  // Queues a prepared block behind those written before it and clears its
-  // kBlockDone.
-  virtual AudioResult Write(AudioBlock& block) = 0;
-  virtual AudioResult Pause() = 0;    // written blocks wait
-  virtual AudioResult Restart() = 0;  // plays on where Pause stopped
-  // Stops at once; every held block comes back with kBlockDone (and its
-  // message) and the position returns to 0. A paused device stays paused.
-  virtual AudioResult Reset() = 0;
-  // Bytes played since the device was opened or last reset.
-  virtual AudioResult GetPosition(uint32_t* bytes) = 0;
+  // Copies `length` bytes (at most the room's block_bytes) as a block behind
+  // those queued before; Full when the room's blocks are all queued.
+  virtual AudioResult Queue(const uint8_t* data, uint32_t length) = 0;
+  // How many queued blocks have played to their end since the last call (or
+  // the last flush); each is counted once, in queue order.
+  virtual uint32_t TakePlayedBlocks() = 0;
+  // Bytes played since the device was opened or last flushed (a 32-bit count).
+  virtual AudioResult PlayedBytes(uint32_t* bytes) = 0;
+  virtual AudioResult Pause() = 0;   // queued blocks wait
+  virtual AudioResult Resume() = 0;  // plays on where Pause stopped
+  // Stops at once: every queued block is dropped unplayed and not counted as
+  // played, and the byte count returns to 0. When it dropped a block, the
+  // opener hears AudioBlocksDone. A paused device stays paused.
+  virtual AudioResult Flush() = 0;
 };
 
 // The devices of the system: how many, what they are, and opening them.
@@ -106,10 +97,10 @@ class AudioOutput {
   virtual AudioResult Describe(int32_t device, AudioDeviceInfo* info) = 0;
   // Whether the device can play the format; nothing is opened.
   virtual AudioResult CheckFormat(int32_t device, const PcmWaveFormat& format) = 0;
-  // On success *opened is the device, which posts its block-done messages to
-  // `receiver`; it stays valid until Close succeeds.
-  virtual AudioResult Open(int32_t device, const PcmWaveFormat& format, ReceiverHandle receiver,
-                           AudioDevice** opened) = 0;
+  // On success *opened is the device, which posts AudioBlocksDone to
+  // `notify`; it stays valid until Close succeeds.
+  virtual AudioResult Open(int32_t device, const PcmWaveFormat& format, AudioBlockRoom room,
+                           Address<AudioBlocksDone> notify, AudioDevice** opened) = 0;
   // StillPlaying while blocks are queued; NotOpen for a device this output
   // does not hold open.
   virtual AudioResult Close(AudioDevice* device) = 0;
@@ -120,14 +111,14 @@ AudioOutput& CurrentAudioOutput();
 void SetAudioOutput(AudioOutput* output);  // nullptr: back to SDL's
 
 // Watches an SDL output from outside, for measurements (bench/latency): when
-// blocks are written, and what SDL's audio callback is handed.
+// blocks are queued, and what SDL's audio callback is handed.
 struct AudioOutputWatch {
-  // Loop thread, at the end of a successful Write.
-  std::function<void(const AudioBlock& block)> written;
-  // SDL's audio thread, once per callback, with the device's lock held: the
-  // `length` bytes handed to SDL, of which the first `from_blocks` came from
-  // written blocks (the rest is silence: none was left, or the device is
-  // paused). It must be quick and call nothing of the mixer or of this layer.
+  // Loop thread, at the end of a successful Queue, with the block's length.
+  std::function<void(uint32_t length)> queued;
+  // SDL's audio thread, once per callback: the `length` bytes handed to SDL,
+  // of which the first `from_blocks` came from queued blocks (the rest is
+  // silence: none was left, or the device is paused). It must be quick,
+  // lock- and allocation-free, and call nothing of the mixer or this layer.
   std::function<void(const uint8_t* bytes, size_t from_blocks, size_t length)> handed;
 };
 
@@ -149,31 +140,30 @@ class VirtualAudioOutput : public AudioOutput {
   // What the output reports; tests change them before a session starts.
   uint32_t device_count = 1;
   AudioDeviceInfo info{"Virtual Wave Out", false, 2};
-  bool describe_fails = false;                   // Describe fails
-  AudioResult open_result = AudioResult::Ok;     // not Ok: Open fails with it
-  AudioResult prepare_result = AudioResult::Ok;  // not Ok: Prepare fails with it
-  AudioResult write_result = AudioResult::Ok;    // not Ok: Write fails with it
-  int writes_before_failure = -1;                // 0 or more: so many Writes succeed, then one fails
-  AudioResult check_result = AudioResult::Ok;    // not Ok: CheckFormat refuses with it
-  bool keep_played = true;                       // false: Played() stays empty (long runs)
-  uint32_t position_at_open = 0;                 // where the byte counter starts, to try its wrap
+  bool describe_fails = false;                 // Describe fails
+  AudioResult open_result = AudioResult::Ok;   // not Ok: Open fails with it
+  AudioResult queue_result = AudioResult::Ok;  // not Ok: Queue fails with it
+  int queues_before_failure = -1;              // 0 or more: so many Queues succeed, then one fails
+  AudioResult check_result = AudioResult::Ok;  // not Ok: CheckFormat refuses with it
+  bool keep_played = true;                     // false: Played() stays empty (long runs)
+  uint32_t position_at_open = 0;               // where the byte counter starts, to try its wrap
 
   // The device vanishes, as a sound card unplugged mid-play: from then on it
-  // is heard no more, but Advance still plays the written blocks out at the
+  // is heard no more, but Advance still plays the queued blocks out at the
   // same pace and gives them back, as SDL's audio thread keeps running for a
   // lost device, so the opener's pump never waits forever. The output lists
   // no device any more, so it cannot be opened again.
   void Disconnect();
   bool Disconnected() const;
 
-  // Plays up to `bytes` bytes of the written blocks (nothing while paused or
-  // with no device open); finished blocks are marked done and their messages
-  // posted. Returns the bytes played.
+  // Plays up to `bytes` bytes of the queued blocks (nothing while paused or
+  // with no device open); finished blocks are counted and their opener told.
+  // Returns the bytes played.
   uint32_t Advance(uint32_t bytes);
 
   bool IsOpen() const;
   bool IsPaused() const;
-  int QueuedBlocks() const;                    // written, not yet done
+  int QueuedBlocks() const;                    // queued, not yet played to their end
   const std::vector<uint8_t>& Played() const;  // every byte played since open
   PcmWaveFormat OpenFormat() const;
   // The one device, open or not; calls on it while it is closed report NotOpen.
@@ -182,8 +172,8 @@ class VirtualAudioOutput : public AudioOutput {
   uint32_t DeviceCount() override;
   AudioResult Describe(int32_t device, AudioDeviceInfo* info) override;
   AudioResult CheckFormat(int32_t device, const PcmWaveFormat& format) override;
-  AudioResult Open(int32_t device, const PcmWaveFormat& format, ReceiverHandle receiver,
-                   AudioDevice** opened) override;
+  AudioResult Open(int32_t device, const PcmWaveFormat& format, AudioBlockRoom room,
+                   Address<AudioBlocksDone> notify, AudioDevice** opened) override;
   AudioResult Close(AudioDevice* device) override;
 
  private:

@@ -1,19 +1,24 @@
 // The wave output device on an SDL audio device.
 //
 // The device is opened in the mixing format and SDL converts to whatever the
-// hardware wants. SDL's audio thread runs the callback, which holds the
-// device's lock (SDL takes it around every callback) and touches only what
-// the device owns: the byte ring, the queue links and counters. Written
-// blocks are copied into the ring, so the callback never reads memory the
-// opener may be refilling. Blocks the callback has finished are handed to the
-// loop's thread through a posted message of the device's own; there they get
-// kBlockDone and their kBlockDoneMessage, so the opener's flags are only ever
-// written on its own thread.
+// hardware wants. Queued blocks are copied into a ring of block slots set
+// aside when the device opens: the loop's thread fills a slot and publishes it
+// by counting it queued; SDL's audio thread plays the slots in order and
+// counts each one finished. Both counts are atomics, so the callback takes no
+// lock, allocates nothing and makes no system call per block; when it has
+// finished blocks it raises the device's loop signal, which wakes the loop
+// once, and the loop tells the opener with one AudioBlocksDone.
+//
+// Pause and Flush must know the callback is not half-way through a slot, so
+// they hold SDL's device lock for the few instructions they change; the
+// per-block traffic never does.
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,177 +29,122 @@ namespace platform {
 
 namespace {
 
-constexpr uint32_t kRelayFinished = 1;  // the callback finished some blocks
 constexpr Uint16 kCallbackFrames = 256;  // short enough to keep latency low
-constexpr size_t kInitialRing = 64 * 1024;  // six blocks of 4096 bytes fit many times
 constexpr uint8_t kSilence = 128;
-
-struct BlockList {
-  AudioBlock* head = nullptr;
-  AudioBlock* tail = nullptr;
-
-  void Append(AudioBlock* block) {
-    block->device_next = nullptr;
-    if (tail != nullptr) {
-      tail->device_next = block;
-    } else {
-      head = block;
-    }
-    tail = block;
-  }
-  AudioBlock* PopFront() {
-    AudioBlock* block = head;
-    head = block->device_next;
-    if (head == nullptr) tail = nullptr;
-    block->device_next = nullptr;
-    return block;
-  }
-  // Moves every entry to the end of `to`, keeping the order.
-  void MoveTo(BlockList& to) {
-    while (head != nullptr) to.Append(PopFront());
-  }
-};
 
 class SdlDevice : public AudioDevice {
  public:
+  SdlDevice(AudioBlockRoom block_room, Address<AudioBlocksDone> opener, const AudioOutputWatch& output_watch)
+      : room(block_room),
+        notify(opener),
+        watch(output_watch),
+        slots(std::make_unique<uint8_t[]>(static_cast<size_t>(room.blocks) * room.block_bytes)),
+        lengths(std::make_unique<uint32_t[]>(room.blocks)),
+        signal([this] { Notify(); }) {}
+
   SDL_AudioDeviceID id = 0;
-  ReceiverHandle receiver = 0;  // the opener's
-  ReceiverHandle relay = 0;     // ours: finished blocks reach the loop's thread through it
-  const AudioOutputWatch* watch = nullptr;  // the output's, which outlives its devices
+  const AudioBlockRoom room;
+  const Address<AudioBlocksDone> notify;
+  const AudioOutputWatch& watch;  // the output's, which outlives its devices
+  const std::unique_ptr<uint8_t[]> slots;    // room.blocks slots of room.block_bytes
+  const std::unique_ptr<uint32_t[]> lengths;  // each slot's block length
 
-  // Guarded by the device's lock (SDL_LockAudioDevice; held during the callback).
-  bool paused = false;
-  uint32_t position = 0;        // block bytes handed to SDL since open or reset
-  BlockList playing;            // written, not yet fully handed to SDL, in write order
-  BlockList finished;           // fully handed to SDL, not yet given back
-  std::vector<uint8_t> ring;    // the bytes of the playing blocks, in order
-  size_t ring_read = 0;         // index of the next byte to play
-  size_t ring_count = 0;        // bytes waiting in the ring
+  // Written by one side, read by both.
+  std::atomic<uint32_t> queued{0};    // blocks queued since open (loop thread)
+  std::atomic<uint32_t> finished{0};  // blocks played to their end or flushed (audio thread)
+  std::atomic<uint32_t> position{0};  // bytes handed to SDL since open or flush (audio thread)
+  std::atomic<bool> paused{false};    // loop thread
+  // Audio thread only (and Flush, under SDL's device lock).
+  uint32_t offset = 0;  // bytes of the first unfinished block already handed
+  // Loop thread only.
+  uint32_t taken = 0;            // `finished` when the opener last took the played blocks
+  bool notice_pending = false;   // AudioBlocksDone posted, not yet answered by TakePlayedBlocks
+  LoopSignal signal;             // raised by the callback when blocks finished
 
-  // Fills `len` bytes for SDL: the playing blocks' bytes in order, then
-  // silence. Called with the lock held. Returns whether a block finished.
-  bool Play_locked(uint8_t* out, size_t len) {
+  // Audio thread: fills `len` bytes for SDL, the queued blocks' bytes in
+  // order, then silence.
+  void Play(uint8_t* out, size_t len) {
     size_t filled = 0;
-    bool any_finished = false;
-    while (!paused && playing.head != nullptr) {
-      AudioBlock* block = playing.head;
-      size_t n = std::min<size_t>(block->device_length - block->device_played, len - filled);
-      TakeFromRing_locked(out + filled, n);
+    uint32_t done = finished.load(std::memory_order_relaxed);
+    const uint32_t done_before = done;
+    const uint32_t available = queued.load(std::memory_order_acquire);
+    while (!paused.load(std::memory_order_relaxed) && done != available) {
+      const uint32_t slot = done % room.blocks;
+      const uint32_t length = lengths[slot];
+      const size_t n = std::min<size_t>(length - offset, len - filled);
+      std::memcpy(out + filled, slots.get() + static_cast<size_t>(slot) * room.block_bytes + offset, n);
       filled += n;
-      block->device_played += static_cast<uint32_t>(n);
-      position += static_cast<uint32_t>(n);
-      if (block->device_played < block->device_length) break;  // SDL's buffer is full
-      finished.Append(playing.PopFront());
-      any_finished = true;
+      offset += static_cast<uint32_t>(n);
+      if (offset < length) break;  // SDL's buffer is full
+      offset = 0;
+      ++done;
     }
     std::memset(out + filled, kSilence, len - filled);
-    if (watch->handed) watch->handed(out, filled, len);
-    return any_finished;
-  }
-
-  void TakeFromRing_locked(uint8_t* out, size_t n) {
-    size_t first = std::min(n, ring.size() - ring_read);
-    std::memcpy(out, ring.data() + ring_read, first);
-    std::memcpy(out + first, ring.data(), n - first);
-    ring_read = (ring_read + n) % ring.size();
-    ring_count -= n;
-  }
-
-  void PutInRing_locked(const uint8_t* data, size_t n) {
-    if (ring_count + n > ring.size()) {
-      // Grow, keeping the waiting bytes in order from index 0. Only a queue
-      // longer than any before it gets here, so this is rare.
-      std::vector<uint8_t> bigger(std::max(ring.size() * 2, ring_count + n));
-      size_t waiting = ring_count;
-      TakeFromRing_locked(bigger.data(), waiting);
-      ring.swap(bigger);
-      ring_read = 0;
-      ring_count = waiting;
+    position.fetch_add(static_cast<uint32_t>(filled), std::memory_order_relaxed);
+    if (done != done_before) {
+      finished.store(done, std::memory_order_release);
+      signal.Raise();
     }
-    size_t write = (ring_read + ring_count) % ring.size();
-    size_t first = std::min(n, ring.size() - write);
-    std::memcpy(ring.data() + write, data, first);
-    std::memcpy(ring.data(), data + first, n - first);
-    ring_count += n;
+    if (watch.handed) watch.handed(out, filled, len);
   }
 
-  void Lock() { SDL_LockAudioDevice(id); }
-  void Unlock() { SDL_UnlockAudioDevice(id); }
-
-  // Loop thread: marks the blocks done and posts their messages, in order.
-  void GiveBack(BlockList blocks) {
-    while (blocks.head != nullptr) {
-      AudioBlock* block = blocks.PopFront();
-      block->flags = (block->flags & ~kBlockQueued) | kBlockDone;
-      Post(receiver, kBlockDoneMessage, reinterpret_cast<uintptr_t>(this), reinterpret_cast<uintptr_t>(block));
-    }
+  void Notify() {
+    if (notice_pending) return;
+    notice_pending = true;
+    Post(notify, AudioBlocksDone{});
   }
 
-  // Loop thread: gives back what the callback has finished so far.
-  void GiveBackFinished() {
-    BlockList done;
-    Lock();
-    finished.MoveTo(done);
-    Unlock();
-    GiveBack(done);
-  }
+  bool Busy() const { return queued.load(std::memory_order_relaxed) != finished.load(std::memory_order_acquire); }
 
-  AudioResult Prepare(AudioBlock& block) override {
-    if (block.flags & kBlockQueued) return AudioResult::StillPlaying;
-    block.flags |= kBlockPrepared;
+  AudioResult Queue(const uint8_t* data, uint32_t length) override {
+    if (data == nullptr && length != 0) return AudioResult::BadArgument;
+    if (length > room.block_bytes) return AudioResult::BadArgument;
+    const uint32_t count = queued.load(std::memory_order_relaxed);
+    if (count - finished.load(std::memory_order_acquire) >= room.blocks) return AudioResult::Full;
+    const uint32_t slot = count % room.blocks;
+    if (length != 0) std::memcpy(slots.get() + static_cast<size_t>(slot) * room.block_bytes, data, length);
+    lengths[slot] = length;
+    queued.store(count + 1, std::memory_order_release);
+    if (watch.queued) watch.queued(length);
     return AudioResult::Ok;
   }
 
-  AudioResult Unprepare(AudioBlock& block) override {
-    if (block.flags & kBlockQueued) return AudioResult::StillPlaying;
-    block.flags &= ~kBlockPrepared;
-    return AudioResult::Ok;
+  uint32_t TakePlayedBlocks() override {
+    const uint32_t now = finished.load(std::memory_order_acquire);
+    const uint32_t n = now - taken;
+    taken = now;
+    notice_pending = false;
+    return n;
   }
 
-  AudioResult Write(AudioBlock& block) override {
-    if (!(block.flags & kBlockPrepared)) return AudioResult::NotPrepared;
-    if (block.flags & kBlockQueued) return AudioResult::StillPlaying;
-    if (block.data == nullptr && block.length != 0) return AudioResult::BadArgument;
-    block.flags = (block.flags & ~kBlockDone) | kBlockQueued;
-    Lock();
-    block.device_played = 0;
-    block.device_length = block.length;
-    PutInRing_locked(block.data, block.length);
-    playing.Append(&block);
-    Unlock();
-    if (watch->written) watch->written(block);
-    return AudioResult::Ok;
-  }
-
-  AudioResult Pause() override { return SetPaused(true); }
-  AudioResult Restart() override { return SetPaused(false); }
-
-  AudioResult Reset() override {
-    BlockList back;
-    Lock();
-    finished.MoveTo(back);  // these were written first
-    playing.MoveTo(back);
-    ring_read = 0;
-    ring_count = 0;
-    position = 0;
-    Unlock();
-    GiveBack(back);
-    return AudioResult::Ok;
-  }
-
-  AudioResult GetPosition(uint32_t* bytes) override {
+  AudioResult PlayedBytes(uint32_t* bytes) override {
     if (bytes == nullptr) return AudioResult::BadArgument;
-    Lock();
-    *bytes = position;
-    Unlock();
+    *bytes = position.load(std::memory_order_relaxed);
     return AudioResult::Ok;
   }
 
- private:
-  AudioResult SetPaused(bool value) {
-    Lock();
-    paused = value;
-    Unlock();
+  AudioResult Pause() override {
+    SDL_LockAudioDevice(id);  // returns once no callback is running
+    paused.store(true, std::memory_order_relaxed);
+    SDL_UnlockAudioDevice(id);
+    return AudioResult::Ok;
+  }
+
+  AudioResult Resume() override {
+    paused.store(false, std::memory_order_relaxed);
+    return AudioResult::Ok;
+  }
+
+  AudioResult Flush() override {
+    SDL_LockAudioDevice(id);
+    const uint32_t count = queued.load(std::memory_order_relaxed);
+    const bool dropped = count != finished.load(std::memory_order_relaxed);
+    finished.store(count, std::memory_order_relaxed);
+    offset = 0;
+    position.store(0, std::memory_order_relaxed);
+    SDL_UnlockAudioDevice(id);
+    taken = count;
+    if (dropped) Notify();
     return AudioResult::Ok;
   }
 };
@@ -212,11 +162,7 @@ std::string ProductName(const char* name) {
 }
 
 void SDLCALL AudioCallback(void* userdata, Uint8* stream, int len) {
-  auto* device = static_cast<SdlDevice*>(userdata);
-  // SDL holds the device's lock while it calls us.
-  if (device->Play_locked(stream, static_cast<size_t>(len))) {
-    Post(device->relay, kRelayFinished, 0, 0);
-  }
+  static_cast<SdlDevice*>(userdata)->Play(stream, static_cast<size_t>(len));
 }
 
 class SdlAudioOutput : public AudioOutput {
@@ -225,7 +171,6 @@ class SdlAudioOutput : public AudioOutput {
   ~SdlAudioOutput() override {
     for (auto& device : devices_) {
       SDL_CloseAudioDevice(device->id);
-      DestroyReceiver(device->relay);
     }
     devices_.clear();
     if (audio_started_here_ && SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -271,9 +216,9 @@ class SdlAudioOutput : public AudioOutput {
     return CheckWaveFormat(format);
   }
 
-  AudioResult Open(int32_t device_number, const PcmWaveFormat& format, ReceiverHandle receiver,
-                   AudioDevice** opened) override {
-    if (opened == nullptr) return AudioResult::BadArgument;
+  AudioResult Open(int32_t device_number, const PcmWaveFormat& format, AudioBlockRoom room,
+                   Address<AudioBlocksDone> notify, AudioDevice** opened) override {
+    if (opened == nullptr || room.blocks == 0) return AudioResult::BadArgument;
     if (!ValidDevice(device_number)) return AudioResult::NoSuchDevice;
     if (AudioResult bad = CheckWaveFormat(format); bad != AudioResult::Ok) return bad;
 
@@ -286,14 +231,13 @@ class SdlAudioOutput : public AudioOutput {
       name = listed;
     }
 
-    auto device = std::make_unique<SdlDevice>();
-    device->receiver = receiver;
-    device->watch = &watch_;
-    device->ring.resize(kInitialRing);
+    std::unique_ptr<SdlDevice> device;
+    try {
+      device = std::make_unique<SdlDevice>(room, notify, watch_);
+    } catch (const std::bad_alloc&) {
+      return AudioResult::NoMemory;
+    }
     SdlDevice* raw = device.get();
-    device->relay = CreateReceiver([raw](const Message& message) {
-      if (message.id == kRelayFinished) raw->GiveBackFinished();
-    });
 
     SDL_AudioSpec want{};
     want.freq = static_cast<int>(format.samples_per_sec);
@@ -305,7 +249,6 @@ class SdlAudioOutput : public AudioOutput {
     SDL_AudioSpec have{};
     device->id = SDL_OpenAudioDevice(by_name ? name.c_str() : nullptr, 0, &want, &have, 0);
     if (device->id == 0) {
-      DestroyReceiver(device->relay);
       return AudioResult::DeviceBusy;  // SDL does not say why; a busy device is the usual cause
     }
     SDL_PauseAudioDevice(device->id, 0);  // runs until closed; our own pause plays silence
@@ -319,14 +262,8 @@ class SdlAudioOutput : public AudioOutput {
                            [opened](const auto& device) { return device.get() == opened; });
     if (it == devices_.end()) return AudioResult::NotOpen;
     SdlDevice& device = **it;
-    device.Lock();
-    bool busy = device.playing.head != nullptr;
-    device.Unlock();
-    if (busy) return AudioResult::StillPlaying;
-    // Nothing is playing, so the callback can finish nothing more.
-    device.GiveBackFinished();
+    if (device.Busy()) return AudioResult::StillPlaying;
     SDL_CloseAudioDevice(device.id);  // waits for a running callback
-    DestroyReceiver(device.relay);
     devices_.erase(it);
     return AudioResult::Ok;
   }

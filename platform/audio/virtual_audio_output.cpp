@@ -1,6 +1,7 @@
 // The virtual output: one device whose playback moves only when a test
 // calls Advance, so every byte it plays can be checked.
 #include <algorithm>
+#include <deque>
 
 #include "platform/audio/audio_output.h"
 
@@ -13,6 +14,11 @@ bool ValidDevice(int32_t device, uint32_t count) {
   return device == kDefaultDevice || (device >= 0 && static_cast<uint32_t>(device) < count);
 }
 
+struct QueuedBlock {
+  std::vector<uint8_t> bytes;
+  uint32_t played = 0;
+};
+
 // The one device. It lives as long as the output, so a test may keep
 // calling it after it is closed: every call then reports NotOpen.
 class VirtualDevice : public AudioDevice {
@@ -23,78 +29,65 @@ class VirtualDevice : public AudioDevice {
   bool paused = false;
   bool disconnected = false;
   PcmWaveFormat format{};
-  ReceiverHandle receiver = 0;
-  AudioBlock* head = nullptr;  // written blocks not yet done, in write order
-  AudioBlock* tail = nullptr;
-  int queued = 0;
-  uint32_t position = 0;        // bytes played since open or reset
-  std::vector<uint8_t> played;  // every byte played since open
+  AudioBlockRoom room{};
+  Address<AudioBlocksDone> notify;
+  bool notice_pending = false;   // AudioBlocksDone posted, the played blocks not yet taken
+  std::deque<QueuedBlock> queue;  // queued blocks not yet played to their end, in order
+  uint32_t played_blocks = 0;     // played to their end, not yet taken
+  uint32_t position = 0;          // bytes played since open or flush
+  std::vector<uint8_t> played;    // every byte played since open
 
-  // Unlinks the head block and gives it back to the opener.
+  void Notify() {
+    if (notice_pending) return;
+    notice_pending = true;
+    Post(notify, AudioBlocksDone{});
+  }
+
   void FinishHead() {
-    AudioBlock* block = head;
-    head = block->device_next;
-    if (head == nullptr) tail = nullptr;
-    block->device_next = nullptr;
-    --queued;
-    block->flags = (block->flags & ~kBlockQueued) | kBlockDone;
-    Post(receiver, kBlockDoneMessage, reinterpret_cast<uintptr_t>(this), reinterpret_cast<uintptr_t>(block));
+    queue.pop_front();
+    ++played_blocks;
+    Notify();
   }
 
-  AudioResult Prepare(AudioBlock& block) override {
+  AudioResult Queue(const uint8_t* data, uint32_t length) override {
     if (!open) return AudioResult::NotOpen;
-    if (output_.prepare_result != AudioResult::Ok) return output_.prepare_result;
-    if (block.flags & kBlockQueued) return AudioResult::StillPlaying;
-    block.flags |= kBlockPrepared;
-    return AudioResult::Ok;
-  }
-
-  AudioResult Unprepare(AudioBlock& block) override {
-    if (!open) return AudioResult::NotOpen;
-    if (block.flags & kBlockQueued) return AudioResult::StillPlaying;
-    block.flags &= ~kBlockPrepared;
-    return AudioResult::Ok;
-  }
-
-  AudioResult Write(AudioBlock& block) override {
-    if (!open) return AudioResult::NotOpen;
-    if (!(block.flags & kBlockPrepared)) return AudioResult::NotPrepared;
-    if (block.flags & kBlockQueued) return AudioResult::StillPlaying;
-    if (block.data == nullptr && block.length != 0) return AudioResult::BadArgument;
-    if (output_.write_result != AudioResult::Ok) return output_.write_result;
-    if (output_.writes_before_failure == 0) {
-      output_.writes_before_failure = -1;
+    if (data == nullptr && length != 0) return AudioResult::BadArgument;
+    if (length > room.block_bytes) return AudioResult::BadArgument;
+    if (queue.size() >= room.blocks) return AudioResult::Full;
+    if (output_.queue_result != AudioResult::Ok) return output_.queue_result;
+    if (output_.queues_before_failure == 0) {
+      output_.queues_before_failure = -1;
       return AudioResult::NoMemory;
     }
-    if (output_.writes_before_failure > 0) --output_.writes_before_failure;
-    block.flags = (block.flags & ~kBlockDone) | kBlockQueued;
-    block.device_next = nullptr;
-    block.device_played = 0;
-    block.device_length = block.length;
-    if (tail != nullptr) {
-      tail->device_next = &block;
-    } else {
-      head = &block;
-    }
-    tail = &block;
-    ++queued;
+    if (output_.queues_before_failure > 0) --output_.queues_before_failure;
+    queue.push_back({std::vector<uint8_t>(data, data + length), 0});
+    return AudioResult::Ok;
+  }
+
+  uint32_t TakePlayedBlocks() override {
+    const uint32_t n = played_blocks;
+    played_blocks = 0;
+    notice_pending = false;
+    return n;
+  }
+
+  AudioResult PlayedBytes(uint32_t* bytes) override {
+    if (!open) return AudioResult::NotOpen;
+    if (bytes == nullptr) return AudioResult::BadArgument;
+    *bytes = position;
     return AudioResult::Ok;
   }
 
   AudioResult Pause() override { return SetPaused(true); }
-  AudioResult Restart() override { return SetPaused(false); }
+  AudioResult Resume() override { return SetPaused(false); }
 
-  AudioResult Reset() override {
+  AudioResult Flush() override {
     if (!open) return AudioResult::NotOpen;
-    while (head != nullptr) FinishHead();
+    const bool dropped = !queue.empty();
+    queue.clear();
+    played_blocks = 0;
     position = 0;
-    return AudioResult::Ok;
-  }
-
-  AudioResult GetPosition(uint32_t* bytes) override {
-    if (!open) return AudioResult::NotOpen;
-    if (bytes == nullptr) return AudioResult::BadArgument;
-    *bytes = position;
+    if (dropped) Notify();
     return AudioResult::Ok;
   }
 
@@ -122,20 +115,20 @@ uint32_t VirtualAudioOutput::Advance(uint32_t bytes) {
   VirtualDevice& d = state_->device;
   if (!d.open || d.paused) return 0;
   uint32_t done = 0;
-  while (d.head != nullptr) {
-    AudioBlock* block = d.head;
-    uint32_t left = block->device_length - block->device_played;
-    // An emptied block is finished as soon as playback reaches it, even when
+  while (!d.queue.empty()) {
+    QueuedBlock& block = d.queue.front();
+    const uint32_t left = static_cast<uint32_t>(block.bytes.size()) - block.played;
+    // An empty block is finished as soon as playback reaches it, even when
     // the budget is spent: nothing of it is left to be heard.
     if (left == 0) {
       d.FinishHead();
       continue;
     }
     if (done == bytes) break;
-    uint32_t n = std::min(left, bytes - done);
-    const uint8_t* from = block->data + block->device_played;
+    const uint32_t n = std::min(left, bytes - done);
+    const uint8_t* from = block.bytes.data() + block.played;
     if (keep_played && !d.disconnected) d.played.insert(d.played.end(), from, from + n);
-    block->device_played += n;
+    block.played += n;
     d.position += n;
     done += n;
   }
@@ -151,7 +144,7 @@ bool VirtualAudioOutput::Disconnected() const { return state_->device.disconnect
 
 bool VirtualAudioOutput::IsOpen() const { return state_->device.open; }
 bool VirtualAudioOutput::IsPaused() const { return state_->device.paused; }
-int VirtualAudioOutput::QueuedBlocks() const { return state_->device.queued; }
+int VirtualAudioOutput::QueuedBlocks() const { return static_cast<int>(state_->device.queue.size()); }
 const std::vector<uint8_t>& VirtualAudioOutput::Played() const { return state_->device.played; }
 PcmWaveFormat VirtualAudioOutput::OpenFormat() const { return state_->device.format; }
 AudioDevice& VirtualAudioOutput::Device() { return state_->device; }
@@ -173,10 +166,10 @@ AudioResult VirtualAudioOutput::CheckFormat(int32_t device, const PcmWaveFormat&
   return CheckWaveFormat(format);
 }
 
-AudioResult VirtualAudioOutput::Open(int32_t device, const PcmWaveFormat& format, ReceiverHandle receiver,
-                                     AudioDevice** opened) {
+AudioResult VirtualAudioOutput::Open(int32_t device, const PcmWaveFormat& format, AudioBlockRoom room,
+                                     Address<AudioBlocksDone> notify, AudioDevice** opened) {
   VirtualDevice& d = state_->device;
-  if (opened == nullptr) return AudioResult::BadArgument;
+  if (opened == nullptr || room.blocks == 0) return AudioResult::BadArgument;
   if (!ValidDevice(device, device_count)) return AudioResult::NoSuchDevice;
   if (open_result != AudioResult::Ok) return open_result;
   if (AudioResult bad = CheckWaveFormat(format); bad != AudioResult::Ok) return bad;
@@ -184,9 +177,11 @@ AudioResult VirtualAudioOutput::Open(int32_t device, const PcmWaveFormat& format
   d.open = true;
   d.paused = false;
   d.format = format;
-  d.receiver = receiver;
-  d.head = d.tail = nullptr;
-  d.queued = 0;
+  d.room = room;
+  d.notify = notify;
+  d.notice_pending = false;
+  d.queue.clear();
+  d.played_blocks = 0;
   d.position = position_at_open;
   d.played.clear();
   *opened = &d;
@@ -196,10 +191,10 @@ AudioResult VirtualAudioOutput::Open(int32_t device, const PcmWaveFormat& format
 AudioResult VirtualAudioOutput::Close(AudioDevice* device) {
   VirtualDevice& d = state_->device;
   if (!d.open || device != &d) return AudioResult::NotOpen;
-  if (d.head != nullptr) return AudioResult::StillPlaying;
+  if (!d.queue.empty()) return AudioResult::StillPlaying;
   d.open = false;
   d.paused = false;
-  d.receiver = 0;
+  d.notify = {};
   return AudioResult::Ok;
 }
 

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -13,8 +15,13 @@ namespace platform {
 namespace {
 
 struct Posted {
-  ReceiverHandle receiver;
-  Message message;
+  uint32_t receiver;
+  alignas(std::max_align_t) unsigned char message[kMaxMessageBytes];
+};
+
+struct Receiver {
+  const void* type;  // the message type it takes
+  std::shared_ptr<detail::RawHandler> handler;
 };
 
 // The handler map is touched only by the loop's thread, but Post asks
@@ -23,14 +30,15 @@ struct Posted {
 // destroy receivers.
 struct Registry {
   std::mutex mutex;
-  std::unordered_map<ReceiverHandle, std::shared_ptr<MessageHandler>> receivers;
+  std::unordered_map<uint32_t, Receiver> receivers;
+  std::vector<LoopSignal*> signals;  // loop thread only
   std::vector<Posted> queue;
   // The storage of the last batch delivered, kept for the next one: once
   // warmed up, posting and dispatching allocate nothing.
   std::vector<Posted> spare;
   // Handles count up and skip 0, so a destroyed receiver's handle is not
   // handed out again until the counter wraps (4 billion receivers later).
-  ReceiverHandle next_handle = 1;
+  uint32_t next_handle = 1;
   // The SDL event type that wakes the loop, registered on first use;
   // (uint32_t)-1 when SDL had none left to give.
   std::once_flag wake_once;
@@ -46,41 +54,70 @@ Registry& TheRegistry() {
 
 }  // namespace
 
-ReceiverHandle CreateReceiver(MessageHandler handler) {
+namespace detail {
+
+uint32_t CreateRawReceiver(const void* type, RawHandler handler) {
   Registry& r = TheRegistry();
   std::lock_guard lock(r.mutex);
-  ReceiverHandle handle;
+  uint32_t handle;
   do {
     handle = r.next_handle++;
   } while (handle == 0 || r.receivers.count(handle) != 0);
-  r.receivers.emplace(handle, std::make_shared<MessageHandler>(std::move(handler)));
+  r.receivers.emplace(handle, Receiver{type, std::make_shared<RawHandler>(std::move(handler))});
   return handle;
 }
 
-void DestroyReceiver(ReceiverHandle receiver) {
+void DestroyRawReceiver(uint32_t receiver) {
   Registry& r = TheRegistry();
-  std::shared_ptr<MessageHandler> doomed;  // released outside the lock
+  std::shared_ptr<RawHandler> doomed;  // released outside the lock
   {
     std::lock_guard lock(r.mutex);
     auto it = r.receivers.find(receiver);
     if (it == r.receivers.end()) return;
-    doomed = std::move(it->second);
+    doomed = std::move(it->second.handler);
     r.receivers.erase(it);
   }
 }
 
-bool Post(ReceiverHandle receiver, uint32_t id, uintptr_t first, uintptr_t second) {
+bool PostRaw(uint32_t receiver, const void* type, const void* message, size_t size) {
   Registry& r = TheRegistry();
   bool wake;
   {
     std::lock_guard lock(r.mutex);
-    if (receiver == 0 || r.receivers.count(receiver) == 0) return false;
+    auto it = receiver == 0 ? r.receivers.end() : r.receivers.find(receiver);
+    if (it == r.receivers.end() || it->second.type != type) return false;
     // One wake-up per batch: the loop drains the whole queue when it wakes,
     // so only the message that finds the queue empty needs to push an event.
     wake = r.queue.empty();
-    r.queue.push_back({receiver, Message{id, first, second}});
+    r.queue.emplace_back();
+    r.queue.back().receiver = receiver;
+    std::memcpy(r.queue.back().message, message, size);
   }
   if (wake) WakeLoop();
+  return true;
+}
+
+}  // namespace detail
+
+LoopSignal::LoopSignal(std::function<void()> handler) : handler_(std::move(handler)) {
+  Registry& r = TheRegistry();
+  std::lock_guard lock(r.mutex);
+  r.signals.push_back(this);
+}
+
+LoopSignal::~LoopSignal() {
+  Registry& r = TheRegistry();
+  std::lock_guard lock(r.mutex);
+  r.signals.erase(std::find(r.signals.begin(), r.signals.end(), this));
+}
+
+void LoopSignal::Raise() {
+  if (!raised_.exchange(true, std::memory_order_acq_rel)) WakeLoop();
+}
+
+bool LoopSignal::Deliver() {
+  if (!raised_.exchange(false, std::memory_order_acq_rel)) return false;
+  if (handler_) handler_();
   return true;
 }
 
@@ -96,25 +133,31 @@ void WakeLoop() {
 
 int DispatchPostedMessages() {
   Registry& r = TheRegistry();
+  int signalled = 0;
+  // Signals first: what their handlers post is delivered below, in this call.
+  // Only the loop's thread changes the list, so it is walked unlocked.
+  for (size_t i = 0; i < r.signals.size(); ++i) {
+    if (r.signals[i]->Deliver()) ++signalled;
+  }
   // Only what waits now: messages posted by the handlers below wait for the
   // next call, so a handler that posts to itself cannot starve the loop.
   std::vector<Posted> batch;
   {
     std::lock_guard lock(r.mutex);
-    if (r.queue.empty()) return 0;
+    if (r.queue.empty()) return signalled;
     batch.swap(r.queue);
     r.queue.swap(r.spare);
   }
-  int delivered = 0;
+  int delivered = signalled;
   size_t next = 0;
   try {
     while (next < batch.size()) {
       const Posted& posted = batch[next++];
-      std::shared_ptr<MessageHandler> handler;
+      std::shared_ptr<detail::RawHandler> handler;
       {
         std::lock_guard lock(r.mutex);
         auto it = r.receivers.find(posted.receiver);
-        if (it != r.receivers.end()) handler = it->second;
+        if (it != r.receivers.end()) handler = it->second.handler;
       }
       if (!handler || !*handler) continue;  // destroyed meanwhile: dropped
       (*handler)(posted.message);

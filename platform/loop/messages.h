@@ -1,40 +1,100 @@
 #pragma once
-// Posted messages: how other threads (the audio callback) hand work to the
-// loop's thread. A receiver is an address for messages: it has a handle,
-// messages posted to it wait in one thread-safe queue, and the loop's thread
-// delivers them. Messages to a receiver destroyed meanwhile are dropped.
+// Posted messages: how work reaches the loop's thread in order. A receiver
+// takes messages of one type; it has an address, messages posted to it wait
+// in one thread-safe queue, and the loop's thread delivers them in posting
+// order across every receiver. Messages to a receiver destroyed meanwhile
+// are dropped.
+//
+// A message is a small plain struct of its own type (a block finished, a
+// play ended, ...); it is copied into the queue, which allocates nothing once
+// warmed up.
+//
+// A thread that must not take a lock or allocate (the audio callback) raises
+// a LoopSignal instead: the loop's next dispatch runs its handler once.
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <type_traits>
 
 namespace platform {
 
-using ReceiverHandle = uint32_t;  // 0 is no receiver
+// The most bytes a message may carry.
+constexpr size_t kMaxMessageBytes = 24;
 
-// What a message carries beside its id depends on the id: an end of play
-// carries the channel and the wave, a finished block the device and the block.
-struct Message {
-  uint32_t id;
-  uintptr_t first;
-  uintptr_t second;
+// Where messages of type T go; the default address is no receiver.
+template <typename T>
+struct Address {
+  uint32_t id = 0;
+  explicit operator bool() const { return id != 0; }
+  bool operator==(const Address&) const = default;
 };
 
-using MessageHandler = std::function<void(const Message&)>;
+namespace detail {
+using RawHandler = std::function<void(const void* message)>;
+uint32_t CreateRawReceiver(const void* type, RawHandler handler);
+void DestroyRawReceiver(uint32_t receiver);
+bool PostRaw(uint32_t receiver, const void* type, const void* message, size_t size);
+template <typename T>
+const void* TypeOf() {
+  static const char tag = 0;
+  return &tag;
+}
+}  // namespace detail
 
 // Loop thread only.
-ReceiverHandle CreateReceiver(MessageHandler handler);
-void DestroyReceiver(ReceiverHandle receiver);
+template <typename T>
+Address<T> CreateReceiver(std::function<void(const T&)> handler) {
+  static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= kMaxMessageBytes);
+  return Address<T>{detail::CreateRawReceiver(
+      detail::TypeOf<T>(), [handler = std::move(handler)](const void* message) {
+        T typed;
+        std::memcpy(static_cast<void*>(&typed), message, sizeof(T));
+        handler(typed);
+      })};
+}
+template <typename T>
+void DestroyReceiver(Address<T> receiver) {
+  detail::DestroyRawReceiver(receiver.id);
+}
 
 // Any thread. Returns false when the receiver does not exist. Wakes the loop.
-bool Post(ReceiverHandle receiver, uint32_t id, uintptr_t first, uintptr_t second);
+template <typename T>
+bool Post(Address<T> receiver, const T& message) {
+  static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= kMaxMessageBytes);
+  return detail::PostRaw(receiver.id, detail::TypeOf<T>(), &message, sizeof(T));
+}
+
+// A flag any thread may raise without a lock, an allocation or more than one
+// wake-up per batch; the loop's next dispatch runs the handler once for every
+// raise before it. Made and destroyed on the loop's thread.
+class LoopSignal {
+ public:
+  explicit LoopSignal(std::function<void()> handler);
+  ~LoopSignal();
+  LoopSignal(const LoopSignal&) = delete;
+  LoopSignal& operator=(const LoopSignal&) = delete;
+
+  // Any thread; wakes the loop only when the flag was down.
+  void Raise();
+  // Loop thread: lowers the flag and runs the handler if it was up.
+  bool Deliver();
+
+ private:
+  std::atomic<bool> raised_{false};
+  std::function<void()> handler_;
+};
 
 // Any thread: pushes an SDL user event so that a loop sleeping in
 // SDL_WaitEventTimeout wakes up (no-op before SDL's events are initialised).
 // The loop answers any event by calling DispatchPostedMessages.
 void WakeLoop();
 
-// Loop thread only: delivers every message waiting now, in posting order, and
-// returns how many were delivered. The message loop calls it; tests call it
-// directly. An exception from a handler propagates to the caller.
+// Loop thread only: runs the raised signals' handlers, then delivers every
+// message waiting now, in posting order, and returns how many messages and
+// signals were delivered. The message loop calls it; tests call it directly.
+// An exception from a handler propagates to the caller.
 int DispatchPostedMessages();
 
 }  // namespace platform

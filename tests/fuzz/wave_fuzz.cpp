@@ -32,17 +32,16 @@ mixer::Session* Session() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mixer::Session* session = Session();
-  const platform::MemoryFile file{data, static_cast<uint32_t>(size)};
   mixer::LoadedWave* wave = nullptr;
   try {
-    wave = mixer::LoadWave(session, &file, 0, mixer::LOAD_FROM_MEMORY);
+    wave = mixer::LoadWaveBytes(session, {data, size});
   } catch (const mixer::Error&) {
     return 0;
   }
-  if (wave->data == nullptr || wave->length == 0 || wave->length > mixer::kMaxWaveBytes) std::abort();
+  if (wave->samples.empty() || wave->Length() > mixer::kMaxWaveBytes) std::abort();
   // Touch every byte: a block shorter than its length shows up under the sanitizer.
   volatile uint32_t sum = 0;
-  for (uint32_t i = 0; i < wave->length; ++i) sum = sum + wave->data[i];
+  for (uint8_t b : wave->samples) sum = sum + b;
   mixer::ReleaseWave(session, wave);
   return 0;
 }

@@ -23,18 +23,11 @@ PcmWaveFormat Format(uint16_t channels, uint32_t rate, uint16_t bits) {
 
 const PcmWaveFormat kDefault = Format(1, 11025, 8);
 
-// Runs a step on a copy of `in` (the step owns and frees its input) and
-// returns the bytes it produced.
+// Runs a step on a copy of `in` and returns the bytes it produced.
 template <typename Step>
 std::vector<uint8_t> Apply(Step step, const PcmWaveFormat& mixing, const PcmWaveFormat& file,
-                         const std::vector<uint8_t>& in) {
-  auto* data = new uint8_t[in.size()];
-  if (!in.empty()) std::memcpy(data, in.data(), in.size());
-  uint32_t length = static_cast<uint32_t>(in.size());
-  uint8_t* out = step(mixing, file, data, &length);
-  std::vector<uint8_t> result(out, out + length);
-  delete[] out;
-  return result;
+                           const std::vector<uint8_t>& in) {
+  return step(mixing, file, in);
 }
 
 TEST(ConvertBits, SixteenBitTakesTheHighByteMovedToUnsigned) {
@@ -45,9 +38,7 @@ TEST(ConvertBits, SixteenBitTakesTheHighByteMovedToUnsigned) {
 
 TEST(ConvertBits, OnlyEightAndSixteenBitsAreRead) {
   for (uint16_t bits : {24, 32, 4, 0}) {
-    auto* data = new uint8_t[6]{};
-    uint32_t length = 6;
-    EXPECT_EQ(MessageOf<Error>([&] { ConvertBits(kDefault, Format(1, 11025, bits), data, &length); }),
+    EXPECT_EQ(MessageOf<Error>([&] { ConvertBits(kDefault, Format(1, 11025, bits), Samples(6)); }),
               "File format not supported")
         << bits;
   }
@@ -60,9 +51,7 @@ TEST(ConvertChannels, StereoToMonoAveragesRoundingDownAndMonoToStereoDoubles) {
 }
 
 TEST(ConvertChannels, MoreThanTwoChannelsAreRefused) {
-  auto* data = new uint8_t[6]{};
-  uint32_t length = 6;
-  EXPECT_THROW(ConvertChannels(kDefault, Format(3, 11025, 8), data, &length), Error);
+  EXPECT_THROW(ConvertChannels(kDefault, Format(3, 11025, 8), Samples(6)), Error);
 }
 
 TEST(ConvertRate, UpsamplingStepsTowardTheNextFrameAndRepeatsTheLast) {
@@ -160,26 +149,22 @@ TEST(ConvertRate, FewerFramesThanOneGroupLeaveNothing) {
 }
 
 TEST(ConvertRate, ImpossibleRatesAreRefusedWithoutDividingByZeroOrWrapping) {
-  auto* data = new uint8_t[4]{};
-  uint32_t length = 4;
-  EXPECT_THROW(ConvertRate(kDefault, Format(1, 0, 8), data, &length), Error);
+  EXPECT_THROW(ConvertRate(kDefault, Format(1, 0, 8), Samples(4)), Error);
   // A rate of 0xFFFFFFFF: the group size must not wrap to a small number.
   EXPECT_TRUE(Apply(ConvertRate, kDefault, Format(1, 0xFFFFFFFFu, 8), {1, 2, 3, 4}).empty());
   // 1 per second into 44100 on 64 KiB: more bytes than a wave may hold,
   // refused as memory that cannot be had.
-  data = new uint8_t[65536]{};
-  length = 65536;
-  EXPECT_EQ(MessageOf<Error>([&] { ConvertRate(Format(1, 44100, 8), Format(1, 1, 8), data, &length); }),
+  EXPECT_EQ(MessageOf<Error>([&] { ConvertRate(Format(1, 44100, 8), Format(1, 1, 8), Samples(65536)); }),
             "Unable to allocate memory for waveform data.  Try making more memory available by closing other "
             "applications.");
 }
 
-TEST(ConvertFormat, SameFormatReturnsTheSameBlock) {
-  auto* data = new uint8_t[3]{1, 2, 3};
-  uint32_t length = 3;
-  EXPECT_EQ(ConvertFormat(kDefault, Format(1, 11025, 8), data, &length), data);
-  EXPECT_EQ(length, 3u);
-  delete[] data;
+TEST(ConvertFormat, SameFormatReturnsTheSameSamples) {
+  Samples data = {1, 2, 3};
+  const uint8_t* storage = data.data();
+  const Samples out = ConvertFormat(kDefault, Format(1, 11025, 8), std::move(data));
+  EXPECT_EQ(out.data(), storage) << "not even copied";
+  EXPECT_EQ(out, (Samples{1, 2, 3}));
 }
 
 TEST(ConvertFormat, SixteenBitStereo22050BecomesDefaultInThreeSteps) {

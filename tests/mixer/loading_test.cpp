@@ -1,4 +1,4 @@
-// Loading waves from files, resources and memory, every refusal in its order,
+// Loading waves from files and memory, every refusal in its order,
 // and releasing waves that are queued or held.
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/resources.h"
 #include "platform/files/riff.h"
 #include "support/error_message.h"
 #include "support/mixer_fixture.h"
@@ -32,29 +31,19 @@ Bytes Ramp(size_t n) {
   return b;
 }
 
-// A session started on the fixture's device, and the test's own resources.
+// A session started on the fixture's device.
 class LoadingTest : public MixerFixture {
  protected:
   void SetUp() override {
     MixerFixture::SetUp();
     session = StartSession();
   }
-  void TearDown() override {
-    MixerFixture::TearDown();
-    platform::UnregisterResources(kModule);
-  }
-
-  LoadedWave* FromMemory(const Bytes& bytes) {
-    const platform::MemoryFile file{bytes.data(), static_cast<uint32_t>(bytes.size())};
-    return LoadWave(session, &file, 0, LOAD_FROM_MEMORY);
-  }
+  LoadedWave* FromMemory(const Bytes& bytes) { return LoadWaveBytes(session, bytes); }
   std::string WriteFile(const std::string& name, const Bytes& bytes) {
     const std::string path = ProgramFile(name);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return path;
   }
-
-  static constexpr platform::ModuleInstance kModule = 0x4000;
 };
 
 TEST_F(LoadingTest, EveryRefusalComesInItsOrderAndLeavesNothingBehind) {
@@ -106,12 +95,11 @@ TEST_F(LoadingTest, EveryRefusalComesInItsOrderAndLeavesNothingBehind) {
     EXPECT_EQ(MessageOf<Error>([&] { FromMemory(c.bytes); }), c.message) << c.what;
   }
   // The same refusals through a file; a missing file names itself.
-  EXPECT_EQ(MessageOf<Error>([&] { LoadWave(session, WriteFile("avi.wav", cases[2].bytes).c_str(), 0, LOAD_FROM_FILE); }),
+  EXPECT_EQ(MessageOf<Error>([&] { LoadWaveFile(session, WriteFile("avi.wav", cases[2].bytes)); }),
             "This is not a WAVE file");
   const std::string missing = ProgramFile("dat/none.wav");
-  EXPECT_EQ(MessageOf<Error>([&] { LoadWave(session, missing.c_str(), 0, LOAD_FROM_FILE); }),
+  EXPECT_EQ(MessageOf<Error>([&] { LoadWaveFile(session, missing); }),
             "Failed to open wave file " + missing);
-  EXPECT_EQ(g_mixer.current, session);
 }
 
 TEST_F(LoadingTest, AContainerWhoseChunksAreWholeLoadsWhateverItsSizeSays) {
@@ -122,7 +110,7 @@ TEST_F(LoadingTest, AContainerWhoseChunksAreWholeLoadsWhateverItsSizeSays) {
   for (int i = 4; i < 8; ++i) streamed[i] = 0xFF;  // a form size of 0xFFFFFFFF, as writers that stream put
   for (const Bytes& bytes : {no_pad, streamed}) {
     LoadedWave* wave = FromMemory(bytes);
-    EXPECT_EQ(Bytes(wave->data, wave->data + wave->length), odd);
+    EXPECT_EQ(wave->samples, odd);
     ReleaseWave(session, wave);
   }
 }
@@ -151,7 +139,7 @@ TEST_F(LoadingTest, WavesAreConvertedToEveryMixingFormat) {
     EndSession(session);
     session = StartSession(&c.mixing);
     LoadedWave* wave = FromMemory(WaveFileBytes(c.channels, c.rate, c.bits, c.samples));
-    EXPECT_EQ(Bytes(wave->data, wave->data + wave->length), c.converted);
+    EXPECT_EQ(wave->samples, c.converted);
     ReleaseWave(session, wave);
   }
 }
@@ -165,7 +153,7 @@ TEST_F(LoadingTest, RatesAtTheEdgesOfTheRangeLoad) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
     LoadedWave* wave = FromMemory(WaveFileBytes(1, c.rate, 8, Ramp(c.bytes)));
-    EXPECT_EQ(wave->length, c.converted);
+    EXPECT_EQ(wave->Length(), c.converted);
     ReleaseWave(session, wave);
   }
 }
@@ -227,7 +215,7 @@ TEST_F(LoadingTest, PlaysQueuedBehindOthersKeepLeftAndRight) {
     for (int i = 0; i < 300; ++i) second.insert(second.end(), {180, 90});
     LoadedWave* a = FromMemory(WaveFileBytes(2, 11025, 8, first));
     LoadedWave* b = FromMemory(WaveFileBytes(2, 11025, 8, second));
-    EXPECT_EQ(a->length, 200u);
+    EXPECT_EQ(a->Length(), 200u);
     PlayRequest request;
     request.session = session;
     request.wave = a;
@@ -260,37 +248,31 @@ TEST_F(LoadingTest, PlaysQueuedBehindOthersKeepLeftAndRight) {
 
 TEST_F(LoadingTest, TheDeviceIsAskedFirstAndTheHandleBeforeThat) {
   device.check_result = platform::AudioResult::BadFormat;
-  EXPECT_EQ(MessageOf<Error>([&] { LoadWave(session, "no such file", 0, 0); }),
+  EXPECT_EQ(MessageOf<Error>([&] { LoadWaveFile(session, "no such file"); }),
             "The waveform device can\xC2\xB4t play this format");
-  EXPECT_EQ(MessageOf<Error>([&] { LoadWave(nullptr, "no such file", 0, 0); }), "Invalid Session handle");
+  EXPECT_EQ(MessageOf<Error>([&] { LoadWaveFile(nullptr, "no such file"); }), "Invalid Session handle");
 }
 
 TEST_F(LoadingTest, SourcesAreReadAndNamed) {
   const Bytes data = Ramp(300);
   const Bytes bytes = WaveFileBytes(1, 11025, 8, data);
 
-  // No flag at all means a file; the name keeps the first 15 characters.
+  // A file's wave is named by its first 15 characters, one from memory "memory".
   const std::string path = WriteFile("a-rather-long-file-name.wav", bytes);
-  LoadedWave* file = LoadWave(session, path.c_str(), 0, 0);
-  EXPECT_EQ(Bytes(file->data, file->data + file->length), data);  // the mixing format already: unchanged
+  LoadedWave* file = LoadWaveFile(session, path);
+  EXPECT_EQ(file->samples, data);  // the mixing format already: unchanged
   EXPECT_EQ(std::string(file->name), path.substr(0, 15));
   EXPECT_EQ(file->file_format.samples_per_sec, 11025u);
   ReleaseWave(session, file);
 
-  platform::RegisterResource(kModule, "wave", "Jump", bytes);
-  platform::RegisterResource(kModule, "WAVE", platform::ResourceNumber(7), WaveFileBytes(2, 22050, 16, Bytes(16, 0)));
-  LoadedWave* named = LoadWave(session, "JUMP", kModule, LOAD_FROM_RESOURCE | LOAD_FROM_MEMORY);
-  EXPECT_EQ(Bytes(named->data, named->data + named->length), data);
-  EXPECT_STREQ(named->name, "JUMP");
-  LoadedWave* numbered = LoadWave(session, platform::ResourceNumber(7), kModule, LOAD_FROM_RESOURCE);
-  EXPECT_STREQ(numbered->name, "res#7");
-  EXPECT_EQ(numbered->length, 16u / 8);
-  EXPECT_EQ(numbered->file_format.bits_per_sample, 16);  // the source's format, as read
-  ReleaseWave(session, named);
-  ReleaseWave(session, numbered);
+  LoadedWave* wide = FromMemory(WaveFileBytes(2, 22050, 16, Bytes(16, 0)));
+  EXPECT_STREQ(wide->name, "memory");
+  EXPECT_EQ(wide->Length(), 16u / 8);
+  EXPECT_EQ(wide->file_format.bits_per_sample, 16);  // the source's format, as read
+  ReleaseWave(session, wide);
 
   LoadedWave* memory = FromMemory(bytes);
-  EXPECT_EQ(memory->length, 300u);
+  EXPECT_EQ(memory->Length(), 300u);
   ReleaseWave(session, memory);
 }
 
@@ -302,30 +284,13 @@ TEST_F(LoadingTest, EveryShippedCueWaveLoads) {
   for (const auto& entry : fs::directory_iterator(root / "assets" / "dat")) {
     if (entry.path().extension() != ".wav") continue;
     SCOPED_TRACE(entry.path().string());
-    LoadedWave* wave = LoadWave(session, entry.path().c_str(), 0, LOAD_FROM_FILE);
+    LoadedWave* wave = LoadWaveFile(session, entry.path().string());
     // 8-bit mono 11025 Hz already: the data chunk as it is, its pad byte left out.
-    EXPECT_EQ(wave->length, fs::file_size(entry.path()) - 44 - (wave->length & 1));
+    EXPECT_EQ(wave->Length(), fs::file_size(entry.path()) - 44 - (wave->Length() & 1));
     ReleaseWave(session, wave);
     ++loaded;
   }
   EXPECT_GT(loaded, 0);
-}
-
-TEST_F(LoadingTest, SourcesThatCannotBeOpenedSaySo) {
-  EXPECT_EQ(MessageOf<Error>([&] { LoadWave(session, "Jump", kModule, LOAD_FROM_RESOURCE); }),
-            "Failed to open \"WAVE\" resource Jump");
-  EXPECT_EQ(MessageOf<Error>([&] { LoadWave(session, platform::ResourceNumber(12), kModule, LOAD_FROM_RESOURCE); }),
-            "Failed to open \"WAVE\" resource 12");
-  platform::RegisterResource(kModule, "WAVE", "Empty", {});
-  EXPECT_EQ(MessageOf<Error>([&] { LoadWave(session, "Empty", kModule, LOAD_FROM_RESOURCE); }),
-            "Failed to lock \"WAVE\" resource");
-
-  platform::MemoryFile file;
-  file.size = 100;  // bytes claimed without any
-  EXPECT_EQ(MessageOf<Error>([&] { LoadWave(session, &file, 0, LOAD_FROM_MEMORY); }),
-            "Failed to open memory file, error=258.\rMay need to make sure memory is read-write");
-  EXPECT_EQ(MessageOf<Error>([&] { LoadWave(session, nullptr, 0, LOAD_FROM_MEMORY); }),
-            "Failed to open memory file, error=259.\rMay need to make sure memory is read-write");
 }
 
 TEST_F(LoadingTest, ReleasingAWaveTakesItOutOfEveryQueueAndTheHeldRequests) {
@@ -335,9 +300,7 @@ TEST_F(LoadingTest, ReleasingAWaveTakesItOutOfEveryQueueAndTheHeldRequests) {
   LoadedWave* other = FromMemory(WaveFileBytes(1, 11025, 8, Bytes(100, 60)));
 
   int ends = 0;
-  platform::ReceiverHandle notify = platform::CreateReceiver([&](const platform::Message& m) {
-    if (m.id == kEndOfPlayMessage) ++ends;
-  });
+  const auto notify = platform::CreateReceiver<PlayEnded>([&](const PlayEnded&) { ++ends; });
   PlayRequest request;
   request.session = session;
   request.wave = wave;

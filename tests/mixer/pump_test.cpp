@@ -92,14 +92,14 @@ TEST_F(PumpTest, APlayStartingInsideABlockIsPrecededBySilence) {
   PlayNode* node = TakeNode();
   node->request.loops = 0;
   node->wave = &w->wave;
-  node->data = w->wave.data;
+  node->data = w->wave.samples.data();
   node->length = 1000;
   node->start = 300;
   node->end = 1300;
   session->channel_head[1] = node;
 
-  OutputBlock* block = GetFreeBlock();
-  ASSERT_TRUE(FillBlock(block, false));
+  OutputBlock* block = GetFreeBlock(*session);
+  ASSERT_TRUE(FillBlock(*session, block, false));
   EXPECT_EQ(Bytes(block->samples, block->samples + 2048),
             Join({Repeat(300, 128), w->bytes, Repeat(748, 128)}));
   EXPECT_EQ(session->mix_position, 2048);
@@ -195,9 +195,8 @@ TEST_F(PumpTest, EndOfPlayIsPostedOnlyWhenTheDeviceHasPlayedTheEnd) {
   EXPECT_NE(Node(2), nullptr);
   Hear(2048);  // position 4096: over
   ASSERT_EQ(inbox.messages.size(), 1u);
-  EXPECT_EQ(inbox.messages[0].id, kEndOfPlayMessage);
-  EXPECT_EQ(inbox.messages[0].first, 2u);
-  EXPECT_EQ(inbox.messages[0].second, reinterpret_cast<uintptr_t>(&w->wave));
+  EXPECT_EQ(inbox.messages[0].channel, 2);
+  EXPECT_EQ(inbox.messages[0].wave, &w->wave);
   EXPECT_EQ(Node(2), nullptr);
   EXPECT_EQ(FreeNodes(), kNodeCount);
 }
@@ -229,7 +228,7 @@ TEST_F(PumpTest, ReplaceDropsItsChannelSilentlyAndRemixesFromThePlayPosition) {
   EXPECT_EQ(device.Played(), Join({a_and_other, Repeat(5144, 138), b_and_other, Repeat(856, 138), Repeat(1240, 128)}));
   // Only b's end is reported, once it has been heard.
   ASSERT_EQ(inbox.messages.size(), 1u);
-  EXPECT_EQ(inbox.messages[0].second, reinterpret_cast<uintptr_t>(&b->wave));
+  EXPECT_EQ(inbox.messages[0].wave, &b->wave);
   EXPECT_EQ(FreeNodes(), kNodeCount);
 }
 
@@ -359,9 +358,9 @@ TEST_F(PumpTest, RescheduleMovesOnlyPlaysThatStartTooEarly) {
 
 TEST_F(PumpTest, ClockPositionAvoidsOverflowAndStaysOnFrames) {
   Start();
-  SetPlayPosition(0);
+  SetPlayPosition(*session, 0);
   clock.Advance(200'000);
-  EXPECT_EQ(GetPlayPosition(0), 2205000);
+  EXPECT_EQ(GetPlayPosition(*session, 0), 2205000);
   EndSession(session);
 
   InitConfig stereo;
@@ -369,10 +368,10 @@ TEST_F(PumpTest, ClockPositionAvoidsOverflowAndStaysOnFrames) {
   stereo.channels = 2;
   Start(0xFF, &stereo);
   ASSERT_EQ(session->format.block_align, 2);
-  SetPlayPosition(0);
+  SetPlayPosition(*session, 0);
   for (int ms = 1; ms <= 40; ++ms) {
     clock.Advance(1);
-    const int32_t p = GetPlayPosition(0);
+    const int32_t p = GetPlayPosition(*session, 0);
     EXPECT_EQ(p % 2, 0) << ms;
     EXPECT_EQ(p, (ms * 22050 / 1000) & ~1) << ms;
   }
@@ -383,12 +382,12 @@ TEST_F(PumpTest, DevicePositionIsMappedOntoTheStream) {
   auto w = PatternWave(10000);
   Play(0, *w);
   Hear(2048);
-  SetPlayPosition(1000);  // below the device's 2048: subtract
-  EXPECT_EQ(GetPlayPosition(1), 1000);
+  SetPlayPosition(*session, 1000);  // below the device's 2048: subtract
+  EXPECT_EQ(GetPlayPosition(*session, 1), 1000);
   Hear(100);
-  EXPECT_EQ(GetPlayPosition(1), 1100);
-  SetPlayPosition(5000);  // above: add
-  EXPECT_EQ(GetPlayPosition(1), 5000);
+  EXPECT_EQ(GetPlayPosition(*session, 1), 1100);
+  SetPlayPosition(*session, 5000);  // above: add
+  EXPECT_EQ(GetPlayPosition(*session, 1), 5000);
   EXPECT_EQ(session->mix_position, 5000);
 }
 
@@ -444,19 +443,11 @@ TEST_F(PumpTest, ALoopPlaysOnAcrossTheEdgesOf32BitCounters) {
 TEST_F(PumpTest, FailedWriteFreesTheBlockAndKeepsTheDeviceRunning) {
   Start();
   auto w = PatternWave(1000);
-  device.write_result = platform::AudioResult::NoMemory;
+  device.queue_result = platform::AudioResult::NoMemory;
   EXPECT_EQ(MessageOf<Error>([&] { Play(0, *w); }), "Failed to write block to device");
   EXPECT_EQ(g_mixer.queue_head, nullptr);
   for (int i = 0; i < session->block_count; ++i) EXPECT_TRUE(g_mixer.blocks[i]->free) << i;
   EXPECT_FALSE(device.IsPaused());
-}
-
-TEST_F(PumpTest, PreparationFailureFreesEveryBlock) {
-  device.prepare_result = platform::AudioResult::NoMemory;
-  session = StartSession();
-  EXPECT_EQ(MessageOf<Error>([&] { Activate(session, true); }), "Unable to prepare wave header #7");
-  for (OutputBlock* b : g_mixer.blocks) EXPECT_EQ(b, nullptr);
-  EXPECT_FALSE(device.IsOpen());
 }
 
 }  // namespace

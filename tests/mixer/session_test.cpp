@@ -22,8 +22,7 @@ LoadedWave* LoadRamp(Session* session, uint32_t length) {
   support::Bytes ramp(length);
   for (uint32_t i = 0; i < length; ++i) ramp[i] = static_cast<uint8_t>(i % 251);
   const support::Bytes bytes = support::WaveFileBytes(1, 11025, 8, ramp);
-  const platform::MemoryFile file{bytes.data(), static_cast<uint32_t>(bytes.size())};
-  return LoadWave(session, &file, 0, LOAD_FROM_MEMORY);
+  return LoadWaveBytes(session, bytes);
 }
 
 using SessionTest = MixerFixture;
@@ -38,7 +37,7 @@ TEST_F(SessionTest, HandlesAreCheckedBeforeAnythingIsRead) {
   const std::vector<std::pair<const char*, std::function<void(Session*)>>> operations = {
       {"activate", [](Session* h) { Activate(h, true); }},
       {"deactivate", [](Session* h) { Activate(h, false); }},
-      {"load", [](Session* h) { LoadWave(h, "x.wav", 0, LOAD_FROM_FILE); }},
+      {"load", [](Session* h) { LoadWaveFile(h, "x.wav"); }},
       {"release", [](Session* h) { ReleaseWave(h, nullptr); }},
       {"end", [](Session* h) { EndSession(h); }},
   };
@@ -72,7 +71,6 @@ TEST_F(SessionTest, ASecondSessionIsRefusedAndTheFirstKeepsItsState) {
 
   EXPECT_EQ(MessageOf<Error>([] { StartSession(); }), "Session already initialized");
   EXPECT_EQ(g_mixer.session, s);
-  EXPECT_EQ(g_mixer.current, s);
   EXPECT_TRUE(s->channel_open[0]);
   ASSERT_NE(s->channel_head[0], nullptr);
   EXPECT_EQ(s->channel_head[0]->wave, wave);
@@ -95,7 +93,6 @@ TEST_F(SessionTest, FailedStartsLeaveNoSession) {
   device.info.synchronous = false;
   Session* s = StartSession();
   EXPECT_NE(s, nullptr);
-  EXPECT_EQ(g_mixer.current, s);
   EXPECT_EQ(FreeNodes(), kNodeCount);
 }
 
@@ -109,9 +106,9 @@ TEST_F(SessionTest, ActivationTakesTheDeviceOnceAndGivesItUp) {
   EXPECT_TRUE(s->active);
   EXPECT_TRUE(device.IsOpen());
   EXPECT_EQ(g_mixer.device_owner, s);
-  EXPECT_NE(s->receiver, 0u);
+  EXPECT_TRUE(s->receiver);
   const platform::AudioDevice* handle = s->device;
-  const platform::ReceiverHandle receiver = s->receiver;
+  const auto receiver = s->receiver;
   Activate(s, true);  // the owner again: no reopening
   EXPECT_EQ(s->device, handle);
   EXPECT_EQ(s->receiver, receiver);
@@ -133,31 +130,35 @@ TEST_F(SessionTest, ActivationTakesTheDeviceOnceAndGivesItUp) {
   EXPECT_FALSE(s->active);
   EXPECT_FALSE(device.IsOpen());
   EXPECT_EQ(s->device, nullptr);
-  EXPECT_EQ(s->receiver, 0u);
+  EXPECT_FALSE(s->receiver);
   EXPECT_EQ(g_mixer.device_owner, nullptr);
-  for (OutputBlock* block : g_mixer.blocks) EXPECT_EQ(block, nullptr);
+  for (const auto& block : g_mixer.blocks) EXPECT_EQ(block, nullptr);
 }
 
-TEST_F(SessionTest, AFailedActivationUndoesItsStepsAndMayBeTriedAgain) {
+TEST_F(SessionTest, AFailedActivationNamesTheResultUndoesItsStepsAndMayBeTriedAgain) {
+  struct Case {
+    platform::AudioResult result;
+    const char* message;
+  };
+  const Case cases[] = {
+      {platform::AudioResult::Failed, "Failed to open waveform output device #1"},
+      {platform::AudioResult::NoSuchDevice, "Failed to open waveform output device #2"},
+      {platform::AudioResult::DeviceBusy, "Failed to open waveform output device #4"},
+      {platform::AudioResult::NoMemory, "Failed to open waveform output device #7"},
+      {platform::AudioResult::BadFormat, "Failed to open waveform output device #32"},
+  };
   Session* s = StartSession();
-  // Only the low 16 bits of the code are reported.
-  device.open_result = static_cast<platform::AudioResult>(platform::ResultCode(platform::AudioResult::DeviceBusy) | 0x10000);
-  EXPECT_EQ(MessageOf<Error>([&] { Activate(s, true); }), "Failed to open waveform output device #4");
-  EXPECT_EQ(g_mixer.device_owner, nullptr);
-  EXPECT_FALSE(s->active);
-  EXPECT_EQ(s->receiver, 0u);
-  EXPECT_EQ(s->device, nullptr);
-
+  for (const Case& c : cases) {
+    device.open_result = c.result;
+    EXPECT_EQ(MessageOf<Error>([&] { Activate(s, true); }), c.message);
+    EXPECT_EQ(g_mixer.device_owner, nullptr) << c.message;
+    EXPECT_FALSE(s->active) << c.message;
+    EXPECT_FALSE(s->receiver) << c.message;
+    EXPECT_EQ(s->device, nullptr) << c.message;
+    EXPECT_FALSE(device.IsOpen()) << c.message;
+    for (const auto& block : g_mixer.blocks) EXPECT_EQ(block, nullptr) << c.message;
+  }
   device.open_result = platform::AudioResult::Ok;
-  device.prepare_result = platform::AudioResult::NoMemory;
-  EXPECT_EQ(MessageOf<Error>([&] { Activate(s, true); }), "Unable to prepare wave header #7");
-  EXPECT_EQ(g_mixer.device_owner, nullptr);
-  EXPECT_FALSE(device.IsOpen());
-  EXPECT_EQ(s->device, nullptr);
-  EXPECT_EQ(s->receiver, 0u);
-  for (OutputBlock* block : g_mixer.blocks) EXPECT_EQ(block, nullptr);
-
-  device.prepare_result = platform::AudioResult::Ok;
   Activate(s, true);
   EXPECT_TRUE(s->active);
   EXPECT_TRUE(device.IsOpen());

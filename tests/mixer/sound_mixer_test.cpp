@@ -66,8 +66,8 @@ TEST_F(SoundMixerTest, PlayWaveGoesThroughTheComponentsRequest) {
   Inbox inbox;
   auto w = ConstantWave(1000, 150);
 
-  EXPECT_EQ(MessageOf<Error>([&] { mix.PlayWave(6, &w->wave, 0, 0, 0); }), "The specified channel was not open");
-  EXPECT_THROW(mix.PlayWave(0, nullptr, 0, 0, 0), Error);
+  EXPECT_EQ(MessageOf<Error>([&] { mix.PlayWave(6, &w->wave, {}, 0, 0); }), "The specified channel was not open");
+  EXPECT_THROW(mix.PlayWave(0, nullptr, {}, 0, 0), Error);
 
   mix.PlayWave(0, &w->wave, inbox.handle, PLAY_ANY_CHANNEL, 1);
   EXPECT_EQ(mix.LastChannel(), 0);
@@ -76,7 +76,7 @@ TEST_F(SoundMixerTest, PlayWaveGoesThroughTheComponentsRequest) {
   EXPECT_EQ(node->end, 2000);
   Hear(4096);
   ASSERT_EQ(inbox.messages.size(), 1u);
-  EXPECT_EQ(inbox.messages[0].second, reinterpret_cast<uintptr_t>(&w->wave));
+  EXPECT_EQ(inbox.messages[0].wave, &w->wave);
 }
 
 TEST_F(SoundMixerTest, LoadWaveReadsAFileAndReleaseWaveTakesItOut) {
@@ -97,9 +97,9 @@ TEST_F(SoundMixerTest, LoadWaveReadsAFileAndReleaseWaveTakesItOut) {
   }
   LoadedWave* wave = mix.LoadWave(path);
   ASSERT_NE(wave, nullptr);
-  ASSERT_EQ(wave->length, 300u);
-  mix.PlayWave(1, wave, 0, 0, 0);
-  mix.PlayWave(1, wave, 0, 0, 0);
+  ASSERT_EQ(wave->Length(), 300u);
+  mix.PlayWave(1, wave, {}, 0, 0);
+  mix.PlayWave(1, wave, {}, 0, 0);
   Hear(2048);
   EXPECT_EQ(device.Played()[299], 60 + 299 % 100);
   mix.ReleaseWave(wave);
@@ -113,7 +113,7 @@ TEST_F(SoundMixerTest, OneComponentAtATimeAndANewOneAfterTheFirstIsGone) {
     SoundMixer first;
     first.SetActivated(true);
     first.SetChannels(63);
-    first.PlayWave(2, &w->wave, 0, 0, kLoopForever);
+    first.PlayWave(2, &w->wave, {}, 0, kLoopForever);
     EXPECT_EQ(MessageOf<Error>([] { SoundMixer second; }), "Session already initialized");
     // The first is untouched, its play still queued.
     EXPECT_NE(g_mixer.session->channel_head[2], nullptr);
@@ -128,7 +128,7 @@ TEST_F(SoundMixerTest, OneComponentAtATimeAndANewOneAfterTheFirstIsGone) {
   SoundMixer again;
   again.SetActivated(true);
   again.SetChannels(1);
-  again.PlayWave(0, &w->wave, 0, 0, 0);
+  again.PlayWave(0, &w->wave, {}, 0, 0);
   EXPECT_EQ(device.QueuedBlocks(), 3);
 }
 

@@ -85,7 +85,7 @@ class StreamModel {
     bool all_idle = true;
     for (int c = 0; c < kChannelCount; ++c) all_idle = all_idle && session_->channel_head[c] == nullptr;
     int64_t mix = session_->mix_position;
-    int64_t now = GetPlayPosition(session_->position_source);
+    int64_t now = GetPlayPosition(*session_, session_->position_source);
 
     PlayRequest r;
     r.session = session_;
@@ -125,7 +125,7 @@ class StreamModel {
       }
       remix = remix || p->start < mix;
       queue.push_back(p);
-      const int64_t length = p->wave->wave.length;
+      const int64_t length = p->wave->wave.Length();
       p->end = p->loops == kLoopForever || p->start == kForever ? kForever : p->start + (p->loops + 1) * length;
       p->heard_from = heard;
       p->origin_index = origin_index_;
@@ -221,12 +221,12 @@ class StreamModel {
   std::vector<uint8_t> Expected() const {
     std::vector<int32_t> sum(device_.Played().size(), 0);
     for (const auto& p : plays_) {
-      const int64_t length = p->wave->wave.length;
+      const int64_t length = p->wave->wave.Length();
       const int64_t to = std::min(p->end, p->cut);
       for (int64_t x = std::max(p->start, p->heard_from); x < to; ++x) {
         const int64_t index = p->origin_index + (x - p->origin_position);
         if (index >= Played()) break;
-        sum[index] += p->wave->wave.data[(x - p->start) % length] - 128;
+        sum[index] += p->wave->wave.samples[(x - p->start) % length] - 128;
       }
     }
     std::vector<uint8_t> bytes(sum.size());
@@ -257,13 +257,13 @@ class StreamModel {
   // channels the mixer holds nothing for: each must have reported its end.
   void TakeMessages() {
     for (; taken_ < inbox_.messages.size(); ++taken_) {
-      const platform::Message& m = inbox_.messages[taken_];
-      auto it = by_wave_.find(reinterpret_cast<LoadedWave*>(m.second));
+      const PlayEnded& m = inbox_.messages[taken_];
+      auto it = by_wave_.find(m.wave);
       ASSERT_NE(it, by_wave_.end());
       ModelPlay* p = it->second;
       EXPECT_FALSE(p->removed) << "a removed play reported its end";
       EXPECT_EQ(p->messages, 0) << "a play reported its end twice";
-      EXPECT_EQ(static_cast<int>(m.first), p->channel);
+      EXPECT_EQ(m.channel, p->channel);
       EXPECT_LE(p->end, Heard()) << "an end reported before it was heard";
       ++p->messages;
     }
@@ -354,7 +354,7 @@ TEST_F(StreamModelTest, AFailedWriteLosesNothingAndThePumpGoesOn) {
   struct Case {
     const char* what;
     Trigger trigger;
-    int writes_before_failure;
+    int queues_before_failure;
   } cases[] = {
       {"a play's first block", Trigger::FirstPlay, 0},
       {"a play's second block", Trigger::FirstPlay, 1},
@@ -367,12 +367,12 @@ TEST_F(StreamModelTest, AFailedWriteLosesNothingAndThePumpGoesOn) {
     SCOPED_TRACE(c.what);
     Start();
     StreamModel model(session, device, clock, 7);
-    if (c.trigger == Trigger::FirstPlay) device.writes_before_failure = c.writes_before_failure;
+    if (c.trigger == Trigger::FirstPlay) device.queues_before_failure = c.queues_before_failure;
     EXPECT_EQ(model.Play(0, 0, 0, 20000), c.trigger == Trigger::FirstPlay ? kWriteFailed : kNoError);
     if (c.trigger != Trigger::FirstPlay) {
       model.Play(1, 0, 0, 3000);
       model.Hear(700);
-      device.writes_before_failure = c.writes_before_failure;
+      device.queues_before_failure = c.queues_before_failure;
       const std::string error = c.trigger == Trigger::Replace  ? model.Play(2, PLAY_REPLACE, 0, 500)
                                 : c.trigger == Trigger::AtOnce ? model.Play(2, PLAY_AT_ONCE, 0, 500)
                                                                : model.Clear(1, true);

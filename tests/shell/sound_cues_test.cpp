@@ -62,8 +62,7 @@ class SoundCuesTest : public ::testing::Test {
   // Whether `wave` holds exactly the samples of the cue file `file`.
   bool SameSound(mixer::LoadedWave* wave, const std::string& file) {
     mixer::LoadedWave* reference = t.window->sound.LoadWave(t.folder.Folder() + "dat/" + file);
-    const bool same = wave != nullptr && wave->length == reference->length &&
-                      std::memcmp(wave->data, reference->data, wave->length) == 0;
+    const bool same = wave != nullptr && wave->samples == reference->samples;
     t.window->sound.ReleaseWave(reference);
     return same;
   }
@@ -277,7 +276,7 @@ TEST_F(SoundCuesTest, ReplacedHandleGoesOnlyAfterItsLastPlayWasHeard) {
   ASSERT_EQ(queue[0]->wave, first);
   const int64_t start = queue[0]->start;
   const int64_t end = queue[0]->end;
-  const std::vector<uint8_t> expected(first->data, first->data + first->length);
+  const std::vector<uint8_t> expected = first->samples;
 
   // Heard up to one byte before its end: still there.
   t.Hear(static_cast<uint32_t>(end - 1));

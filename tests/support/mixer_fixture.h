@@ -25,15 +25,13 @@ namespace mixer {
 // A wave in the mixing format whose bytes the test owns; never handed to
 // ReleaseWave.
 struct TestWave {
-  std::vector<uint8_t> bytes;
   LoadedWave wave;
+  const std::vector<uint8_t>& bytes = wave.samples;
 };
 
 inline std::unique_ptr<TestWave> MakeWave(std::vector<uint8_t> bytes) {
   auto w = std::make_unique<TestWave>();
-  w->bytes = std::move(bytes);
-  w->wave.data = w->bytes.data();
-  w->wave.length = static_cast<uint32_t>(w->bytes.size());
+  w->wave.samples = std::move(bytes);
   return w;
 }
 
@@ -49,11 +47,11 @@ inline std::unique_ptr<TestWave> PatternWave(size_t length, int salt = 0) {
   return MakeWave(std::move(bytes));
 }
 
-// Collects the messages a receiver gets.
+// Collects the end-of-play messages a receiver gets.
 struct Inbox {
-  std::vector<platform::Message> messages;
-  platform::ReceiverHandle handle =
-      platform::CreateReceiver([this](const platform::Message& m) { messages.push_back(m); });
+  std::vector<PlayEnded> messages;
+  platform::Address<PlayEnded> handle =
+      platform::CreateReceiver<PlayEnded>([this](const PlayEnded& m) { messages.push_back(m); });
   ~Inbox() { platform::DestroyReceiver(handle); }
 };
 
@@ -65,7 +63,6 @@ class MixerFixture : public ::testing::Test {
     folder_ = pattern;
     platform::SetProgramFolder(folder_ + "/");
     platform::SetAudioOutput(&device);
-    g_mixer.current = nullptr;
   }
 
   void TearDown() override {
@@ -93,7 +90,7 @@ class MixerFixture : public ::testing::Test {
   }
 
   PlayRequest Play(int32_t channel, TestWave& wave, uint32_t flags = 0, uint16_t loops = 0,
-                   platform::ReceiverHandle notify = 0) {
+                   platform::Address<PlayEnded> notify = {}) {
     PlayRequest r;
     r.session = session;
     r.channel = channel;
@@ -135,10 +132,9 @@ class MixerFixture : public ::testing::Test {
     return n;
   }
 
-  // No session, none current, nobody holding the device.
+  // No session, nobody holding the device.
   static void ExpectNoSession() {
     EXPECT_EQ(g_mixer.session, nullptr);
-    EXPECT_EQ(g_mixer.current, nullptr);
     EXPECT_EQ(g_mixer.device_owner, nullptr);
   }
 

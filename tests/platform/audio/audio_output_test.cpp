@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <numeric>
 #include <string>
@@ -18,18 +19,7 @@ namespace {
 
 constexpr PcmWaveFormat kMono11k{1, 1, 11025, 11025, 1, 8};
 constexpr PcmWaveFormat kStereo22k{1, 2, 22050, 44100, 2, 8};
-
-// A block the test owns: the device's view plus sample bytes.
-struct Block {
-  std::vector<uint8_t> bytes;
-  AudioBlock audio;
-  explicit Block(std::vector<uint8_t> data) : bytes(std::move(data)) {
-    audio.data = bytes.data();
-    audio.length = static_cast<uint32_t>(bytes.size());
-  }
-  bool Done() const { return audio.flags & kBlockDone; }
-  bool InQueue() const { return audio.flags & kBlockQueued; }
-};
+constexpr AudioBlockRoom kRoom{4, 8192};
 
 std::vector<uint8_t> Bytes(uint8_t first, size_t n) {
   std::vector<uint8_t> v(n);
@@ -37,217 +27,236 @@ std::vector<uint8_t> Bytes(uint8_t first, size_t n) {
   return v;
 }
 
-// Collects the block-done messages the device posts to its opener.
+// Counts the device's notices and the blocks it reports played.
 class DoneLog {
  public:
   DoneLog() {
     DispatchPostedMessages();  // nothing left over from other tests
-    receiver_ = CreateReceiver([this](const Message& m) {
-      ASSERT_EQ(m.id, kBlockDoneMessage);
-      devices.push_back(reinterpret_cast<AudioDevice*>(m.first));
-      blocks.push_back(reinterpret_cast<AudioBlock*>(m.second));
-      // The flag is set before the message is handled.
-      EXPECT_TRUE(blocks.back()->flags & kBlockDone);
+    address_ = CreateReceiver<AudioBlocksDone>([this](const AudioBlocksDone&) {
+      ++notices;
+      if (device != nullptr) played += device->TakePlayedBlocks();
     });
   }
-  ~DoneLog() { DestroyReceiver(receiver_); }
-  ReceiverHandle receiver() const { return receiver_; }
-  std::vector<AudioBlock*> Take() {
-    DispatchPostedMessages();
-    std::vector<AudioBlock*> got;
-    got.swap(blocks);
-    return got;
-  }
-  std::vector<AudioDevice*> devices;
-  std::vector<AudioBlock*> blocks;
+  ~DoneLog() { DestroyReceiver(address_); }
+  Address<AudioBlocksDone> address() const { return address_; }
+  AudioDevice* device = nullptr;
+  int notices = 0;
+  uint32_t played = 0;
 
  private:
-  ReceiverHandle receiver_ = 0;
+  Address<AudioBlocksDone> address_;
 };
 
-class VirtualAudioOutputTest : public ::testing::Test {
+// The two outputs behind one face: a device opened on each, and a way to let
+// it play until a condition holds.
+struct VirtualSide {
+  VirtualAudioOutput output;
+  AudioOutput& Output() { return output; }
+  bool PlayUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 100000 && !done(); ++i) {
+      output.Advance(64);
+      DispatchPostedMessages();
+    }
+    return done();
+  }
+};
+
+// SDL's dummy driver plays in real time: nothing here depends on how fast,
+// only that it happens within generous limits.
+struct SdlSide {
+  SdlSide() {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    output = MakeSdlAudioOutput();
+  }
+  ~SdlSide() {
+    output.reset();
+    SDL_Quit();
+  }
+  std::unique_ptr<AudioOutput> output;
+  AudioOutput& Output() { return *output; }
+  // Runs the loop's way (sleep in SDL, then dispatch) until `done` holds.
+  static bool PlayUntil(const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      SDL_Event event;
+      SDL_WaitEventTimeout(&event, 100);
+      DispatchPostedMessages();
+    }
+    return true;
+  }
+};
+
+// One contract, run against both outputs, so the test double cannot drift
+// from the real device.
+template <typename Side>
+class AudioDeviceContract : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(dev.Open(0, kMono11k, log.receiver(), &device), AudioResult::Ok);
+    ASSERT_GE(side.Output().DeviceCount(), 1u);
+    ASSERT_EQ(side.Output().Open(0, kStereo22k, kRoom, log.address(), &device), AudioResult::Ok);
+    log.device = device;
   }
-  // Prepares and writes each block, in order.
-  void WriteAll(std::vector<Block*> blocks) {
-    for (Block* b : blocks) {
-      ASSERT_EQ(device->Prepare(b->audio), AudioResult::Ok);
-      ASSERT_EQ(device->Write(b->audio), AudioResult::Ok);
+  void TearDown() override {
+    if (device != nullptr) {
+      device->Flush();
+      side.Output().Close(device);
     }
   }
-  uint32_t Position() {
+  uint32_t Played() {
     uint32_t bytes = 12345;
-    EXPECT_EQ(device->GetPosition(&bytes), AudioResult::Ok);
+    EXPECT_EQ(device->PlayedBytes(&bytes), AudioResult::Ok);
     return bytes;
   }
 
+  Side side;
   DoneLog log;
-  VirtualAudioOutput dev;
   AudioDevice* device = nullptr;
 };
 
-TEST_F(VirtualAudioOutputTest, PlaysBlocksInWriteOrderWithoutGaps) {
-  Block a(Bytes(0, 5)), b(Bytes(100, 3)), c(Bytes(200, 7));
-  WriteAll({&a, &b, &c});
-  EXPECT_EQ(dev.QueuedBlocks(), 3);
-  EXPECT_TRUE(a.InQueue() && !a.Done());
+using Sides = ::testing::Types<VirtualSide, SdlSide>;
+TYPED_TEST_SUITE(AudioDeviceContract, Sides);
 
-  // Chunks that end inside a block, on a block's edge and across two blocks.
-  EXPECT_EQ(dev.Advance(4), 4u);
-  EXPECT_FALSE(a.Done());
-  EXPECT_TRUE(log.Take().empty());
-  EXPECT_EQ(dev.Advance(4), 4u);  // the rest of a and all of b
-  EXPECT_TRUE(a.Done() && !a.InQueue());
-  EXPECT_TRUE(b.Done() && !b.InQueue());
-  EXPECT_FALSE(c.Done());
-  EXPECT_EQ(Position(), 8u);
-  EXPECT_EQ(log.Take(), (std::vector<AudioBlock*>{&a.audio, &b.audio}));
-  EXPECT_EQ(log.devices, (std::vector<AudioDevice*>{device, device}));
-
-  EXPECT_EQ(dev.Advance(100), 7u) << "only what was written plays";
-  EXPECT_TRUE(c.Done());
-  EXPECT_EQ(log.Take(), (std::vector<AudioBlock*>{&c.audio}));
-  EXPECT_EQ(dev.QueuedBlocks(), 0);
-  EXPECT_EQ(Position(), 15u);
-
-  std::vector<uint8_t> expected = a.bytes;
-  expected.insert(expected.end(), b.bytes.begin(), b.bytes.end());
-  expected.insert(expected.end(), c.bytes.begin(), c.bytes.end());
-  EXPECT_EQ(dev.Played(), expected);
-  EXPECT_EQ(dev.Advance(10), 0u) << "an empty queue plays nothing";
+TYPED_TEST(AudioDeviceContract, PlaysQueuedBlocksInOrderAndCountsEachOnce) {
+  // Odd lengths, so that blocks end mid-frame.
+  const uint32_t lengths[] = {4411, 3, 2000};
+  uint32_t total = 0;
+  for (uint32_t n : lengths) {
+    const std::vector<uint8_t> bytes = Bytes(static_cast<uint8_t>(n), n);
+    ASSERT_EQ(this->device->Queue(bytes.data(), n), AudioResult::Ok);
+    total += n;
+  }
+  std::vector<uint32_t> positions;
+  ASSERT_TRUE(this->side.PlayUntil([&] {
+    positions.push_back(this->Played());
+    return this->log.played == 3;
+  })) << "only " << this->log.played << " blocks came back";
+  EXPECT_GE(this->log.notices, 1);
+  EXPECT_LE(this->log.notices, 3) << "at most one notice per block";
+  EXPECT_EQ(this->Played(), total);
+  for (size_t i = 1; i < positions.size(); ++i) EXPECT_GE(positions[i], positions[i - 1]);
+  EXPECT_LT(positions.front(), total) << "the count grows as the blocks play";
+  EXPECT_EQ(this->device->TakePlayedBlocks(), 0u) << "each block is counted once";
+  EXPECT_EQ(this->side.Output().Close(this->device), AudioResult::Ok);
+  EXPECT_EQ(this->side.Output().Close(this->device), AudioResult::NotOpen);
+  this->device = nullptr;
 }
 
-TEST_F(VirtualAudioOutputTest, RewrittenBlockPlaysAgainAndEmptyBlockFinishesWhenReached) {
-  Block a(Bytes(1, 2)), empty(std::vector<uint8_t>{}), b(Bytes(9, 2));
-  WriteAll({&a, &empty, &b});
-  EXPECT_EQ(dev.Advance(2), 2u);
-  // Playback reached the empty block: nothing of it is left to hear.
-  EXPECT_EQ(log.Take(), (std::vector<AudioBlock*>{&a.audio, &empty.audio}));
+TYPED_TEST(AudioDeviceContract, PauseHoldsResumePlaysOnFlushDropsAndRestartsTheCount) {
+  ASSERT_EQ(this->device->Pause(), AudioResult::Ok);
+  const std::vector<uint8_t> short_block = Bytes(0, 200);
+  ASSERT_EQ(this->device->Queue(short_block.data(), 200), AudioResult::Ok);
+  // 200 bytes last 5 ms; a tenth of a second later a paused device has played none.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  this->side.PlayUntil([] { return true; });
+  int turns = 0;
+  this->side.PlayUntil([&] { return ++turns > 20; });
+  EXPECT_EQ(this->Played(), 0u);
+  EXPECT_EQ(this->log.played, 0u);
+  EXPECT_EQ(this->side.Output().Close(this->device), AudioResult::StillPlaying);
 
-  a.bytes = {7, 7};  // the opener refills a done block and writes it again
-  ASSERT_EQ(device->Write(a.audio), AudioResult::Ok);
-  EXPECT_FALSE(a.Done()) << "writing clears the done flag";
-  EXPECT_EQ(dev.Advance(4), 4u);
-  EXPECT_EQ(log.Take(), (std::vector<AudioBlock*>{&b.audio, &a.audio}));
-  EXPECT_EQ(dev.Played(), (std::vector<uint8_t>{1, 2, 9, 10, 7, 7}));
+  ASSERT_EQ(this->device->Resume(), AudioResult::Ok);
+  EXPECT_EQ(this->device->Resume(), AudioResult::Ok) << "resuming a playing device is harmless";
+  ASSERT_TRUE(this->side.PlayUntil([&] { return this->log.played == 1; }));
+  EXPECT_EQ(this->Played(), 200u);
+
+  // A long block and one behind it are dropped at once by a flush: neither
+  // counts as played, the byte count restarts, and the opener hears of it.
+  const std::vector<uint8_t> long_block(8192, 128);
+  ASSERT_EQ(this->device->Queue(long_block.data(), 8192), AudioResult::Ok);
+  ASSERT_EQ(this->device->Queue(short_block.data(), 200), AudioResult::Ok);
+  ASSERT_TRUE(this->side.PlayUntil([&] { return this->Played() > 200; }));
+  const int notices = this->log.notices;
+  ASSERT_EQ(this->device->Pause(), AudioResult::Ok);
+  ASSERT_EQ(this->device->Flush(), AudioResult::Ok);
+  EXPECT_EQ(this->Played(), 0u);
+  DispatchPostedMessages();
+  EXPECT_EQ(this->log.notices, notices + 1);
+  EXPECT_EQ(this->log.played, 1u);
+  EXPECT_EQ(this->side.Output().Close(this->device), AudioResult::Ok) << "nothing is queued after a flush";
+  this->device = nullptr;
 }
 
-TEST_F(VirtualAudioOutputTest, PauseHoldsPlaybackAndRestartResumesWhereItStopped) {
-  Block a(Bytes(0, 6)), b(Bytes(50, 4));
-  WriteAll({&a});
-  dev.Advance(2);
-  ASSERT_EQ(device->Pause(), AudioResult::Ok);
-  EXPECT_TRUE(dev.IsPaused());
-  WriteAll({&b});  // writes while paused wait
-  EXPECT_EQ(dev.Advance(100), 0u);
-  EXPECT_EQ(Position(), 2u);
-  EXPECT_FALSE(a.Done());
-  EXPECT_TRUE(log.Take().empty());
-
-  ASSERT_EQ(device->Restart(), AudioResult::Ok);
-  EXPECT_EQ(device->Restart(), AudioResult::Ok) << "restarting a playing device is harmless";
-  EXPECT_EQ(dev.Advance(100), 8u);
-  EXPECT_EQ(log.Take(), (std::vector<AudioBlock*>{&a.audio, &b.audio}));
-  std::vector<uint8_t> expected = a.bytes;
-  expected.insert(expected.end(), b.bytes.begin(), b.bytes.end());
-  EXPECT_EQ(dev.Played(), expected);
-}
-
-TEST_F(VirtualAudioOutputTest, ResetGivesEveryBlockBackAndRestartsThePosition) {
-  Block a(Bytes(0, 4)), b(Bytes(10, 4)), c(Bytes(20, 4));
-  WriteAll({&a, &b, &c});
-  dev.Advance(6);  // a done, b half played
-  EXPECT_EQ(log.Take().size(), 1u);
-
-  ASSERT_EQ(device->Reset(), AudioResult::Ok);
-  EXPECT_TRUE(b.Done() && !b.InQueue());
-  EXPECT_TRUE(c.Done() && !c.InQueue());
-  EXPECT_EQ(log.Take(), (std::vector<AudioBlock*>{&b.audio, &c.audio}));
-  EXPECT_EQ(dev.QueuedBlocks(), 0);
-  EXPECT_EQ(Position(), 0u);
-  EXPECT_EQ(dev.Advance(10), 0u) << "the reset blocks must not play";
-
-  // The position counts from the reset, the played record from the open; a
-  // block written again after the reset plays from its beginning.
-  ASSERT_EQ(device->Write(b.audio), AudioResult::Ok);
-  EXPECT_EQ(dev.Advance(3), 3u);
-  EXPECT_EQ(Position(), 3u);
-  EXPECT_EQ(dev.Played(), (std::vector<uint8_t>{0, 1, 2, 3, 10, 11, 10, 11, 12}));
-
-  // Reset while paused: blocks come back, the device stays paused.
-  device->Pause();
-  ASSERT_EQ(device->Reset(), AudioResult::Ok);
-  EXPECT_EQ(log.Take(), (std::vector<AudioBlock*>{&b.audio}));
-  EXPECT_TRUE(dev.IsPaused());
-  EXPECT_EQ(dev.Close(device), AudioResult::Ok);
-  EXPECT_FALSE(dev.IsOpen());
-  EXPECT_FALSE(dev.Played().empty()) << "what was played stays readable after closing";
-
-  // A new open starts a new record, playing.
-  ASSERT_EQ(dev.Open(0, kMono11k, log.receiver(), &device), AudioResult::Ok);
-  EXPECT_TRUE(dev.Played().empty());
-  EXPECT_FALSE(dev.IsPaused());
-  EXPECT_EQ(Position(), 0u);
-}
-
-TEST_F(VirtualAudioOutputTest, RefusesWhatTheContractForbids) {
-  Block a(Bytes(0, 4)), unprepared(Bytes(0, 4));
-  WriteAll({&a});
-  EXPECT_EQ(device->Write(unprepared.audio), AudioResult::NotPrepared);
-  EXPECT_EQ(device->Write(a.audio), AudioResult::StillPlaying) << "already queued";
-  EXPECT_EQ(device->Unprepare(a.audio), AudioResult::StillPlaying);
-  EXPECT_EQ(dev.Close(device), AudioResult::StillPlaying);
-  EXPECT_TRUE(dev.IsOpen());
-  EXPECT_EQ(dev.QueuedBlocks(), 1);
+TYPED_TEST(AudioDeviceContract, RefusesWhatTheContractForbids) {
+  ASSERT_EQ(this->device->Pause(), AudioResult::Ok);
+  const std::vector<uint8_t> bytes(kRoom.block_bytes + 1, 128);
+  EXPECT_EQ(this->device->Queue(bytes.data(), kRoom.block_bytes + 1), AudioResult::BadArgument) << "too long";
+  EXPECT_EQ(this->device->Queue(nullptr, 4), AudioResult::BadArgument);
+  for (uint32_t i = 0; i < kRoom.blocks; ++i) ASSERT_EQ(this->device->Queue(bytes.data(), 16), AudioResult::Ok);
+  EXPECT_EQ(this->device->Queue(bytes.data(), 16), AudioResult::Full);
+  EXPECT_EQ(this->side.Output().Close(this->device), AudioResult::StillPlaying);
 
   AudioDevice* second = nullptr;
-  EXPECT_EQ(dev.Open(0, kMono11k, 0, &second), AudioResult::DeviceBusy);
-  EXPECT_EQ(second, nullptr);
+  EXPECT_EQ(this->side.Output().Open(3, kMono11k, kRoom, {}, &second), AudioResult::NoSuchDevice);
+  EXPECT_EQ(this->side.Output().Open(0, kMono11k, {0, 16}, {}, &second), AudioResult::BadArgument);
+  EXPECT_EQ(this->side.Output().Open(0, {1, 1, 11025, 22050, 2, 16}, kRoom, {}, &second), AudioResult::BadFormat);
+  EXPECT_EQ(second, nullptr) << "a failed open yields no device";
+  EXPECT_EQ(this->side.Output().CheckFormat(0, kStereo22k), AudioResult::Ok);
+  EXPECT_EQ(this->side.Output().CheckFormat(0, {1, 1, 11025, 22050, 2, 16}), AudioResult::BadFormat);
 
-  // Closing what is not this output's open device.
-  VirtualAudioOutput stranger;
-  for (AudioDevice* bad : {static_cast<AudioDevice*>(nullptr), &stranger.Device()}) {
-    EXPECT_EQ(dev.Close(bad), AudioResult::NotOpen);
-  }
-  EXPECT_FALSE(dev.IsPaused());
-  EXPECT_EQ(dev.QueuedBlocks(), 1);
-
-  device->Reset();
-  ASSERT_EQ(device->Unprepare(a.audio), AudioResult::Ok);
-  EXPECT_EQ(device->Write(a.audio), AudioResult::NotPrepared);
-  ASSERT_EQ(dev.Close(device), AudioResult::Ok);
-  EXPECT_EQ(dev.Close(device), AudioResult::NotOpen) << "closed";
-
-  // Every call on the closed device.
-  Block other(Bytes(0, 1));
-  uint32_t bytes = 0;
-  EXPECT_EQ(device->Prepare(other.audio), AudioResult::NotOpen);
-  EXPECT_EQ(device->Unprepare(other.audio), AudioResult::NotOpen);
-  EXPECT_EQ(device->Write(other.audio), AudioResult::NotOpen);
-  EXPECT_EQ(device->Pause(), AudioResult::NotOpen);
-  EXPECT_EQ(device->Restart(), AudioResult::NotOpen);
-  EXPECT_EQ(device->Reset(), AudioResult::NotOpen);
-  EXPECT_EQ(device->GetPosition(&bytes), AudioResult::NotOpen);
-  EXPECT_FALSE(dev.IsPaused());
-  EXPECT_EQ(other.audio.flags, 0u);
-  EXPECT_EQ(dev.QueuedBlocks(), 0);
-  EXPECT_EQ(dev.Advance(4), 0u) << "nothing plays without an open device";
+  AudioDeviceInfo info;
+  ASSERT_EQ(this->side.Output().Describe(0, &info), AudioResult::Ok);
+  EXPECT_FALSE(info.name.empty());
+  EXPECT_LE(info.name.size(), 31u);
+  EXPECT_GE(info.channels, 1);
+  EXPECT_FALSE(info.synchronous);
+  EXPECT_EQ(this->side.Output().Describe(kDefaultDevice, &info), AudioResult::Ok);
+  EXPECT_EQ(this->side.Output().Describe(3, &info), AudioResult::NoSuchDevice);
 }
 
-TEST(VirtualAudioOutput, DevicesFormatsAndInjectedFailures) {
+TEST(VirtualAudioOutput, PlaysExactlyWhatIsAdvancedAndEmptyBlocksFinishWhenReached) {
+  VirtualAudioOutput dev;
+  DoneLog log;
+  AudioDevice* device = nullptr;
+  ASSERT_EQ(dev.Open(0, kMono11k, kRoom, log.address(), &device), AudioResult::Ok);
+  log.device = device;
+  const std::vector<uint8_t> a = Bytes(1, 5), b = Bytes(100, 3);
+  ASSERT_EQ(device->Queue(a.data(), 5), AudioResult::Ok);
+  ASSERT_EQ(device->Queue(nullptr, 0), AudioResult::Ok);
+  ASSERT_EQ(device->Queue(b.data(), 3), AudioResult::Ok);
+  EXPECT_EQ(dev.QueuedBlocks(), 3);
+  EXPECT_EQ(dev.Advance(4), 4u);
+  DispatchPostedMessages();
+  EXPECT_EQ(log.played, 0u);
+  EXPECT_EQ(dev.Advance(1), 1u);  // the rest of a; the empty block is reached
+  DispatchPostedMessages();
+  EXPECT_EQ(log.played, 2u);
+  EXPECT_EQ(log.notices, 1) << "one notice for the blocks finished before the opener took them";
+  EXPECT_EQ(dev.Advance(100), 3u) << "only what was queued plays";
+  DispatchPostedMessages();
+  EXPECT_EQ(log.played, 3u);
+  EXPECT_EQ(dev.Played(), (std::vector<uint8_t>{1, 2, 3, 4, 5, 100, 101, 102}));
+  EXPECT_EQ(dev.Advance(10), 0u) << "an empty queue plays nothing";
+  ASSERT_EQ(dev.Close(device), AudioResult::Ok);
+  EXPECT_FALSE(dev.Played().empty()) << "what was played stays readable after closing";
+
+  // Every call on the closed device.
+  uint32_t bytes = 0;
+  EXPECT_EQ(device->Queue(a.data(), 1), AudioResult::NotOpen);
+  EXPECT_EQ(device->Pause(), AudioResult::NotOpen);
+  EXPECT_EQ(device->Resume(), AudioResult::NotOpen);
+  EXPECT_EQ(device->Flush(), AudioResult::NotOpen);
+  EXPECT_EQ(device->PlayedBytes(&bytes), AudioResult::NotOpen);
+  EXPECT_EQ(dev.Advance(4), 0u) << "nothing plays without an open device";
+
+  // A new open starts a new record, playing.
+  ASSERT_EQ(dev.Open(0, kMono11k, kRoom, log.address(), &device), AudioResult::Ok);
+  EXPECT_TRUE(dev.Played().empty());
+  EXPECT_FALSE(dev.IsPaused());
+  AudioDevice* second = nullptr;
+  EXPECT_EQ(dev.Open(0, kMono11k, kRoom, {}, &second), AudioResult::DeviceBusy);
+  VirtualAudioOutput stranger;
+  EXPECT_EQ(dev.Close(&stranger.Device()), AudioResult::NotOpen);
+  EXPECT_EQ(dev.Close(device), AudioResult::Ok);
+}
+
+TEST(VirtualAudioOutput, FormatsAndInjectedFailures) {
   VirtualAudioOutput dev;
   AudioDevice* h = nullptr;
   AudioDeviceInfo info;
-  EXPECT_EQ(dev.DeviceCount(), 1u);
   EXPECT_EQ(dev.Describe(0, &info), AudioResult::Ok);
   EXPECT_EQ(info.name, "Virtual Wave Out");
-  EXPECT_EQ(dev.Describe(kDefaultDevice, &info), AudioResult::Ok);
-  EXPECT_EQ(dev.Describe(1, &info), AudioResult::NoSuchDevice);
-  EXPECT_EQ(dev.Open(1, kMono11k, 0, &h), AudioResult::NoSuchDevice);
-  EXPECT_EQ(dev.Open(-2, kMono11k, 0, &h), AudioResult::NoSuchDevice);
-
+  EXPECT_EQ(dev.Open(-2, kMono11k, kRoom, {}, &h), AudioResult::NoSuchDevice);
   dev.info.name = std::string(40, 'x');
   ASSERT_EQ(dev.Describe(0, &info), AudioResult::Ok);
   EXPECT_EQ(info.name, std::string(31, 'x'));
@@ -274,7 +283,7 @@ TEST(VirtualAudioOutput, DevicesFormatsAndInjectedFailures) {
     SCOPED_TRACE(testing::Message() << c.format.channels << " ch " << c.format.samples_per_sec);
     EXPECT_EQ(dev.CheckFormat(0, c.format), c.expected);
     EXPECT_FALSE(dev.IsOpen()) << "a query opens nothing";
-    EXPECT_EQ(dev.Open(kDefaultDevice, c.format, 0, &h), c.expected);
+    EXPECT_EQ(dev.Open(kDefaultDevice, c.format, kRoom, {}, &h), c.expected);
     if (c.expected == AudioResult::Ok) {
       EXPECT_EQ(dev.OpenFormat().samples_per_sec, c.format.samples_per_sec);
       ASSERT_EQ(dev.Close(h), AudioResult::Ok);
@@ -285,25 +294,25 @@ TEST(VirtualAudioOutput, DevicesFormatsAndInjectedFailures) {
   dev.check_result = AudioResult::BadFormat;
   EXPECT_EQ(dev.CheckFormat(0, kMono11k), AudioResult::BadFormat);
   dev.open_result = AudioResult::DeviceBusy;
-  EXPECT_EQ(dev.Open(0, kMono11k, 0, &h), AudioResult::DeviceBusy);
+  EXPECT_EQ(dev.Open(0, kMono11k, kRoom, {}, &h), AudioResult::DeviceBusy);
   EXPECT_FALSE(dev.IsOpen());
   dev.open_result = AudioResult::Ok;
-  ASSERT_EQ(dev.Open(0, kMono11k, 0, &h), AudioResult::Ok);
-  Block a(Bytes(0, 4));
-  dev.prepare_result = AudioResult::NoMemory;
-  EXPECT_EQ(h->Prepare(a.audio), AudioResult::NoMemory);
-  EXPECT_FALSE(a.audio.flags & kBlockPrepared);
-  dev.prepare_result = AudioResult::Ok;
-  ASSERT_EQ(h->Prepare(a.audio), AudioResult::Ok);
-  dev.write_result = AudioResult::NoMemory;
-  EXPECT_EQ(h->Write(a.audio), AudioResult::NoMemory);
+  ASSERT_EQ(dev.Open(0, kMono11k, kRoom, {}, &h), AudioResult::Ok);
+  const uint8_t a[4] = {};
+  dev.queue_result = AudioResult::NoMemory;
+  EXPECT_EQ(h->Queue(a, 4), AudioResult::NoMemory);
   EXPECT_EQ(dev.QueuedBlocks(), 0);
-  EXPECT_EQ(a.audio.flags & kBlockQueued, 0u);
+  dev.queue_result = AudioResult::Ok;
+  dev.queues_before_failure = 1;
+  EXPECT_EQ(h->Queue(a, 4), AudioResult::Ok);
+  EXPECT_EQ(h->Queue(a, 4), AudioResult::NoMemory);
+  EXPECT_EQ(h->Queue(a, 4), AudioResult::Ok) << "one failure, then writes succeed again";
+  h->Flush();
   EXPECT_EQ(dev.Close(h), AudioResult::Ok);
 
   dev.device_count = 0;
   EXPECT_EQ(dev.DeviceCount(), 0u);
-  EXPECT_EQ(dev.Open(kDefaultDevice, kMono11k, 0, &h), AudioResult::NoSuchDevice);
+  EXPECT_EQ(dev.Open(kDefaultDevice, kMono11k, kRoom, {}, &h), AudioResult::NoSuchDevice);
 }
 
 TEST(AudioOutput, InstalledOutputReplacesSdlsUntilRemoved) {
@@ -315,122 +324,38 @@ TEST(AudioOutput, InstalledOutputReplacesSdlsUntilRemoved) {
   EXPECT_NE(&CurrentAudioOutput(), &dev);
 }
 
-// SDL's dummy driver plays in real time, so the contract is checked as it
-// plays: nothing here depends on how fast, only that it happens within
-// generous limits.
-class SdlAudioOutputTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { setenv("SDL_AUDIODRIVER", "dummy", 0); }
-  void SetUp() override {
-    sdl = MakeSdlAudioOutput();
-    ASSERT_EQ(sdl->DeviceCount(), 1u) << "SDL's dummy driver has one device";
-  }
-  void TearDown() override {
-    sdl.reset();
-    SDL_Quit();
-  }
-  // Runs the loop's way (sleep in SDL, then dispatch) until `done` holds.
-  template <typename Pred>
-  bool PumpUntil(Pred done, int seconds = 10) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      SDL_Event event;
-      SDL_WaitEventTimeout(&event, 100);
-      DispatchPostedMessages();
-    }
-    return true;
-  }
-  uint32_t Position(AudioDevice* h) {
-    uint32_t bytes = 0;
-    EXPECT_EQ(h->GetPosition(&bytes), AudioResult::Ok);
-    return bytes;
-  }
-
-  std::unique_ptr<AudioOutput> sdl;
-};
-
-TEST_F(SdlAudioOutputTest, ReportsTheDummyDevice) {
-  AudioDeviceInfo info;
-  ASSERT_EQ(sdl->Describe(0, &info), AudioResult::Ok);
-  EXPECT_FALSE(info.name.empty());
-  EXPECT_LE(info.name.size(), 31u);
-  EXPECT_GE(info.channels, 1);
-  EXPECT_FALSE(info.synchronous);
-  EXPECT_EQ(sdl->Describe(kDefaultDevice, &info), AudioResult::Ok);
-  EXPECT_EQ(sdl->Describe(1, &info), AudioResult::NoSuchDevice);
-  EXPECT_EQ(sdl->CheckFormat(0, kStereo22k), AudioResult::Ok);
-  EXPECT_EQ(sdl->CheckFormat(0, {1, 1, 11025, 22050, 2, 16}), AudioResult::BadFormat);
-  AudioDevice* h = nullptr;
-  EXPECT_EQ(sdl->Open(3, kMono11k, 0, &h), AudioResult::NoSuchDevice);
-  EXPECT_EQ(h, nullptr) << "a failed open yields no device";
-}
-
-TEST_F(SdlAudioOutputTest, BlocksComeBackDoneInOrderWhilePositionGrows) {
-  DoneLog log;
-  AudioDevice* h = nullptr;
-  ASSERT_EQ(sdl->Open(0, kStereo22k, log.receiver(), &h), AudioResult::Ok);
-  // Four blocks of about 50 ms; odd lengths so that blocks end mid-frame.
-  std::vector<std::unique_ptr<Block>> blocks;
-  uint32_t total = 0;
-  for (int i = 0; i < 4; ++i) {
-    blocks.push_back(std::make_unique<Block>(Bytes(static_cast<uint8_t>(i * 40), 4411)));
-    ASSERT_EQ(h->Prepare(blocks.back()->audio), AudioResult::Ok);
-    ASSERT_EQ(h->Write(blocks.back()->audio), AudioResult::Ok);
-    total += 4411;
-  }
-  std::vector<uint32_t> positions;
-  ASSERT_TRUE(PumpUntil([&] {
-    DispatchPostedMessages();
-    positions.push_back(Position(h));
-    return log.blocks.size() == 4;
-  })) << "only " << log.blocks.size() << " blocks came back";
-  for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(log.blocks[i], &blocks[i]->audio) << "block " << i;
-    EXPECT_TRUE(blocks[i]->Done());
-    EXPECT_FALSE(blocks[i]->InQueue());
-  }
-  EXPECT_EQ(log.devices[0], h);
-  EXPECT_EQ(Position(h), total);
-  for (size_t i = 1; i < positions.size(); ++i) EXPECT_GE(positions[i], positions[i - 1]);
-  EXPECT_LT(positions.front(), total) << "the position grows as the blocks play";
-  EXPECT_EQ(sdl->Close(h), AudioResult::Ok);
-  EXPECT_EQ(sdl->Close(h), AudioResult::NotOpen);
-}
-
-// A measurement relies on the watch: it sees every write, and for every
-// callback exactly which of the bytes handed came from the blocks.
-TEST_F(SdlAudioOutputTest, WatchSeesEveryWriteAndWhatEachCallbackIsHanded) {
+// A measurement relies on the watch: it sees every queued block, and for
+// every callback exactly which of the bytes handed came from the blocks.
+TEST(SdlAudioOutput, WatchSeesEveryBlockAndWhatEachCallbackIsHanded) {
   std::mutex mutex;  // the callback reports on SDL's thread
-  std::vector<const AudioBlock*> written;
+  std::vector<uint32_t> queued;
   std::vector<uint8_t> from_blocks;
   size_t ran_out_part_way = 0;  // callbacks given some block bytes, then silence
   bool rest_is_silence = true;
   AudioOutputWatch watch;
-  watch.written = [&](const AudioBlock& block) { written.push_back(&block); };
+  watch.queued = [&](uint32_t length) { queued.push_back(length); };
   watch.handed = [&](const uint8_t* bytes, size_t from, size_t length) {
     std::lock_guard lock(mutex);
     from_blocks.insert(from_blocks.end(), bytes, bytes + from);
     if (from > 0 && from < length) ++ran_out_part_way;
     rest_is_silence &= std::all_of(bytes + from, bytes + length, [](uint8_t b) { return b == 128; });
   };
-  sdl.reset();
-  sdl = MakeSdlAudioOutput(watch);
+  SdlSide side;
+  side.output = MakeSdlAudioOutput(watch);
   DoneLog log;
   AudioDevice* h = nullptr;
-  ASSERT_EQ(sdl->Open(0, kMono11k, log.receiver(), &h), AudioResult::Ok);
-  Block a(Bytes(1, 3001)), b(Bytes(90, 700));
-  for (Block* block : {&a, &b}) {
-    ASSERT_EQ(h->Prepare(block->audio), AudioResult::Ok);
-    ASSERT_EQ(h->Write(block->audio), AudioResult::Ok);
-  }
-  EXPECT_EQ(written, (std::vector<const AudioBlock*>{&a.audio, &b.audio}));
-  // A block's done message is posted after the callback that finished it.
-  ASSERT_TRUE(PumpUntil([&] { return log.blocks.size() == 2; }));
-  ASSERT_EQ(sdl->Close(h), AudioResult::Ok);  // no callback runs after this
+  ASSERT_EQ(side.Output().Open(0, kMono11k, kRoom, log.address(), &h), AudioResult::Ok);
+  log.device = h;
+  const std::vector<uint8_t> a = Bytes(1, 3001), b = Bytes(90, 700);
+  ASSERT_EQ(h->Queue(a.data(), 3001), AudioResult::Ok);
+  ASSERT_EQ(h->Queue(b.data(), 700), AudioResult::Ok);
+  EXPECT_EQ(queued, (std::vector<uint32_t>{3001, 700}));
+  ASSERT_TRUE(side.PlayUntil([&] { return log.played == 2; }));
+  ASSERT_EQ(side.Output().Close(h), AudioResult::Ok);  // no callback runs after this
 
-  std::vector<uint8_t> expected = a.bytes;
-  expected.insert(expected.end(), b.bytes.begin(), b.bytes.end());
+  std::vector<uint8_t> expected = a;
+  expected.insert(expected.end(), b.begin(), b.end());
+  std::lock_guard lock(mutex);
   EXPECT_EQ(from_blocks, expected) << "every block byte handed once, in order";
   EXPECT_TRUE(rest_is_silence) << "what did not come from a block is silence";
   // 3701 bytes are no whole number of 256-byte callbacks: the last block ran
@@ -438,83 +363,48 @@ TEST_F(SdlAudioOutputTest, WatchSeesEveryWriteAndWhatEachCallbackIsHanded) {
   EXPECT_GE(ran_out_part_way, 1u);
 }
 
-TEST_F(SdlAudioOutputTest, PauseHoldsRestartPlaysResetGivesBack) {
-  DoneLog log;
-  AudioDevice* h = nullptr;
-  ASSERT_EQ(sdl->Open(kDefaultDevice, kMono11k, log.receiver(), &h), AudioResult::Ok);
-  ASSERT_EQ(h->Pause(), AudioResult::Ok);
-  Block shortBlock(Bytes(0, 200));
-  ASSERT_EQ(h->Prepare(shortBlock.audio), AudioResult::Ok);
-  ASSERT_EQ(h->Write(shortBlock.audio), AudioResult::Ok);
-  // 200 bytes last 18 ms; a quarter second later a paused device has played none.
-  std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  DispatchPostedMessages();
-  EXPECT_EQ(Position(h), 0u);
-  EXPECT_FALSE(shortBlock.Done());
-  EXPECT_EQ(sdl->Close(h), AudioResult::StillPlaying);
-
-  ASSERT_EQ(h->Restart(), AudioResult::Ok);
-  ASSERT_TRUE(PumpUntil([&] { return log.blocks.size() == 1; }));
-  EXPECT_EQ(Position(h), 200u);
-
-  // A 30-second block is given back at once by a reset.
-  Block longBlock(std::vector<uint8_t>(11025 * 30, 128));
-  ASSERT_EQ(h->Prepare(longBlock.audio), AudioResult::Ok);
-  ASSERT_EQ(h->Write(longBlock.audio), AudioResult::Ok);
-  ASSERT_TRUE(PumpUntil([&] { return Position(h) > 200; }));
-  ASSERT_EQ(h->Reset(), AudioResult::Ok);
-  EXPECT_TRUE(longBlock.Done());
-  EXPECT_FALSE(longBlock.InQueue());
-  EXPECT_EQ(Position(h), 0u);
-  EXPECT_EQ(log.Take(), (std::vector<AudioBlock*>{&shortBlock.audio, &longBlock.audio}));
-  ASSERT_EQ(h->Unprepare(longBlock.audio), AudioResult::Ok);
-  EXPECT_EQ(sdl->Close(h), AudioResult::Ok);
-}
-
 // SDL's disk driver writes what the callback hands it to a file, in real
 // time: the whole stream can be compared byte for byte.
-TEST_F(SdlAudioOutputTest, HandsSdlTheBlocksGapFreeInWriteOrder) {
-  sdl.reset();
+TEST(SdlAudioOutput, HandsSdlTheBlocksGapFreeInQueueOrder) {
   SDL_Quit();
   const std::string file = testing::TempDir() + "wave_out_disk.raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-  sdl = MakeSdlAudioOutput();
+  auto sdl = MakeSdlAudioOutput();
   uint32_t devices = sdl->DeviceCount();  // starts SDL's audio with the disk driver
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   ASSERT_STREQ(SDL_GetCurrentAudioDriver(), "disk");
   ASSERT_GE(devices, 1u);
   DoneLog log;
   AudioDevice* h = nullptr;
-  ASSERT_EQ(sdl->Open(0, {1, 2, 44100, 88200, 2, 8}, log.receiver(), &h), AudioResult::Ok);
+  ASSERT_EQ(sdl->Open(0, {1, 2, 44100, 88200, 2, 8}, {3, 20001}, log.address(), &h), AudioResult::Ok);
+  log.device = h;
 
-  std::vector<std::unique_ptr<Block>> blocks;
   std::vector<uint8_t> expected;
+  int written = 0;
   auto write = [&](size_t length) {
     std::vector<uint8_t> bytes(length);
-    for (size_t i = 0; i < length; ++i) {
-      bytes[i] = static_cast<uint8_t>(blocks.size() * 37 + i * 7 + 1);
-    }
+    for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(written * 37 + static_cast<int>(i) * 7 + 1);
     bytes[0] = 1;  // never silence: the stream's start is found by it
     expected.insert(expected.end(), bytes.begin(), bytes.end());
-    blocks.push_back(std::make_unique<Block>(std::move(bytes)));
-    ASSERT_EQ(h->Prepare(blocks.back()->audio), AudioResult::Ok);
-    ASSERT_EQ(h->Write(blocks.back()->audio), AudioResult::Ok);
+    ++written;
+    ASSERT_EQ(h->Queue(bytes.data(), static_cast<uint32_t>(length)), AudioResult::Ok);
   };
-  auto done = [&](size_t n) { return PumpUntil([&] { return log.blocks.size() >= n; }); };
-  // Three blocks, then one more each time one comes back: the device's copy
-  // of the queue wraps around, then must grow while wrapped. Two blocks stay
-  // queued throughout, so nothing runs dry.
+  auto done = [&](uint32_t n) { return SdlSide::PlayUntil([&] { return log.played >= n; }); };
+  // Three blocks, then one more each time one comes back: the ring of three
+  // slots wraps around several times. Two blocks stay queued throughout, so
+  // nothing runs dry.
   write(20001);
   write(20000);
   write(20000);
-  ASSERT_TRUE(done(1));
-  write(19999);
-  ASSERT_TRUE(done(2));
-  write(70000);
-  ASSERT_TRUE(done(blocks.size()));
-  for (size_t i = 0; i < blocks.size(); ++i) EXPECT_EQ(log.blocks[i], &blocks[i]->audio);
-  EXPECT_EQ(Position(h), expected.size());
+  for (uint32_t n = 1; n <= 4; ++n) {
+    ASSERT_TRUE(done(n));
+    write(19999 - n);
+  }
+  ASSERT_TRUE(done(static_cast<uint32_t>(written)));
+  uint32_t played = 0;
+  ASSERT_EQ(h->PlayedBytes(&played), AudioResult::Ok);
+  EXPECT_EQ(played, expected.size());
   ASSERT_EQ(sdl->Close(h), AudioResult::Ok);
   sdl.reset();
   SDL_Quit();

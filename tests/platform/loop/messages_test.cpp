@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -11,11 +12,19 @@
 namespace platform {
 namespace {
 
+// The messages these tests post: an id, and which thread posted it.
+struct Note {
+  uint32_t id = 0;
+  uint32_t thread = 0;
+};
+using MessageHandler = std::function<void(const Note&)>;
+using ReceiverHandle = Address<Note>;
+
 // Records what each receiver got, as (receiver tag, message id) pairs.
 struct Log {
   std::vector<std::pair<int, uint32_t>> got;
   MessageHandler For(int tag) {
-    return [this, tag](const Message& m) { got.push_back({tag, m.id}); };
+    return [this, tag](const Note& m) { got.push_back({tag, m.id}); };
   }
 };
 
@@ -26,7 +35,7 @@ class MessagesTest : public ::testing::Test {
     for (ReceiverHandle r : made_) DestroyReceiver(r);
   }
   ReceiverHandle Make(MessageHandler handler) {
-    made_.push_back(CreateReceiver(std::move(handler)));
+    made_.push_back(CreateReceiver<Note>(std::move(handler)));
     return made_.back();
   }
   std::vector<ReceiverHandle> made_;
@@ -36,43 +45,69 @@ TEST_F(MessagesTest, DeliversInPostingOrderAcrossReceivers) {
   Log log;
   ReceiverHandle a = Make(log.For(1));
   ReceiverHandle b = Make(log.For(2));
-  EXPECT_TRUE(Post(a, 10, 0, 0));
-  EXPECT_TRUE(Post(b, 11, 0, 0));
-  EXPECT_TRUE(Post(a, 12, 0, 0));
+  EXPECT_TRUE(Post(a, Note{10, 0}));
+  EXPECT_TRUE(Post(b, Note{11, 0}));
+  EXPECT_TRUE(Post(a, Note{12, 0}));
   EXPECT_TRUE(log.got.empty()) << "posting must not deliver";
   EXPECT_EQ(DispatchPostedMessages(), 3);
   EXPECT_EQ(log.got, (std::vector<std::pair<int, uint32_t>>{{1, 10}, {2, 11}, {1, 12}}));
   EXPECT_EQ(DispatchPostedMessages(), 0);
 }
 
-TEST_F(MessagesTest, CarriesBothParameters) {
-  Message seen{};
-  ReceiverHandle r = Make([&](const Message& m) { seen = m; });
-  int object = 0;
-  Post(r, 957, 7, reinterpret_cast<uintptr_t>(&object));
-  DispatchPostedMessages();
-  EXPECT_EQ(seen.id, 957u);
-  EXPECT_EQ(seen.first, 7u);
-  EXPECT_EQ(seen.second, reinterpret_cast<uintptr_t>(&object));
+TEST_F(MessagesTest, CarriesItsTypeWholeAndOnlyToItsOwnType) {
+  struct Pointed {
+    int32_t channel;
+    const int* object;
+  };
+  Pointed seen{};
+  const Address<Pointed> r = CreateReceiver<Pointed>([&](const Pointed& m) { seen = m; });
+  const int object = 0;
+  EXPECT_TRUE(Post(r, Pointed{7, &object}));
+  // A receiver of another type under the same number takes nothing.
+  EXPECT_FALSE(Post(Address<Note>{r.id}, Note{1, 0}));
+  EXPECT_EQ(DispatchPostedMessages(), 1);
+  EXPECT_EQ(seen.channel, 7);
+  EXPECT_EQ(seen.object, &object);
+  DestroyReceiver(r);
+}
+
+TEST_F(MessagesTest, SignalRaisedAnyNumberOfTimesRunsOncePerDispatchBeforeTheQueue) {
+  Log log;
+  ReceiverHandle r = Make(log.For(1));
+  int ran = 0;
+  LoopSignal signal([&] {
+    ++ran;
+    Post(r, Note{2, 0});  // delivered in the same dispatch
+  });
+  Post(r, Note{1, 0});
+  std::thread other([&] {
+    for (int i = 0; i < 100; ++i) signal.Raise();
+  });
+  other.join();
+  EXPECT_EQ(ran, 0) << "raising runs nothing";
+  EXPECT_EQ(DispatchPostedMessages(), 3);
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(log.got, (std::vector<std::pair<int, uint32_t>>{{1, 1}, {1, 2}}));
+  EXPECT_EQ(DispatchPostedMessages(), 0) << "lowered once delivered";
 }
 
 TEST_F(MessagesTest, UnknownOrDestroyedReceiverRefusesPosts) {
-  EXPECT_FALSE(Post(0, 1, 0, 0));
-  ReceiverHandle r = CreateReceiver([](const Message&) {});
+  EXPECT_FALSE(Post(ReceiverHandle{}, Note{1, 0}));
+  ReceiverHandle r = CreateReceiver<Note>([](const Note&) {});
   DestroyReceiver(r);
-  EXPECT_FALSE(Post(r, 1, 0, 0));
+  EXPECT_FALSE(Post(r, Note{1, 0}));
   DestroyReceiver(r);  // twice is harmless
-  ReceiverHandle next = Make([](const Message&) {});
+  ReceiverHandle next = Make([](const Note&) {});
   EXPECT_NE(next, r) << "a destroyed receiver's handle must not come back at once";
-  EXPECT_NE(next, 0u);
+  EXPECT_TRUE(next);
 }
 
 TEST_F(MessagesTest, MessagesOfReceiverDestroyedAfterPostingAreDropped) {
   Log log;
   ReceiverHandle keep = Make(log.For(1));
-  ReceiverHandle gone = CreateReceiver(log.For(2));
-  Post(gone, 1, 0, 0);
-  Post(keep, 2, 0, 0);
+  ReceiverHandle gone = CreateReceiver<Note>(log.For(2));
+  Post(gone, Note{1, 0});
+  Post(keep, Note{2, 0});
   DestroyReceiver(gone);
   EXPECT_EQ(DispatchPostedMessages(), 1);
   EXPECT_EQ(log.got, (std::vector<std::pair<int, uint32_t>>{{1, 2}}));
@@ -80,26 +115,26 @@ TEST_F(MessagesTest, MessagesOfReceiverDestroyedAfterPostingAreDropped) {
 
 TEST_F(MessagesTest, HandlersMayPostAndDestroyWhileDispatching) {
   Log log;
-  ReceiverHandle victim = CreateReceiver(log.For(3));
-  ReceiverHandle self = 0;
-  ReceiverHandle actor = Make([&](const Message& m) {
+  ReceiverHandle victim = CreateReceiver<Note>(log.For(3));
+  ReceiverHandle self;
+  ReceiverHandle actor = Make([&](const Note& m) {
     log.got.push_back({1, m.id});
     if (m.id == 1) {
-      Post(self, 99, 0, 0);  // waits for the next dispatch
+      Post(self, Note{99, 0});  // waits for the next dispatch
       DestroyReceiver(victim);      // its waiting message is skipped
     }
   });
   self = actor;
   // A handler that destroys its own receiver while it runs.
-  ReceiverHandle suicidal = 0;
-  suicidal = CreateReceiver([&](const Message& m) {
+  ReceiverHandle suicidal;
+  suicidal = CreateReceiver<Note>([&](const Note& m) {
     DestroyReceiver(suicidal);
     log.got.push_back({4, m.id});
   });
-  Post(actor, 1, 0, 0);
-  Post(victim, 2, 0, 0);
-  Post(suicidal, 5, 0, 0);
-  Post(suicidal, 6, 0, 0);
+  Post(actor, Note{1, 0});
+  Post(victim, Note{2, 0});
+  Post(suicidal, Note{5, 0});
+  Post(suicidal, Note{6, 0});
   EXPECT_EQ(DispatchPostedMessages(), 2);
   EXPECT_EQ(log.got, (std::vector<std::pair<int, uint32_t>>{{1, 1}, {4, 5}}));
   EXPECT_EQ(DispatchPostedMessages(), 1);
@@ -108,12 +143,12 @@ TEST_F(MessagesTest, HandlersMayPostAndDestroyWhileDispatching) {
 
 TEST_F(MessagesTest, ExceptionReachesCallerAndKeepsTheRestWaiting) {
   Log log;
-  ReceiverHandle thrower = Make([](const Message&) { throw std::runtime_error("boom"); });
+  ReceiverHandle thrower = Make([](const Note&) { throw std::runtime_error("boom"); });
   ReceiverHandle quiet = Make(log.For(1));
-  Post(thrower, 1, 0, 0);
-  Post(quiet, 2, 0, 0);
+  Post(thrower, Note{1, 0});
+  Post(quiet, Note{2, 0});
   EXPECT_THROW(DispatchPostedMessages(), std::runtime_error);
-  Post(quiet, 3, 0, 0);
+  Post(quiet, Note{3, 0});
   EXPECT_EQ(DispatchPostedMessages(), 2);
   EXPECT_EQ(log.got, (std::vector<std::pair<int, uint32_t>>{{1, 2}, {1, 3}}));
 }
@@ -122,11 +157,11 @@ TEST_F(MessagesTest, PostsFromOtherThreadsArriveInEachThreadsOrder) {
   constexpr int kThreads = 4;
   constexpr uint32_t kEach = 2000;
   std::vector<std::vector<uint32_t>> got(kThreads);
-  ReceiverHandle r = Make([&](const Message& m) { got[m.first].push_back(m.id); });
+  ReceiverHandle r = Make([&](const Note& m) { got[m.thread].push_back(m.id); });
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([r, t] {
-      for (uint32_t i = 0; i < kEach; ++i) Post(r, i, t, 0);
+      for (uint32_t i = 0; i < kEach; ++i) Post(r, Note{i, t});
     });
   }
   // Dispatch while the others are still posting.
@@ -150,10 +185,10 @@ TEST_F(MessagesTest, PostFromAnotherThreadWakesALoopSleepingInSdl) {
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   int got = 0;
-  ReceiverHandle r = Make([&](const Message&) { ++got; });
+  ReceiverHandle r = Make([&](const Note&) { ++got; });
   std::thread poster([r] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    Post(r, 1, 0, 0);
+    Post(r, Note{1, 0});
   });
   // Without the wake-up this sleeps the whole 20 seconds and fails.
   SDL_Event event;
@@ -169,11 +204,11 @@ TEST_F(MessagesTest, OneWakeUpPerBatchOfPosts) {
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   const auto waiting = [] { return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT); };
-  ReceiverHandle r = Make([](const Message&) {});
-  for (uint32_t i = 0; i < 100; ++i) Post(r, i, 0, 0);
+  ReceiverHandle r = Make([](const Note&) {});
+  for (uint32_t i = 0; i < 100; ++i) Post(r, Note{i, 0});
   EXPECT_EQ(waiting(), 1) << "a long run must not fill SDL's event queue";
   EXPECT_EQ(DispatchPostedMessages(), 100);
-  Post(r, 1, 0, 0);
+  Post(r, Note{1, 0});
   EXPECT_EQ(waiting(), 2) << "the first post after a dispatch wakes the loop again";
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   DispatchPostedMessages();

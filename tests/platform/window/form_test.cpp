@@ -219,7 +219,10 @@ TEST_F(Loop, PostedMessagesArriveAndTerminateEndsTheLoopFromAnotherThread) {
   w.form.on_destroy = [&] { ++destroys; };
   std::vector<uint32_t> delivered;
   std::atomic<int> handled{0};
-  const ReceiverHandle receiver = CreateReceiver([&](const Message& m) {
+  struct Numbered {
+    uint32_t id;
+  };
+  const Address<Numbered> receiver = CreateReceiver<Numbered>([&](const Numbered& m) {
     delivered.push_back(m.id);
     ++handled;
     if (m.id == 2) throw Exception("posted boom");
@@ -229,7 +232,7 @@ TEST_F(Loop, PostedMessagesArriveAndTerminateEndsTheLoopFromAnotherThread) {
     // No timer is due meanwhile: the loop sleeps until these wake it. The
     // loop is told to end only once it has handled them (the watchdog bounds
     // the wait), so a slow machine cannot end it first.
-    for (uint32_t id : {1u, 2u, 3u}) Post(receiver, id, 0, 0);
+    for (uint32_t id : {1u, 2u, 3u}) Post(receiver, Numbered{id});
     while (handled < 3) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     Application::Terminate();
   });
