@@ -135,13 +135,13 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
         break;
       case SimInput::Kind::Click:
         guarded([&] {
-          window->MouseDown(input.button, platform::kShiftNone, kClickX, kClickY);
-          window->MouseUp(input.button, platform::kShiftNone, kClickX, kClickY);
+          window->MouseDown(input.button, kClickX, kClickY);
+          window->MouseUp(input.button, kClickX, kClickY);
         });
         break;
       case SimInput::Kind::Key:
         answer_yes = input.yes;
-        guarded([&] { window->KeyDown(platform::kKeyEnter, platform::kShiftNone); });
+        guarded([&] { window->KeyDown(platform::Key::Enter); });
         break;
       case SimInput::Kind::Close: {
         bool closed = false;

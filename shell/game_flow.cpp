@@ -48,8 +48,7 @@ void GameWindow::OnStartClicked() {
   world::SpawnEnemy(kFirstEnemyX, world::kGroundY, world::EnemyKind::Mouse);
 }
 
-void GameWindow::OnPlayFieldMouseDown(platform::MouseButton button, unsigned /*shift*/, int /*x*/,
-                                      int /*y*/) {
+void GameWindow::OnPlayFieldMouseDown(platform::MouseButton button) {
   world::PlayerRecord& record = game.record;
   if (button == platform::MouseButton::Right) {
     if (record.bombs < 1) return;
@@ -66,8 +65,8 @@ void GameWindow::OnPlayFieldMouseDown(platform::MouseButton button, unsigned /*s
   if (game.jump_request == 0) game.jump_request = 1;
 }
 
-void GameWindow::OnKeyDown(int key, unsigned /*shift*/) {
-  if (key != platform::kKeyEnter) return;
+void GameWindow::OnKeyDown(platform::Key key) {
+  if (key != platform::Key::Enter) return;
   PlayCue(world::kStompChannel, "1.wav");
   if (platform::AskYesNo("初期化しますがよろしいですか？") != platform::DialogAnswer::Yes) return;
   world::PlayerRecord& record = game.record;

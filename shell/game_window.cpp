@@ -16,14 +16,9 @@ const char* const kStartCaption = "ver1.0  ぴよらっく工房がお届けし�
 
 namespace {
 
-// The window's first client area, which also holds the hidden overlay;
-// start-up shrinks the window to the play field and the START button.
-constexpr int kFirstClientWidth = 765;
-constexpr int kFirstClientHeight = 487;
-constexpr int kFrameWidth = 6;    // 3 pixels each side
-constexpr int kFrameHeight = 30;  // 27 above, 3 below
-constexpr int kOuterWidth = 410;  // the play field and START, with the frame
-constexpr int kOuterHeight = 360;
+// The window shows the play field with the START button below it.
+constexpr int kClientWidth = 404;
+constexpr int kClientHeight = 333;
 
 // Channels 0..5 open: one bit per cue channel.
 constexpr uint8_t kCueChannelMask = (1u << world::kCueChannels) - 1;
@@ -59,31 +54,22 @@ GameWindow::GameWindow() {
   sound.SetChannels(kCueChannelMask);
 
   SetCaption(kStartCaption);
-  SetOuterSize(kFirstClientWidth + kFrameWidth, kFirstClientHeight + kFrameHeight);
+  SetClientSize(kClientWidth, kClientHeight);
 
   play_field.left = 0;
   play_field.top = 0;
   play_field.width = world::kFieldWidth;
   play_field.height = world::kFieldHeight;
-  play_field.on_mouse_down = [this](platform::MouseButton b, unsigned s, int x, int y) {
-    OnPlayFieldMouseDown(b, s, x, y);
-  };
-
-  // Sized to its picture at start-up.
-  overlay.left = 504;
-  overlay.top = 16;
-  overlay.visible = false;
+  play_field.on_mouse_down = [this](platform::MouseButton button, int, int) { OnPlayFieldMouseDown(button); };
 
   start_button.left = 0;
   start_button.top = 304;
   start_button.width = 401;
   start_button.height = 29;
   start_button.caption = "START";
-  start_button.tab_stop = false;
   start_button.on_click = [this] { OnStartClicked(); };
 
   AddControl(play_field);
-  AddControl(overlay);
   AddControl(start_button);
 
   title_timer.SetInterval(60);
@@ -91,13 +77,13 @@ GameWindow::GameWindow() {
   title_timer.SetEnabled(true);
 
   frame_timer.SetInterval(30);
-  frame_timer.on_timer = [this](int lag_count) { OnIdleTick(lag_count); };
+  frame_timer.on_timer = [this] { OnIdleTick(); };
   frame_timer.SetEnabled(true);
 
   on_create = [this] { OnCreate(); };
   on_close = [this] { OnClose(); };
   on_destroy = [this] { OnDestroy(); };
-  on_key_down = [this](int key, unsigned shift) { OnKeyDown(key, shift); };
+  on_key_down = [this](platform::Key key) { OnKeyDown(key); };
 }
 
 GameWindow::~GameWindow() {
@@ -113,13 +99,9 @@ void GameWindow::OnCreate() {
   world::Randomize();
 
   play_field.picture.LoadFromFile(platform::ProgramPath(kBackgroundFile));
-  overlay.picture.LoadFromFile(platform::ProgramPath(kBackgroundFile));
-  overlay.width = overlay.picture.Width();
-  overlay.height = overlay.picture.Height();
+  overlay.LoadFromFile(platform::ProgramPath(kBackgroundFile));
 
   records::LoadRecord(world::game.record);
-
-  SetOuterSize(kOuterWidth, kOuterHeight);
 
   for (int slot = 0; slot < world::kPictureSlots; ++slot) {
     pictures_[slot] = std::make_unique<platform::Bitmap>();
@@ -156,7 +138,7 @@ void GameWindow::OnDestroy() {
   }
 }
 
-void GameWindow::OnIdleTick(int /*lag_count*/) { RunFrameClock(); }
+void GameWindow::OnIdleTick() { RunFrameClock(); }
 
 void GameWindow::RunFrameClock() {
   if (round_over) return;

@@ -30,7 +30,7 @@ class GameWindow : public platform::Form, public world::WorldHost {
   ~GameWindow() override;
 
   platform::Image play_field;     // 400 x 300, where everything is drawn
-  platform::Image overlay;        // hidden: the frame's bursts, OR-ed onto the play field
+  platform::Bitmap overlay;       // unseen: the frame's bursts, OR-ed onto the play field
   platform::Button start_button;  // START
   platform::Timer title_timer;    // the title animation, every 60 ms
   platform::IdleTimer frame_timer;  // drives the frame clock, 30 ms idle ticks
@@ -43,11 +43,11 @@ class GameWindow : public platform::Form, public world::WorldHost {
   void OnCreate();   // start-up: cue preloads, pictures, the record file
   void OnClose();    // saves the record file and the results report
   void OnDestroy();  // frees the bitmap table and the cue waves
-  void OnKeyDown(int key, unsigned shift);
+  void OnKeyDown(platform::Key key);
   void OnStartClicked();
-  void OnPlayFieldMouseDown(platform::MouseButton button, unsigned shift, int x, int y);
+  void OnPlayFieldMouseDown(platform::MouseButton button);
   void StepTitle();
-  void OnIdleTick(int lag_count);
+  void OnIdleTick();
 
   // Further operations.
   void RunFrameClock();  // one step of the frame clock while a round is in play

@@ -78,13 +78,9 @@ struct TimerScheduler {
     for (size_t i = 0; i < idle_timers.size(); ++i) {
       IdleTimer* t = idle_timers[i];
       if (!t || !t->enabled_ || now < IdleDue(*t)) continue;
-      const Millis elapsed = now - t->last_tick_;
-      // How many intervals went by since the previous tick; 1 on time.
-      const int lag = t->last_tick_ == 0 ? 1
-                                         : static_cast<int>(std::min<Millis>(elapsed / std::max<Millis>(t->interval_, 1), 1000));
       t->last_tick_ = now;
       ++ticks;
-      if (t->on_timer) t->on_timer(lag);
+      if (t->on_timer) t->on_timer();
     }
   }
 };

@@ -44,7 +44,7 @@ class IdleTimer {
   uint32_t Interval() const { return interval_; }
   void SetEnabled(bool enabled) { enabled_ = enabled; }
   bool Enabled() const { return enabled_; }
-  std::function<void(int lag_count)> on_timer;
+  std::function<void()> on_timer;
 
  private:
   friend struct TimerScheduler;

@@ -47,43 +47,13 @@ bool Guarded(F&& handler) {
   return false;
 }
 
-unsigned ShiftFromMods(SDL_Keymod mods) {
-  unsigned shift = kShiftNone;
-  if (mods & KMOD_SHIFT) shift |= kShift;
-  if (mods & KMOD_CTRL) shift |= kCtrl;
-  if (mods & KMOD_ALT) shift |= kAlt;
-  return shift;
-}
-
-// The desktop's virtual-key code of an SDL key; 0 for keys the game cannot see.
-int VirtualKey(SDL_Keycode key) {
-  if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
-  if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
-  if (key >= SDLK_F1 && key <= SDLK_F12) return 112 + (key - SDLK_F1);
+// The form's key of an SDL key; none for the keys nothing in the game reads.
+std::optional<Key> KeyOf(SDL_Keycode key) {
   switch (key) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return kKeyEnter;
-    case SDLK_SPACE: return kKeySpace;
-    case SDLK_BACKSPACE: return 8;
-    case SDLK_TAB: return 9;
-    case SDLK_ESCAPE: return 27;
-    case SDLK_PAGEUP: return 33;
-    case SDLK_PAGEDOWN: return 34;
-    case SDLK_END: return 35;
-    case SDLK_HOME: return 36;
-    case SDLK_LEFT: return 37;
-    case SDLK_UP: return 38;
-    case SDLK_RIGHT: return 39;
-    case SDLK_DOWN: return 40;
-    case SDLK_INSERT: return 45;
-    case SDLK_DELETE: return 46;
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return 16;
-    case SDLK_LCTRL:
-    case SDLK_RCTRL: return 17;
-    case SDLK_LALT:
-    case SDLK_RALT: return 18;
-    default: return 0;
+    case SDLK_KP_ENTER: return Key::Enter;
+    case SDLK_SPACE: return Key::Space;
+    default: return std::nullopt;
   }
 }
 
@@ -127,23 +97,21 @@ bool HandleEvent(Form& form, const SDL_Event& e) {
     case SDL_MOUSEBUTTONUP: {
       MouseButton button;
       if (!ToMouseButton(e.button.button, button)) return false;
-      const unsigned shift = ShiftFromMods(SDL_GetModState());
       Guarded([&] {
         if (e.type == SDL_MOUSEBUTTONDOWN) {
-          form.MouseDown(button, shift, e.button.x, e.button.y);
+          form.MouseDown(button, e.button.x, e.button.y);
         } else {
-          form.MouseUp(button, shift, e.button.x, e.button.y);
+          form.MouseUp(button, e.button.x, e.button.y);
         }
       });
       return true;
     }
     case SDL_KEYDOWN: {
-      const int key = VirtualKey(e.key.keysym.sym);
-      if (key == 0) return false;
+      const std::optional<Key> key = KeyOf(e.key.keysym.sym);
+      if (!key) return false;
       // A held key repeats for the form's handler, but presses a button once.
       if (e.key.repeat && form.FocusedControl()) return false;
-      const unsigned shift = ShiftFromMods(static_cast<SDL_Keymod>(e.key.keysym.mod));
-      Guarded([&] { form.KeyDown(key, shift); });
+      Guarded([&] { form.KeyDown(*key); });
       return true;
     }
     default:

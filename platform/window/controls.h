@@ -10,8 +10,11 @@ namespace platform {
 
 enum class MouseButton { Left, Right, Middle };
 
-// Shift-state bits of a mouse or key event.
-enum ShiftState : unsigned { kShiftNone = 0, kShift = 1, kCtrl = 2, kAlt = 4 };
+// The keys a form hears; the window drops every other key.
+enum class Key {
+  Enter,  // either Enter key
+  Space,
+};
 
 class Form;
 
@@ -31,8 +34,8 @@ class Image : public Control {
  public:
   Bitmap picture;
   Canvas& canvas() { return picture.canvas(); }
-  std::function<void(MouseButton, unsigned shift, int x, int y)> on_mouse_down;
-  std::function<void(MouseButton, unsigned shift, int x, int y)> on_mouse_up;
+  std::function<void(MouseButton, int x, int y)> on_mouse_down;
+  std::function<void(MouseButton, int x, int y)> on_mouse_up;
 };
 
 // A push button. Clicking it gives it the keyboard focus for good; from then
@@ -40,7 +43,6 @@ class Image : public Control {
 class Button : public Control {
  public:
   std::string caption;
-  bool tab_stop = true;
   std::function<void()> on_click;
   void Click();  // as if pressed: takes the focus, then calls on_click
 };

@@ -15,11 +15,6 @@ namespace platform {
 
 namespace {
 
-// The window's fixed dialog frame: 3 pixels at each side; the caption bar and
-// the frame above and below take 27 pixels of the height together.
-constexpr int kFrameSide = 3;
-constexpr int kFrameHeight = 27;
-
 // Colours of the window and of a push button, 0xBBGGRR.
 constexpr Color kFormFace = 0xF0F0F0;
 constexpr Color kButtonFace = 0xE1E1E1;
@@ -157,9 +152,9 @@ void Form::SetCaption(const std::string& caption) {
   if (window_) SDL_SetWindowTitle(window_->window, caption_.c_str());
 }
 
-void Form::SetOuterSize(int width, int height) {
-  client_width_ = std::max(width - 2 * kFrameSide, 0);
-  client_height_ = std::max(height - kFrameHeight, 0);
+void Form::SetClientSize(int width, int height) {
+  client_width_ = std::max(width, 0);
+  client_height_ = std::max(height, 0);
   if (window_) {
     window_->Fit(client_width_, client_height_);
     SDL_SetWindowPosition(window_->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
@@ -231,36 +226,36 @@ Control* Form::ControlAt(int x, int y) const {
   return nullptr;
 }
 
-void Form::MouseDown(MouseButton button, unsigned shift, int x, int y) {
+void Form::MouseDown(MouseButton button, int x, int y) {
   Control* target = ControlAt(x, y);
   // The control under the pointer keeps the mouse until the button comes up.
   pressed_ = target;
   if (auto* image = dynamic_cast<Image*>(target)) {
-    if (image->on_mouse_down) image->on_mouse_down(button, shift, x - image->left, y - image->top);
+    if (image->on_mouse_down) image->on_mouse_down(button, x - image->left, y - image->top);
   }
 }
 
-void Form::MouseUp(MouseButton button, unsigned shift, int x, int y) {
+void Form::MouseUp(MouseButton button, int x, int y) {
   Control* target = pressed_ ? pressed_ : ControlAt(x, y);
   const bool released_over_pressed = pressed_ && ControlAt(x, y) == pressed_;
   pressed_ = nullptr;
   if (auto* image = dynamic_cast<Image*>(target)) {
-    if (image->on_mouse_up) image->on_mouse_up(button, shift, x - image->left, y - image->top);
+    if (image->on_mouse_up) image->on_mouse_up(button, x - image->left, y - image->top);
   } else if (auto* push = dynamic_cast<Button*>(target)) {
     // A click is a press and a release of the left button over the same button.
     if (button == MouseButton::Left && released_over_pressed) push->Click();
   }
 }
 
-void Form::KeyDown(int key, unsigned shift) {
+void Form::KeyDown(Key key) {
   if (focused_) {
     // Keys go to the focused control; the form does not preview them.
     if (auto* push = dynamic_cast<Button*>(focused_)) {
-      if (key == kKeyEnter || key == kKeySpace) push->Click();
+      push->Click();  // Enter and Space, the only keys a form hears, both press it
     }
     return;
   }
-  if (on_key_down) on_key_down(key, shift);
+  if (on_key_down) on_key_down(key);
 }
 
 namespace {

@@ -12,9 +12,6 @@
 
 namespace platform {
 
-constexpr int kKeyEnter = 13;  // virtual-key code of Enter
-constexpr int kKeySpace = 32;
-
 class Form {
  public:
   Form();
@@ -25,10 +22,8 @@ class Form {
   void SetCaption(const std::string& caption);
   const std::string& Caption() const { return caption_; }
 
-  // The outer size includes the frame and the caption bar of the window's
-  // fixed dialog frame (3 pixels each side, 27 above: 410 x 360 outside is
-  // 404 x 333 inside).
-  void SetOuterSize(int width, int height);
+  // The size of what the window shows; its frame is the window manager's.
+  void SetClientSize(int width, int height);
   int ClientWidth() const { return client_width_; }
   int ClientHeight() const { return client_height_; }
 
@@ -38,7 +33,7 @@ class Form {
   std::function<void()> on_create;
   std::function<void()> on_close;    // the close handler; the form then closes
   std::function<void()> on_destroy;
-  std::function<void(int key, unsigned shift)> on_key_down;  // only while no control has the focus
+  std::function<void(Key key)> on_key_down;  // only while no control has the focus
 
   // How many screen pixels a client pixel takes each way, from the next
   // Show on: 0 (the default) lets the display's density choose the whole
@@ -53,9 +48,9 @@ class Form {
 
   // Input as the window delivers it; tests call these directly. Positions
   // are client pixels.
-  void MouseDown(MouseButton button, unsigned shift, int x, int y);
-  void MouseUp(MouseButton button, unsigned shift, int x, int y);
-  void KeyDown(int key, unsigned shift);
+  void MouseDown(MouseButton button, int x, int y);
+  void MouseUp(MouseButton button, int x, int y);
+  void KeyDown(Key key);
   Control* FocusedControl() const { return focused_; }
   void SetFocusedControl(Control* control) { focused_ = control; }
 

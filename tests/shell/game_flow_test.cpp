@@ -125,7 +125,7 @@ TEST_F(GameFlowTest, StartInMidRoundSetsEveryValueOfARound) {
 
 TEST_F(GameFlowTest, RightClickFiresTheDarkBombOncePerRound) {
   // At program start there is no bomb: nothing at all happens.
-  window->OnPlayFieldMouseDown(platform::MouseButton::Right, 0, 10, 10);
+  window->OnPlayFieldMouseDown(platform::MouseButton::Right);
   EXPECT_TRUE(window->cues.TakeCues().empty());
   EXPECT_EQ(game.record.hero_y, 0);
   EXPECT_EQ(table.cursor, 0);
@@ -133,7 +133,7 @@ TEST_F(GameFlowTest, RightClickFiresTheDarkBombOncePerRound) {
   window->OnStartClicked();
   window->cues.TakeCues();
   game.jump_request = 2;
-  window->OnPlayFieldMouseDown(platform::MouseButton::Right, 0, 10, 10);
+  window->OnPlayFieldMouseDown(platform::MouseButton::Right);
   EXPECT_EQ(game.record.bombs, 0);
   EXPECT_EQ(game.record.hero_y, -10);
   EXPECT_EQ(game.record.jump_phase, 1);
@@ -146,7 +146,7 @@ TEST_F(GameFlowTest, RightClickFiresTheDarkBombOncePerRound) {
   EXPECT_EQ(table.x[slot], 200);
   EXPECT_EQ(table.y[slot], 375);
 
-  window->OnPlayFieldMouseDown(platform::MouseButton::Right, 0, 10, 10);
+  window->OnPlayFieldMouseDown(platform::MouseButton::Right);
   EXPECT_TRUE(window->cues.TakeCues().empty());
   EXPECT_EQ(table.cursor, slot);
 }
@@ -160,7 +160,7 @@ TEST_F(GameFlowTest, LeftAndMiddleClicksAskForAJumpOnlyFromIdle) {
                {platform::MouseButton::Middle, 2, 2}};
   for (const Case& c : cases) {
     game.jump_request = c.before;
-    window->OnPlayFieldMouseDown(c.button, 0, 399, 0);
+    window->OnPlayFieldMouseDown(c.button);
     EXPECT_EQ(game.jump_request, c.after);
   }
   EXPECT_TRUE(window->cues.TakeCues().empty());
@@ -181,7 +181,7 @@ TEST_F(GameFlowTest, EnterAsksBeforeResettingTheBests) {
     game.record.score = 40;
     t.boxes.clear();
     t.answer = c.answer;
-    window->KeyDown(platform::kKeyEnter, platform::kShift);
+    window->KeyDown(platform::Key::Enter);
     EXPECT_EQ(t.boxes, (std::vector<std::string>{"question: 初期化しますがよろしいですか？"}));
     EXPECT_EQ(window->cues.TakeCues(), (std::vector<std::string>{"0:1.wav"}));
     const int32_t z = c.reset ? 0 : 1;
@@ -192,7 +192,7 @@ TEST_F(GameFlowTest, EnterAsksBeforeResettingTheBests) {
     EXPECT_EQ(game.record.score, 40);
   }
   t.boxes.clear();
-  window->KeyDown('A', 0);
+  window->KeyDown(platform::Key::Space);
   EXPECT_TRUE(t.boxes.empty());
   EXPECT_TRUE(window->cues.TakeCues().empty());
 }
@@ -203,7 +203,7 @@ TEST_F(GameFlowTest, AfterStartEnterPressesStartInstead) {
   window->cues.TakeCues();
   t.answer = platform::DialogAnswer::Yes;
   game.record.hi_score = 500;
-  window->KeyDown(platform::kKeyEnter, 0);
+  window->KeyDown(platform::Key::Enter);
   EXPECT_TRUE(t.boxes.empty());
   EXPECT_EQ(game.record.hi_score, 500);
   EXPECT_EQ(window->cues.TakeCues(), (std::vector<std::string>{"0:start.wav"}));

@@ -136,11 +136,11 @@ TEST_F(SoundCuesTest, EveryEventQueuesItsCueOnItsChannel) {
     std::vector<std::string> cues;
   };
   const std::vector<Case> cases = {
-      {"Enter", [&] { f.OnKeyDown(platform::kKeyEnter, 0); }, {"0:1.wav"}},
+      {"Enter", [&] { f.OnKeyDown(platform::Key::Enter); }, {"0:1.wav"}},
       {"START", [&] { f.OnStartClicked(); }, {"0:start.wav"}},
       {"jump",
        [&] {
-         f.OnPlayFieldMouseDown(platform::MouseButton::Left, 0, 10, 10);
+         f.OnPlayFieldMouseDown(platform::MouseButton::Left);
          world::StepFrame(f);
        },
        {"3:1.wav"}},
@@ -175,7 +175,7 @@ TEST_F(SoundCuesTest, EveryEventQueuesItsCueOnItsChannel) {
          world::CheckTriple(f, 1);
        },
        {"4:kantu3.wav"}},
-      {"bomb", [&] { f.OnPlayFieldMouseDown(platform::MouseButton::Right, 0, 10, 10); }, {"5:ankoku.wav"}},
+      {"bomb", [&] { f.OnPlayFieldMouseDown(platform::MouseButton::Right); }, {"5:ankoku.wav"}},
       {"blast on the bomb's twelfth frame",
        [&] {
          for (int frame = 1; frame <= 12; ++frame) f.AnimateEffects();
@@ -355,9 +355,9 @@ TEST_F(SoundCuesTest, WithTheShippedSettingsEveryCueSoundsWholeWithin50Ms) {
   take_new_plays();
   for (int step = 1; step <= 700; ++step) {  // 21 seconds of a round
     t.clock.Advance(30);
-    if (step % 9 == 0) f.OnPlayFieldMouseDown(platform::MouseButton::Left, 0, 10, 10);
-    if (step == 300) f.OnPlayFieldMouseDown(platform::MouseButton::Right, 0, 10, 10);
-    f.OnIdleTick(0);
+    if (step % 9 == 0) f.OnPlayFieldMouseDown(platform::MouseButton::Left);
+    if (step == 300) f.OnPlayFieldMouseDown(platform::MouseButton::Right);
+    f.OnIdleTick();
     take_new_plays();
     t.Hear(rate * 30 / 1000);
   }
@@ -385,8 +385,8 @@ TEST_F(SoundCuesTest, SoundDeviceLostMidRoundGameGoesOnSilently) {
   auto play = [&](int steps) {
     for (int step = 1; step <= steps; ++step) {
       t.clock.Advance(30);
-      if (step % 9 == 0) f.OnPlayFieldMouseDown(platform::MouseButton::Left, 0, 10, 10);
-      f.OnIdleTick(0);
+      if (step % 9 == 0) f.OnPlayFieldMouseDown(platform::MouseButton::Left);
+      f.OnIdleTick();
       t.Hear(331);  // 30 ms at 11025 bytes a second
     }
   };

@@ -48,7 +48,7 @@ class TestGame {
   void RunIdle(platform::Millis ms) {
     for (platform::Millis t = 0; t < ms; t += 30) {
       clock.Advance(30);
-      window->OnIdleTick(0);
+      window->OnIdleTick();
     }
   }
 

@@ -51,7 +51,7 @@ TEST(Soak, RoundsAfterRoundsLeaveNothingBehind) {
   // A step is one idle tick: 30 ms of the clock and of the sound device.
   auto step = [&] {
     t.clock.Advance(30);
-    f.OnIdleTick(0);
+    f.OnIdleTick();
     t.Hear(331);  // 30 ms at 11025 bytes a second
   };
   int live_after_first = -1;
@@ -66,8 +66,7 @@ TEST(Soak, RoundsAfterRoundsLeaveNothingBehind) {
       // About three clicks a second; one in six is the bomb.
       if (player() % 11 == 0) {
         const bool right = player() % 6 == 0;
-        f.OnPlayFieldMouseDown(right ? platform::MouseButton::Right : platform::MouseButton::Left, 0,
-                      static_cast<int>(player() % 400), static_cast<int>(player() % 300));
+        f.OnPlayFieldMouseDown(right ? platform::MouseButton::Right : platform::MouseButton::Left);
         ++clicks;
       }
       step();

@@ -71,34 +71,34 @@ TEST_F(TimersTest, EnablingAndNewIntervalsRestartTheTimer) {
 
 TEST_F(TimersTest, IdleTimerTicksWhenIdleAtLeastItsIntervalApartWhileActive) {
   IdleTimer idle;  // 30 ms
-  std::vector<int> lags;
-  idle.on_timer = [&](int lag) { lags.push_back(lag); };
+  std::vector<Millis> ticks_at;  // when each tick came
+  idle.on_timer = [&] { ticks_at.push_back(Now()); };
   EXPECT_EQ(NextTimerDeadline(), std::optional<Millis>(30));  // never ticked: due at once
   At(0, false);
-  EXPECT_TRUE(lags.empty()) << "only from the loop's idle time";
+  EXPECT_TRUE(ticks_at.empty()) << "only from the loop's idle time";
   EXPECT_EQ(At(0, true), kStart + 30);
-  EXPECT_EQ(lags.size(), 1u);
+  EXPECT_EQ(ticks_at.size(), 1u);
   At(29, true);
-  EXPECT_EQ(lags.size(), 1u);
+  EXPECT_EQ(ticks_at.size(), 1u);
   At(30, true);
-  EXPECT_EQ(lags.size(), 2u);
+  EXPECT_EQ(ticks_at.size(), 2u);
   At(125, true);  // three intervals late: one tick, counted from now
-  ASSERT_EQ(lags.size(), 3u);
-  EXPECT_EQ(lags.back(), 3);
+  ASSERT_EQ(ticks_at.size(), 3u);
+  EXPECT_EQ(ticks_at.back(), kStart + 125);
   EXPECT_EQ(NextTimerDeadline(), kStart + 155);
 
   SetApplicationActive(false);
   EXPECT_EQ(NextTimerDeadline(), std::nullopt);
   At(1000, true);
   At(2000, true);
-  EXPECT_EQ(lags.size(), 3u);
+  EXPECT_EQ(ticks_at.size(), 3u);
   SetApplicationActive(true);
   At(2000, true);  // back in front: the first idle moment ticks at once
-  EXPECT_EQ(lags.size(), 4u);
+  EXPECT_EQ(ticks_at.size(), 4u);
 
   idle.SetEnabled(false);
   At(9000, true);
-  EXPECT_EQ(lags.size(), 4u);
+  EXPECT_EQ(ticks_at.size(), 4u);
 }
 
 TEST_F(TimersTest, HandlersMayDestroyTimersAndRaise) {

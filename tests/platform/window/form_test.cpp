@@ -24,89 +24,81 @@
 namespace platform {
 namespace {
 
-// The game window's layout: play field, START button below it, a hidden overlay.
+// The game window's layout, play field and START button below it, with a
+// hidden image beside them.
 struct GameLayout {
   Form form;
-  Image field, overlay;
+  Image field, hidden;
   Button start;
   std::vector<std::string> events;
 
   GameLayout() {
-    form.SetOuterSize(410, 360);
+    form.SetClientSize(404, 333);
     field.picture.SetSize(400, 300);  // no size of its own: it takes its picture's
-    overlay.left = 504;
-    overlay.top = 16;
-    overlay.picture.SetSize(400, 300);
-    overlay.visible = false;
+    hidden.left = 504;
+    hidden.top = 16;
+    hidden.picture.SetSize(400, 300);
+    hidden.visible = false;
     start.left = 0;
     start.top = 304;
     start.width = 401;
     start.height = 29;
     start.caption = "START";
-    start.tab_stop = false;
     form.AddControl(field);
-    form.AddControl(overlay);
+    form.AddControl(hidden);
     form.AddControl(start);
     auto mouse = [this](const char* what) {
-      return [this, what](MouseButton b, unsigned shift, int x, int y) {
-        events.push_back(std::string(what) + " " + std::to_string(static_cast<int>(b)) + " " + std::to_string(shift) +
-                         " " + std::to_string(x) + "," + std::to_string(y));
+      return [this, what](MouseButton b, int x, int y) {
+        events.push_back(std::string(what) + " " + std::to_string(static_cast<int>(b)) + " " + std::to_string(x) +
+                         "," + std::to_string(y));
       };
     };
     field.on_mouse_down = mouse("field down");
     field.on_mouse_up = mouse("field up");
-    overlay.on_mouse_down = mouse("overlay down");
+    hidden.on_mouse_down = mouse("hidden down");
     start.on_click = [this] { events.push_back("START"); };
-    form.on_key_down = [this](int key, unsigned) { events.push_back("key " + std::to_string(key)); };
+    form.on_key_down = [this](Key key) { events.push_back(key == Key::Enter ? "Enter" : "Space"); };
   }
 };
 
 using Events = std::vector<std::string>;
 
-TEST(Form, OuterSizeLeavesTheClientArea) {
-  Form form;
-  form.SetOuterSize(410, 360);
-  EXPECT_EQ(form.ClientWidth(), 404);
-  EXPECT_EQ(form.ClientHeight(), 333);
-}
-
 TEST(Form, MouseGoesToTheVisibleControlUnderThePointer) {
   GameLayout w;
   w.field.left = 2;
   w.field.top = 3;
-  w.form.MouseDown(MouseButton::Right, kShift, 12, 23);
+  w.form.MouseDown(MouseButton::Right, 12, 23);
   // Released outside every control: the image that took the press gets the release.
-  w.form.MouseUp(MouseButton::Right, kShift, 700, 5);
-  // Over the hidden overlay, and below the field: nobody.
-  w.form.MouseDown(MouseButton::Left, kShiftNone, 600, 100);
-  w.form.MouseUp(MouseButton::Left, kShiftNone, 600, 100);
-  w.form.MouseDown(MouseButton::Middle, kShiftNone, 100, 303);
-  w.form.MouseUp(MouseButton::Middle, kShiftNone, 100, 303);
-  EXPECT_EQ(w.events, (Events{"field down 1 1 10,20", "field up 1 1 698,2"}));
+  w.form.MouseUp(MouseButton::Right, 700, 5);
+  // Over the hidden image, and below the field: nobody.
+  w.form.MouseDown(MouseButton::Left, 600, 100);
+  w.form.MouseUp(MouseButton::Left, 600, 100);
+  w.form.MouseDown(MouseButton::Middle, 100, 303);
+  w.form.MouseUp(MouseButton::Middle, 100, 303);
+  EXPECT_EQ(w.events, (Events{"field down 1 10,20", "field up 1 698,2"}));
 }
 
 TEST(Form, ButtonClickIsPressAndReleaseOverItThenEnterAndSpacePressIt) {
   GameLayout w;
-  w.form.KeyDown(kKeyEnter, kShiftNone);  // no focus yet: the form's handler sees Enter
-  w.form.MouseDown(MouseButton::Left, kShiftNone, 10, 310);
-  w.form.MouseUp(MouseButton::Left, kShiftNone, 10, 200);  // released off the button: no click
-  w.form.MouseDown(MouseButton::Right, kShiftNone, 10, 310);
-  w.form.MouseUp(MouseButton::Right, kShiftNone, 10, 310);  // only the left button clicks
+  w.form.KeyDown(Key::Enter);  // no focus yet: the form's handler sees Enter
+  w.form.MouseDown(MouseButton::Left, 10, 310);
+  w.form.MouseUp(MouseButton::Left, 10, 200);  // released off the button: no click
+  w.form.MouseDown(MouseButton::Right, 10, 310);
+  w.form.MouseUp(MouseButton::Right, 10, 310);  // only the left button clicks
   EXPECT_EQ(w.form.FocusedControl(), nullptr);
-  EXPECT_EQ(w.events, (Events{"key 13"}));
+  EXPECT_EQ(w.events, (Events{"Enter"}));
 
-  w.form.MouseDown(MouseButton::Left, kShiftNone, 400, 332);
-  w.form.MouseUp(MouseButton::Left, kShiftNone, 399, 320);
+  w.form.MouseDown(MouseButton::Left, 400, 332);
+  w.form.MouseUp(MouseButton::Left, 399, 320);
   EXPECT_EQ(w.form.FocusedControl(), &w.start);
-  // From now on the button has the keys: Enter and Space press it, others go nowhere.
-  w.form.KeyDown(kKeyEnter, kShiftNone);
-  w.form.KeyDown(kKeySpace, kShift);
-  w.form.KeyDown('A', kShiftNone);
+  // From now on the button has the keys: Enter and Space press it.
+  w.form.KeyDown(Key::Enter);
+  w.form.KeyDown(Key::Space);
   // Clicks on the play field still reach it; the focus stays.
-  w.form.MouseDown(MouseButton::Left, kShiftNone, 5, 5);
-  w.form.MouseUp(MouseButton::Left, kShiftNone, 5, 5);
-  w.form.KeyDown(kKeyEnter, kShiftNone);
-  EXPECT_EQ(w.events, (Events{"key 13", "START", "START", "START", "field down 0 0 5,5", "field up 0 0 5,5", "START"}));
+  w.form.MouseDown(MouseButton::Left, 5, 5);
+  w.form.MouseUp(MouseButton::Left, 5, 5);
+  w.form.KeyDown(Key::Enter);
+  EXPECT_EQ(w.events, (Events{"Enter", "START", "START", "START", "field down 0 5,5", "field up 0 5,5", "START"}));
 }
 
 TEST(Form, ARaisingCloseHandlerKeepsTheFormOpen) {
@@ -303,6 +295,36 @@ TEST_F(Loop, SignalsAndTheCloseButtonCloseTheMainFormTheNormalWay) {
   }
 }
 
+// Runs the loop on a game layout with a 5 ms timer: `first` on its first
+// tick, `second` on its second, and the form closes on the third. Returns
+// what the form heard.
+Events RunTwoTicks(const std::function<void()>& first, const std::function<void()>& second) {
+  Watchdog watchdog;
+  GameLayout w;
+  Timer timer;
+  timer.SetInterval(5);
+  int ticks = 0;
+  timer.on_timer = [&] {
+    if (++ticks == 1) first();
+    if (ticks == 2) second();
+    if (ticks == 3) w.form.Close();
+  };
+  Application::CreateForm(w.form);
+  Application::Run(w.form);
+  return w.events;
+}
+
+// The window hands the form its own keys: both Enter keys and Space; the
+// rest never reach it.
+TEST_F(Loop, TheFormHearsEnterAndSpaceOnly) {
+  const Events heard = RunTwoTicks(
+      [] {
+        for (SDL_Keycode key : {SDLK_RETURN, SDLK_a, SDLK_F1, SDLK_KP_ENTER, SDLK_ESCAPE, SDLK_SPACE}) PushKey(key);
+      },
+      [] {});
+  EXPECT_EQ(heard, (Events{"Enter", "Enter", "Space"}));
+}
+
 // Between two ticks of the timers nothing moves, so a click that repeats the
 // click before it (the same button at the same place, nothing in between)
 // could change nothing: it is dropped before it takes a slot in SDL's queue.
@@ -311,7 +333,7 @@ TEST_F(Loop, AClickRepeatedBetweenTwoTicksCountsOnce) {
   auto left = [](int x) { PushClick(SDL_BUTTON_LEFT, x, 150); };
   auto right = [] { PushClick(SDL_BUTTON_RIGHT, 200, 150); };
   auto clicked = [](int button, int x) {
-    const std::string where = " " + std::to_string(button) + " 0 " + std::to_string(x) + ",150";
+    const std::string where = " " + std::to_string(button) + " " + std::to_string(x) + ",150";
     return Events{"field down" + where, "field up" + where};
   };
   auto join = [](std::initializer_list<Events> parts) {
@@ -336,25 +358,13 @@ TEST_F(Loop, AClickRepeatedBetweenTwoTicksCountsOnce) {
        },
        [] {}, join({clicked(0, 200), clicked(1, 200), clicked(0, 200)})},
       {"another place", [&] { left(200), left(201), left(201); }, [] {}, join({clicked(0, 200), clicked(0, 201)})},
-      {"a key in between", [&] { left(200), PushKey(SDLK_a), left(200); }, [] {},
-       join({clicked(0, 200), {"key 65"}, clicked(0, 200)})},
+      {"a key in between", [&] { left(200), PushKey(SDLK_SPACE), left(200); }, [] {},
+       join({clicked(0, 200), {"Space"}, clicked(0, 200)})},
       {"a tick in between", [&] { left(200); }, [&] { left(200); }, join({clicked(0, 200), clicked(0, 200)})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Watchdog watchdog;
-    GameLayout w;
-    Timer timer;
-    timer.SetInterval(5);
-    int ticks = 0;
-    timer.on_timer = [&] {
-      if (++ticks == 1) c.first_tick();
-      if (ticks == 2) c.second_tick();
-      if (ticks == 3) w.form.Close();
-    };
-    Application::CreateForm(w.form);
-    Application::Run(w.form);
-    EXPECT_EQ(w.events, c.expected);
+    EXPECT_EQ(RunTwoTicks(c.first_tick, c.second_tick), c.expected);
   }
 }
 
@@ -395,7 +405,7 @@ TEST_F(Loop, IdleTimerTicksFromTheLoopOnlyWhileActive) {
   Millis first_tick_at = 0, last_tick_at = 0;
   // Three ticks close the form: however slow the machine, they must come,
   // and no sooner than one interval apart.
-  idle.on_timer = [&](int) {
+  idle.on_timer = [&] {
     if (++idle_ticks == 1) first_tick_at = Now();
     last_tick_at = Now();
     if (idle_ticks == 3) w.form.Close();
@@ -425,12 +435,12 @@ TEST_F(Loop, TheWindowIsDrawnOnlyWhenWhatItShowsChanged) {
 
   const std::vector<std::pair<const char*, std::function<void()>>> changes = {
       {"a pixel of a shown picture", [&] { w.field.picture.SetPixel(5, 5, kWhite); }},
-      {"drawing on a hidden picture", [&] { w.overlay.picture.canvas().FillRect(0, 0, 2, 2); }},
-      {"a control shown", [&] { w.overlay.visible = true; }},
-      {"a control moved", [&] { w.overlay.left = 10; }},
+      {"drawing on a hidden picture", [&] { w.hidden.picture.canvas().FillRect(0, 0, 2, 2); }},
+      {"a control shown", [&] { w.hidden.visible = true; }},
+      {"a control moved", [&] { w.hidden.left = 10; }},
       {"a caption", [&] { w.start.caption = "STOP"; }},
       {"the focus", [&] { w.form.SetFocusedControl(&w.start); }},
-      {"a button held down", [&] { w.form.MouseDown(MouseButton::Left, 0, 5, 310); }},
+      {"a button held down", [&] { w.form.MouseDown(MouseButton::Left, 5, 310); }},
       {"the window's picture lost", [&] { w.form.Invalidate(); }},
   };
   for (const auto& [what, change] : changes) {
