@@ -21,7 +21,8 @@ using DialogHook = std::function<DialogAnswer(DialogKind kind, const std::string
 void SetDialogHook(DialogHook hook);
 
 // The SDL window the boxes belong to (an SDL_Window*, nullptr for none); the
-// form layer sets it while the first form is shown.
+// form layer sets it when a form is shown while none is set, and clears it
+// when that form's window goes.
 void SetDialogParent(void* sdl_window);
 void* DialogParent();
 

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,10 +77,22 @@ struct ShownControl {
   std::string caption;  // the button's
 };
 
+// Owners of the SDL objects; a window's renderer and texture go before it.
+struct WindowDeleter {
+  void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+};
+struct RendererDeleter {
+  void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
+};
+struct TextureDeleter {
+  void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
+};
+
 struct Form::Window {
-  SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
+  // Declared in the order of creation, so they are destroyed in reverse.
+  std::unique_ptr<SDL_Window, WindowDeleter> window;
+  std::unique_ptr<SDL_Renderer, RendererDeleter> renderer;
+  std::unique_ptr<SDL_Texture, TextureDeleter> texture;
   Bitmap client;  // the client area, composed here and uploaded to the texture
   int scale = 1;
   bool invalid = true;  // the window's picture is not what the controls show
@@ -123,12 +136,12 @@ struct Form::Window {
     height = std::max(height, 1);
     client.SetSize(width, height);
     invalid = true;
-    SDL_SetWindowSize(window, width * scale, height * scale);
+    SDL_SetWindowSize(window.get(), width * scale, height * scale);
     // The renderer scales by the whole factor and maps mouse positions back to client pixels.
-    SDL_RenderSetLogicalSize(renderer, width, height);
-    SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
-    if (texture) SDL_DestroyTexture(texture);
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_XBGR8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    SDL_RenderSetLogicalSize(renderer.get(), width, height);
+    SDL_RenderSetIntegerScale(renderer.get(), SDL_TRUE);
+    texture.reset(
+        SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_XBGR8888, SDL_TEXTUREACCESS_STREAMING, width, height));
     if (!texture) throw Exception(std::string("Cannot create the window's picture: ") + SDL_GetError());
   }
 };
@@ -149,7 +162,7 @@ Form::~Form() {
 
 void Form::SetCaption(const std::string& caption) {
   caption_ = caption;
-  if (window_) SDL_SetWindowTitle(window_->window, caption_.c_str());
+  if (window_) SDL_SetWindowTitle(window_->window.get(), caption_.c_str());
 }
 
 void Form::SetClientSize(int width, int height) {
@@ -157,7 +170,7 @@ void Form::SetClientSize(int width, int height) {
   client_height_ = std::max(height, 0);
   if (window_) {
     window_->Fit(client_width_, client_height_);
-    SDL_SetWindowPosition(window_->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    SDL_SetWindowPosition(window_->window.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   }
 }
 
@@ -183,15 +196,27 @@ void Form::Show() {
   // to the display directly, not through such a GL context either.
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  w->window = SDL_CreateWindow(caption_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * w->scale,
-                               height * w->scale, SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (!w->window) throw Exception(std::string("Cannot open the window: ") + SDL_GetError());
-  w->renderer = SDL_CreateRenderer(w->window, -1, 0);
-  if (!w->renderer) w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_SOFTWARE);
-  if (!w->renderer) throw Exception(std::string("Cannot draw in the window: ") + SDL_GetError());
-  w->Fit(width, height);
-  if (!DialogParent()) SetDialogParent(w->window);
-  window_ = w.release();
+  // A failure at any step leaves nothing behind: `w` owns what was made.
+  w->window.reset(SDL_CreateWindow(caption_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   width * w->scale, height * w->scale, SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI));
+  if (!w->window) {
+    visible_ = false;
+    throw Exception(std::string("Cannot open the window: ") + SDL_GetError());
+  }
+  w->renderer.reset(SDL_CreateRenderer(w->window.get(), -1, 0));
+  if (!w->renderer) w->renderer.reset(SDL_CreateRenderer(w->window.get(), -1, SDL_RENDERER_SOFTWARE));
+  if (!w->renderer) {
+    visible_ = false;
+    throw Exception(std::string("Cannot draw in the window: ") + SDL_GetError());
+  }
+  try {
+    w->Fit(width, height);
+  } catch (...) {
+    visible_ = false;
+    throw;
+  }
+  window_ = std::move(w);
+  if (!DialogParent()) SetDialogParent(window_->window.get());
   Present();
 }
 
@@ -211,9 +236,13 @@ void Form::Destroy() {
 }
 
 void Form::DestroyWindow() {
-  delete window_;
-  window_ = nullptr;
+  if (!window_) return;
+  // The boxes must not name a window that is gone.
+  if (DialogParent() == window_->window.get()) SetDialogParent(nullptr);
+  window_.reset();
 }
+
+uint32_t Form::WindowId() const { return window_ ? SDL_GetWindowID(window_->window.get()) : 0; }
 
 Control* Form::ControlAt(int x, int y) const {
   // The last control added lies on top.
@@ -299,11 +328,12 @@ void Form::Present() {
       DrawButton(client, *push, focused_ == push, pressed_ == push);
     }
   }
-  SDL_UpdateTexture(window_->texture, nullptr, client.Row(0), client.Width() * static_cast<int>(sizeof(Color)));
-  SDL_SetRenderDrawColor(window_->renderer, 0, 0, 0, 255);
-  SDL_RenderClear(window_->renderer);
-  SDL_RenderCopy(window_->renderer, window_->texture, nullptr, nullptr);
-  SDL_RenderPresent(window_->renderer);
+  SDL_UpdateTexture(window_->texture.get(), nullptr, client.Row(0), client.Width() * static_cast<int>(sizeof(Color)));
+  SDL_Renderer* renderer = window_->renderer.get();
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  SDL_RenderCopy(renderer, window_->texture.get(), nullptr, nullptr);
+  SDL_RenderPresent(renderer);
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 // Loop thread only.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,8 @@ class Form {
   void Present();
   // The window lost its picture (exposed, resized): the next Present draws.
   void Invalidate();
+  // The SDL window's id while shown, 0 otherwise; tests ask SDL about it.
+  uint32_t WindowId() const;
   // How many times the window was drawn; tests and benchmarks watch it.
   uint64_t PresentCount() const { return present_count_; }
 
@@ -81,7 +84,7 @@ class Form {
   bool created_ = false;  // set by Application::CreateForm
   bool destroyed_ = false;
   struct Window;
-  Window* window_ = nullptr;  // the SDL window, while shown
+  std::unique_ptr<Window> window_;  // the SDL window, while shown
   int requested_scale_ = 0;  // see SetScale
   uint64_t present_count_ = 0;
 };

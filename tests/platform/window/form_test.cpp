@@ -426,6 +426,30 @@ TEST_F(Loop, IdleTimerTicksFromTheLoopOnlyWhileActive) {
   EXPECT_GE(last_tick_at - first_tick_at, 20);
 }
 
+// A closed form lets its window go, and the boxes never belong to a window
+// that is gone.
+TEST_F(Loop, ClosingAFormDestroysItsWindow) {
+  uint32_t first_id = 0;
+  {
+    GameLayout first;
+    first.form.Show();
+    first_id = first.form.WindowId();
+    ASSERT_NE(SDL_GetWindowFromID(first_id), nullptr);
+    EXPECT_EQ(DialogParent(), SDL_GetWindowFromID(first_id));
+    first.form.Close();
+    EXPECT_EQ(first.form.WindowId(), 0u);
+    EXPECT_EQ(DialogParent(), nullptr);
+  }
+  GameLayout second;
+  second.form.Show();
+  const uint32_t second_id = second.form.WindowId();
+  ASSERT_NE(SDL_GetWindowFromID(second_id), nullptr);
+  EXPECT_EQ(SDL_GetWindowFromID(first_id), nullptr) << "the first window is gone";
+  EXPECT_EQ(DialogParent(), SDL_GetWindowFromID(second_id)) << "the boxes belong to the window that is there";
+  second.form.Close();
+  EXPECT_EQ(SDL_GetWindowFromID(second_id), nullptr);
+}
+
 TEST_F(Loop, TheWindowIsDrawnOnlyWhenWhatItShowsChanged) {
   GameLayout w;
   w.form.Show();
