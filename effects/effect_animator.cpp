@@ -57,18 +57,6 @@ int32_t BombOffset(int32_t age) {
   return 0;
 }
 
-// Downs every hittable enemy; each pays at the combo of its turn.
-void Blast(world::WorldHost& host) {
-  host.PlayCue(world::kBonusChannel, "crap3.wav");
-  for (world::Enemy& enemy : game.enemies) {
-    if (enemy.age >= 1 && enemy.hittable >= 1) {
-      enemy.hittable = 0;
-      host.AddEffect(enemy.x, enemy.y, EffectKind::BlastSquares, std::string());
-      world::ScoreKill(host, enemy.x, enemy.y, enemy.points);
-    }
-  }
-}
-
 void DrawBomb(world::WorldHost& host, int slot, int32_t age, int32_t x) {
   if (age <= 30) table.y[slot] += BombOffset(age);
   const int32_t y = table.y[slot];
@@ -78,7 +66,7 @@ void DrawBomb(world::WorldHost& host, int slot, int32_t age, int32_t x) {
   // The offsets centre the 300 x 380 picture on (x, y).
   platform::Blit(host.PlayField(), x - 150, y - 190, picture.Width(), picture.Height(), source, 0, 0,
                  platform::RasterOp::Or);
-  if (age == kBlastAge) Blast(host);
+  if (age == kBlastAge) world::BlastEnemies(host);
 }
 
 int32_t EndAge(EffectKind kind) {

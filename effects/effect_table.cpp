@@ -4,6 +4,8 @@ namespace effects {
 
 EffectTable table;
 
+void ResetState() { table = EffectTable{}; }
+
 void AddEffect(int32_t x, int32_t y, EffectKind kind, const std::string& text) {
   // The ring deliberately skips the state test: with 50 slots taken, the
   // oldest queued effect gives way to the new one at once.

@@ -25,6 +25,9 @@ struct EffectTable {
 
 extern EffectTable table;
 
+// Puts the table back to its state at program start.
+void ResetState();
+
 // Queues an effect in the slot after the cursor (1, 2, ..., 49, 0, ...),
 // replacing whatever the slot held.
 void AddEffect(int32_t x, int32_t y, EffectKind kind, const std::string& text);

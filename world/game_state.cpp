@@ -4,6 +4,8 @@ namespace world {
 
 GameWorld game;
 
+void ResetState() { game = GameWorld{}; }
+
 void ResetForRound() {
   for (Enemy& enemy : game.enemies) {
     enemy.hittable = 0;
@@ -22,6 +24,7 @@ void ResetForRound() {
   game.round_seconds = 0;
   record.bombs = 1;
   record.score = 0;
+  RaiseHiScore(record);  // a negative high score read from the record rises to 0
 
   game.jump_request = 0;
   game.last_three = {0, 0, 0};
@@ -38,6 +41,10 @@ void ResetForRound() {
   game.score_text_x = 650;
   game.combo_text_x = 690;
   game.ground_slide_x = 600;
+}
+
+void RaiseHiScore(PlayerRecord& record) {
+  if (record.score > record.hi_score) record.hi_score = record.score;
 }
 
 void AdvanceTick() {

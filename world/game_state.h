@@ -1,8 +1,8 @@
 #pragma once
-// The state of the game world: the player record, the enemy table and the
-// values beside them. It is plain global data of the game, touched only from
-// the loop's thread; it lives in one struct so a test can reset it at once
-// (`game = GameWorld{}`).
+// The state of the game world: the player record, the enemy table, the
+// random sequence and the values beside them. It is plain global data of the
+// game, touched only from the loop's thread; it lives in one struct so that
+// ResetState puts all of it back at once.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -85,15 +85,22 @@ struct GameWorld {
   // the effect animator.
   int32_t tick = 0;           // 0..999
   int32_t round_seconds = 0;  // seconds counted in the current round
+  uint32_t random_seed = 0;   // the random sequence's state (random.h)
 };
 
 extern GameWorld game;
+
+// Puts the whole world back to its state at program start.
+void ResetState();
 
 // Sets every value a round starts from: frees every enemy slot (their points
 // stay), the heroine on the ground with three lives and one dark bomb, score
 // and combo 0, the status lines and the ground lines out to the right. The
 // tick, the trail, the spawn cursor and the bests carry on.
 void ResetForRound();
+
+// Raises the high score to the score when the score is above it.
+void RaiseHiScore(PlayerRecord& record);
 
 // Raises the shared tick by one, wrapping from 999 to 0.
 void AdvanceTick();

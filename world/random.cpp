@@ -2,29 +2,25 @@
 
 #include <chrono>
 
+#include "world/game_state.h"
+
 namespace world {
-
-namespace {
-
-uint32_t g_seed = 0;
-
-}  // namespace
 
 void Randomize() {
   // Wall-clock nanoseconds: differs from run to run, which is all a seed needs.
   const auto ns = std::chrono::system_clock::now().time_since_epoch();
   const uint64_t t = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(ns).count());
-  g_seed = static_cast<uint32_t>(t ^ (t >> 32));
+  game.random_seed = static_cast<uint32_t>(t ^ (t >> 32));
 }
 
-void SetRandomSeed(uint32_t seed) { g_seed = seed; }
+void SetRandomSeed(uint32_t seed) { game.random_seed = seed; }
 
 int32_t Random(int32_t n) {
   // The classic linear congruential step; the result takes the high bits of
   // seed * n, so every n draws from the whole period.
-  g_seed = g_seed * 134775813u + 1u;
+  game.random_seed = game.random_seed * 134775813u + 1u;
   if (n <= 0) return 0;
-  return static_cast<int32_t>((static_cast<uint64_t>(g_seed) * static_cast<uint64_t>(n)) >> 32);
+  return static_cast<int32_t>((static_cast<uint64_t>(game.random_seed) * static_cast<uint64_t>(n)) >> 32);
 }
 
 }  // namespace world

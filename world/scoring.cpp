@@ -14,6 +14,7 @@ void ScoreKill(WorldHost& host, int32_t x, int32_t y, int32_t base) {
   const int32_t r = world::Random(60);
   host.AddEffect(x + r - 30, y - 10, EffectKind::ScoreText, std::to_string(pts) + "Pt.");
   record.score = record.score + pts;
+  RaiseHiScore(record);
   record.combo = record.combo + 1;
   if (record.combo > record.best_combo) record.best_combo = record.combo;
   game.combo_timer = 50;
@@ -47,8 +48,20 @@ void ScoreChain(WorldHost& host, int32_t x, int32_t y, int32_t base) {
   const int32_t r = world::Random(60);
   host.AddEffect(x + r, y, EffectKind::ChainText, "ｶﾁｶ→ｺﾝﾎﾞ" + std::to_string(pts) + "Pt.");
   record.score = record.score + pts;
+  RaiseHiScore(record);
   record.chain_count = record.chain_count + 1;
   if (record.chain_count > record.best_chain) record.best_chain = record.chain_count;
+}
+
+void BlastEnemies(WorldHost& host) {
+  host.PlayCue(kBonusChannel, "crap3.wav");
+  for (Enemy& enemy : game.enemies) {
+    if (enemy.age >= 1 && enemy.hittable >= 1) {
+      enemy.hittable = 0;
+      host.AddEffect(enemy.x, enemy.y, EffectKind::BlastSquares, std::string());
+      ScoreKill(host, enemy.x, enemy.y, enemy.points);
+    }
+  }
 }
 
 }  // namespace world

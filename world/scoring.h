@@ -1,6 +1,7 @@
 #pragma once
-// Turning downed enemies into points: the kill itself, the stomp history and
-// the chain bonus. Loop thread only.
+// Turning downed enemies into points: the kill itself, the stomp history,
+// the chain bonus and the dark bomb's blast. The high score follows the score
+// wherever it rises. Loop thread only.
 #include <cstdint>
 
 namespace world {
@@ -15,5 +16,8 @@ void ScoreKill(WorldHost& host, int32_t x, int32_t y, int32_t base);
 void CheckTriple(WorldHost& host, int32_t mark);
 // Pays the chain bonus: `base` times the combo, with its sound and text.
 void ScoreChain(WorldHost& host, int32_t x, int32_t y, int32_t base);
+// The dark bomb's blast: downs every hittable enemy, each with its burst of
+// squares, and pays each at the combo of its turn.
+void BlastEnemies(WorldHost& host);
 
 }  // namespace world

@@ -98,7 +98,6 @@ void DrawStatus(WorldHost& host) {
     Slide(game.score_text_x, 400);
     TextRightAt(field, game.score_text_x, 32, line.view());
   }
-  if (record.score > record.hi_score) record.hi_score = record.score;
   {
     Line line;
     line << "HI-SCORE:" << record.hi_score << "ﾈｽﾞﾐ";

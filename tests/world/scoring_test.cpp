@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "support/fake_world_host.h"
+#include "world/game_state.h"
 #include "world/random.h"
 
 namespace {
@@ -148,6 +150,37 @@ TEST_F(ScoringTest, BurstKindAndChainSoundFollowTheCombo) {
     EXPECT_EQ(game.record.combo, c.combo);  // the bonus leaves the combo alone
     EXPECT_EQ(game.record.chain_count, 3);
     EXPECT_EQ(game.record.best_chain, 7);  // only grows past its stored best
+  }
+}
+
+// Wherever the score rises above the high score, the high score rises with
+// it at once; where it does not, the high score stays.
+TEST_F(ScoringTest, TheHighScoreFollowsTheScoreWhereItChanges) {
+  struct Case {
+    const char* what;
+    int32_t score, hi_score;
+    std::function<void()> change;
+    int32_t expected_hi;
+  };
+  auto live_enemy = [] {
+    world::Enemy& enemy = game.enemies[3];
+    enemy = world::Enemy{.points = 3, .hittable = 1, .x = 200, .y = 250, .age = 5, .kind = world::EnemyKind::Mouse};
+  };
+  const Case cases[] = {
+      {"a kill above it", 98, 100, [&] { ScoreKill(host, 10, 10, 3); }, 101},
+      {"a kill below it", 90, 100, [&] { ScoreKill(host, 10, 10, 3); }, 100},
+      {"a chain bonus", 98, 100, [&] { world::ScoreChain(host, 10, 10, 3); }, 101},
+      {"the dark bomb's blast", 99, 100, [&] { live_enemy(), world::BlastEnemies(host); }, 102},
+      {"a new round over a negative high score", 500, -7, [] { world::ResetForRound(); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetWorld();
+    game.record.combo = 1;
+    game.record.score = c.score;
+    game.record.hi_score = c.hi_score;
+    c.change();
+    EXPECT_EQ(game.record.hi_score, c.expected_hi);
   }
 }
 

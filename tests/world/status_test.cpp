@@ -59,14 +59,13 @@ TEST_F(StatusTest, EdgesSlideInAndRest) {
   EXPECT_EQ(game.combo_text_x, 400);
 }
 
-TEST_F(StatusTest, BestScoreRisesToTheScoreAndNeverFalls) {
+// The high score follows the score where the score changes (scoring_test);
+// drawing only shows it.
+TEST_F(StatusTest, DrawingLeavesTheHighScoreAlone) {
   game.record.hi_score = 100;
   game.record.score = 120;
   DrawStatus(host);
-  EXPECT_EQ(game.record.hi_score, 120);
-  game.record.score = 50;
-  DrawStatus(host);
-  EXPECT_EQ(game.record.hi_score, 120);
+  EXPECT_EQ(game.record.hi_score, 100);
 }
 
 TEST_F(StatusTest, ComboBarPixels) {
@@ -116,6 +115,7 @@ TEST_F(StatusTest, StompMarksPulseOutOfStep) {
 
 TEST_F(StatusTest, LinesAreRightAlignedOnTheirEdgesInTheirOwnFont) {
   game.record.score = 1234;
+  game.record.hi_score = 1234;
   game.record.combo = 0;  // a round's first frame shows combo 0
   for (int f = 0; f < 12; ++f) {
     Clear();
