@@ -71,8 +71,8 @@ void Queue(int32_t x, int32_t y, EffectKind kind, const std::string& text, int32
 
 // A round in full swing; with `blast` the dark bomb reaches its twelfth frame.
 void SetUpBusyFrame(bool blast) {
-  game = world::GameWorld{};
-  effects::table = effects::EffectTable{};
+  world::ResetState();
+  effects::ResetState();
   world::ResetForRound();
   // Twenty seconds in, past the slide-in of the ground and the status lines.
   world::PlayerRecord& record = game.record;

@@ -34,8 +34,8 @@ constexpr int kClickY = 150;
 
 int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
   // A fresh program: the game's global state as at program start.
-  world::game = world::GameWorld{};
-  effects::table = effects::EffectTable{};
+  world::ResetState();
+  effects::ResetState();
   platform::VirtualClock clock;
   const platform::Millis start = clock.now();
   if (!options.folder.empty()) {

@@ -112,7 +112,8 @@ struct Form::Window {
                                     c.top,
                                     ControlWidth(c),
                                     ControlHeight(c),
-                                    image ? image->picture.Generation() : 0,
+                                    // A hidden picture may change unseen.
+                                    image && c.visible ? image->picture.Generation() : 0,
                                     focused == &c,
                                     pressed == &c};
       ShownControl& before = shown[i];

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -28,7 +29,10 @@ struct SimFrame {
   long Int(const std::string& name) const {
     std::smatch m;
     const std::regex re("\"" + name + "\":(-?[0-9]+)");
-    if (!std::regex_search(line, m, re)) ADD_FAILURE() << "no field " << name << " in " << line;
+    if (!std::regex_search(line, m, re)) {
+      ADD_FAILURE() << "no field " << name << " in " << line;
+      return LONG_MIN;  // a value no field holds, so the caller's check fails too
+    }
     return std::stol(m[1]);
   }
   bool Has(const std::string& text) const { return line.find(text) != std::string::npos; }

@@ -130,7 +130,7 @@ TEST_F(FrameClockTest, ComboFallsBackWhenItsTimerRunsOut) {
 TEST_F(FrameClockTest, RoundEndsOnceWhenTheLastLifeAndTheTimeRunOutTogether) {
   game.round_seconds = 60;
   game.record.lives = 1;
-  game.enemies[3] = Enemy{3, 1, 100, 250, 0, 0, 25, 1, EnemyKind::Mouse};  // on her
+  game.enemies[3] = Enemy{.points = 3, .hittable = 1, .x = 100, .y = 250, .half_size = 25, .age = 1, .kind = EnemyKind::Mouse};  // on her
   const int rounds = game.record.rounds_played;
   t.clock.Advance(2000);  // both the frame and the second are due
   window->RunFrameClock();

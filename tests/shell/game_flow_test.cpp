@@ -70,7 +70,7 @@ TEST_F(GameFlowTest, StartInMidRoundSetsEveryValueOfARound) {
   game.ground_slide_x = 70;
   game.trail_x = {1, 2, 3, 4};
   game.tick = 555;
-  for (Enemy& enemy : game.enemies) enemy = Enemy{10, 1, 5, 6, 7, 8, 25, 9, EnemyKind::GoldenMouse};
+  for (Enemy& enemy : game.enemies) enemy = Enemy{.points = 10, .hittable = 1, .x = 5, .y = 6, .vx = 7, .vy = 8, .half_size = 25, .age = 9, .kind = EnemyKind::GoldenMouse};
   game.spawn_cursor = 41;
   effects::AddEffect(1, 2, EffectKind::ScoreText, "3Pt.");
   window->round_over = true;

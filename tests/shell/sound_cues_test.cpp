@@ -210,7 +210,7 @@ TEST_F(SoundCuesTest, EveryEventQueuesItsCueOnItsChannel) {
       EXPECT_EQ(queue.back()->end - queue.back()->start, static_cast<int64_t>(queue.back()->length)) << cue;
     }
   }
-  EXPECT_TRUE(t.boxes.empty() || t.boxes.size() == 1) << "only the reset question";
+  EXPECT_EQ(t.boxes, (std::vector<std::string>{"question: 初期化しますがよろしいですか？"})) << "only the reset question";
 }
 
 TEST_F(SoundCuesTest, RareStompSoundsOnThreeChannels) {

@@ -21,8 +21,8 @@
 class TestGame {
  public:
   TestGame() {
-    world::game = world::GameWorld{};
-    effects::table = effects::EffectTable{};
+    world::ResetState();
+    effects::ResetState();
     platform::SetProgramFolder(folder.Folder());
     platform::SetAudioOutput(&device);
     platform::SetDialogHook([this](platform::DialogKind kind, const std::string& text) {

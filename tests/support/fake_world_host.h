@@ -72,8 +72,8 @@ class FakeWorldHost : public world::WorldHost {
 
 // Puts the world and the effect table back to their program-start state.
 inline void ResetWorld() {
-  world::game = world::GameWorld{};
-  effects::table = effects::EffectTable{};
+  world::ResetState();
+  effects::ResetState();
 }
 
 // The slots of the effect table whose age is 1 or more, in index order.

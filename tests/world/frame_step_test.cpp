@@ -38,7 +38,7 @@ class FrameStepTest : public ::testing::Test {
   }
   Enemy& Put(int slot, EnemyKind kind, int x, int y, int vx) {
     Enemy& enemy = game.enemies[slot];
-    enemy = Enemy{kind == EnemyKind::GoldenMouse ? 10 : 3, 1, x, y, vx, 0, 25, 1, kind};
+    enemy = Enemy{.points = kind == EnemyKind::GoldenMouse ? 10 : 3, .hittable = 1, .x = x, .y = y, .vx = vx, .half_size = 25, .age = 1, .kind = kind};
     return enemy;
   }
   FakeWorldHost host;

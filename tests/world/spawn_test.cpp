@@ -14,7 +14,7 @@ using world::SpawnEnemy;
 
 class SpawnTest : public ::testing::Test {
  protected:
-  void SetUp() override { game = world::GameWorld{}; }
+  void SetUp() override { world::ResetState(); }
   void FillAllBut(int free_slot) {
     for (int i = 0; i < kEnemySlots; ++i) {
       game.enemies[i] = Enemy{};
@@ -29,7 +29,7 @@ TEST_F(SpawnTest, FillsTheSlotAfterTheCursorWithTheKindsValues) {
     int vx, points;
   } cases[] = {{EnemyKind::Mouse, -8, 3}, {EnemyKind::GoldenMouse, -10, 10}};
   for (const Case& c : cases) {
-    game = world::GameWorld{};
+    world::ResetState();
     game.spawn_cursor = 41;
     SpawnEnemy(400, 250, c.kind);
     EXPECT_EQ(game.spawn_cursor, 42);

@@ -54,7 +54,9 @@ TEST(Canvas, FillRectCoversLeftTopButNotRightBottom) {
   Fresh(b, 6, 5).canvas().FillRect(1, 1, 4, 3);
   EXPECT_EQ(Art(b), (std::vector<std::string>{"......", ".ooo..", ".ooo..", "......", "......"}));
 
-  Fresh(b, 3, 3).canvas().FillRect(2, 2, 1, 1);  // reversed corners: nothing, as the desktop does
+  // Reversed corners fill nothing, and neither does a clear brush.
+  Fresh(b, 3, 3).canvas().FillRect(2, 2, 1, 1);
+  EXPECT_EQ(Art(b), (std::vector<std::string>{"...", "...", "..."}));
   Fresh(b, 3, 3).canvas().brush.style = BrushStyle::Clear;
   b.canvas().FillRect(0, 0, 3, 3);
   EXPECT_EQ(Art(b), (std::vector<std::string>{"...", "...", "..."}));

@@ -457,23 +457,28 @@ TEST_F(Loop, TheWindowIsDrawnOnlyWhenWhatItShowsChanged) {
   w.form.Present();
   EXPECT_EQ(w.form.PresentCount(), 1u) << "nothing changed";
 
-  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
-      {"a pixel of a shown picture", [&] { w.field.picture.SetPixel(5, 5, kWhite); }},
-      {"drawing on a hidden picture", [&] { w.hidden.picture.canvas().FillRect(0, 0, 2, 2); }},
-      {"a control shown", [&] { w.hidden.visible = true; }},
-      {"a control moved", [&] { w.hidden.left = 10; }},
-      {"a caption", [&] { w.start.caption = "STOP"; }},
-      {"the focus", [&] { w.form.SetFocusedControl(&w.start); }},
-      {"a button held down", [&] { w.form.MouseDown(MouseButton::Left, 5, 310); }},
-      {"the window's picture lost", [&] { w.form.Invalidate(); }},
+  struct Change {
+    const char* what;
+    std::function<void()> change;
+    bool redraws;
   };
-  for (const auto& [what, change] : changes) {
+  const Change changes[] = {
+      {"a pixel of a shown picture", [&] { w.field.picture.SetPixel(5, 5, kWhite); }, true},
+      {"drawing on a hidden picture", [&] { w.hidden.picture.canvas().FillRect(0, 0, 2, 2); }, false},
+      {"a control shown", [&] { w.hidden.visible = true; }, true},
+      {"a control moved", [&] { w.hidden.left = 10; }, true},
+      {"a caption", [&] { w.start.caption = "STOP"; }, true},
+      {"the focus", [&] { w.form.SetFocusedControl(&w.start); }, true},
+      {"a button held down", [&] { w.form.MouseDown(MouseButton::Left, 5, 310); }, true},
+      {"the window's picture lost", [&] { w.form.Invalidate(); }, true},
+  };
+  for (const Change& c : changes) {
     const uint64_t before = w.form.PresentCount();
-    change();
+    c.change();
     w.form.Present();
-    EXPECT_EQ(w.form.PresentCount(), before + 1) << what;
+    EXPECT_EQ(w.form.PresentCount(), before + (c.redraws ? 1 : 0)) << c.what;
     w.form.Present();
-    EXPECT_EQ(w.form.PresentCount(), before + 1) << what << ", then nothing";
+    EXPECT_EQ(w.form.PresentCount(), before + (c.redraws ? 1 : 0)) << c.what << ", then nothing";
   }
 
   // The loop: a timer that ticks often but changes nothing costs no drawing;
