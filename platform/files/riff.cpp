@@ -1,7 +1,11 @@
 #include "platform/files/riff.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <new>
+
+#include "platform/files/regular_file.h"
 
 namespace platform {
 
@@ -31,8 +35,15 @@ std::unique_ptr<RiffReader> RiffReader::OpenMemory(const MemoryFile* file, RiffE
 }
 
 std::unique_ptr<RiffReader> RiffReader::OpenFile(const std::string& path, RiffError* error) {
-  FILE* disk = fopen(path.c_str(), "rb");
-  if (disk == nullptr) return Fail(error, RiffError::FileNotFound);
+  std::string why;
+  bool not_regular = false;
+  const int fd = OpenRegularFile(path, why, &not_regular);
+  if (fd < 0) return Fail(error, not_regular ? RiffError::NotARegularFile : RiffError::FileNotFound);
+  FILE* disk = fdopen(fd, "rb");
+  if (disk == nullptr) {
+    ::close(fd);
+    return Fail(error, RiffError::FileNotFound);
+  }
   off_t end = -1;
   if (fseeko(disk, 0, SEEK_END) == 0) end = ftello(disk);
   if (end < 0) {

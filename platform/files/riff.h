@@ -29,6 +29,7 @@ enum class RiffError : uint32_t {
   OutOfMemory = 258,  // also: a memory file that claims bytes but has none
   CannotOpen = 259,   // no memory file described
   CannotSeek = 263,
+  NotARegularFile = 264,  // a pipe, a device or a folder: refused before a byte is read
 };
 
 // Bytes in memory read as a file. They stay valid and unchanged while a
@@ -47,7 +48,8 @@ struct RiffChunk {
 
 class RiffReader {
  public:
-  // Null when the file cannot be opened, with the reason in `error` when given.
+  // Null when the file cannot be opened or is no regular file, with the
+  // reason in `error` when given.
   static std::unique_ptr<RiffReader> OpenFile(const std::string& path, RiffError* error = nullptr);
   // Null for a missing description or one that claims bytes it does not have.
   static std::unique_ptr<RiffReader> OpenMemory(const MemoryFile* file, RiffError* error = nullptr);

@@ -1,6 +1,7 @@
 #include "platform/gfx/bitmap.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -10,15 +11,26 @@
 #include <string>
 
 #include "platform/core/error.h"
+#include "platform/files/regular_file.h"
 #include "platform/gfx/canvas.h"
 
 namespace platform {
+
+namespace {
+
+// The pixels every bitmap holds together. A picture file is refused when
+// loading it would take them past kMaxPicturePixels. Loop thread only.
+struct PictureMemory {
+  int64_t pixels = 0;
+} g_picture_memory;
+
+}  // namespace
 
 Bitmap::Bitmap() : canvas_(std::make_unique<Canvas>(*this)) {}
 
 Bitmap::Bitmap(int width, int height) : Bitmap() { SetSize(width, height); }
 
-Bitmap::~Bitmap() = default;
+Bitmap::~Bitmap() { g_picture_memory.pixels -= static_cast<int64_t>(width_) * height_; }
 
 void Bitmap::SetSize(int width, int height) {
   if (width < 0 || height < 0) throw Exception("Bitmap size cannot be negative");
@@ -32,6 +44,7 @@ void Bitmap::SetSize(int width, int height) {
   }
   pixels_ = std::move(resized);
   ++generation_;
+  g_picture_memory.pixels += static_cast<int64_t>(width) * height - static_cast<int64_t>(width_) * height_;
   width_ = width;
   height_ = height;
 }
@@ -54,6 +67,10 @@ constexpr uint32_t kColorFormat = SDL_PIXELFORMAT_XBGR8888;
 // The largest picture loaded: far beyond anything the game draws, and small
 // enough (64 MiB of pixels) that no picture can exhaust the memory.
 constexpr int64_t kMaxPictureSide = 4096;
+// All pictures together: the game's own take about a million pixels; this
+// many (128 MiB) leaves room for far larger ones, and none to exhaust the
+// memory with a folder of pictures of the largest size.
+constexpr int64_t kMaxPicturePixels = int64_t{32} << 20;
 
 // The BMP compressions whose pixel data has a size fixed by the headers.
 constexpr uint32_t kBmpUncompressed = 0;
@@ -66,9 +83,12 @@ uint32_t Le32(const uint8_t* p) { return Le16(p) | (Le16(p + 2) << 16); }
 // SDL makes room for the picture a BMP header claims before it reads a pixel,
 // so a 108-byte file claiming 30000 by 30000 pixels would take gigabytes.
 // The headers are checked first: the picture must be at most 4096 pixels a
-// side, and its pixel data must fit in the file. What SDL refuses anyway
-// (not a BMP, a header cut short) is left for SDL to say.
-void CheckPictureHeaders(SDL_RWops* file, const std::string& path) {
+// side, all pictures together (with this one in place of `replaced_pixels`)
+// at most kMaxPicturePixels, and uncompressed pixel data must fit in the
+// file: a run-length encoded picture of 4096 by 4096 takes a few hundred
+// bytes. What SDL refuses anyway (not a BMP, a header cut short) is left
+// for SDL to say.
+void CheckPictureHeaders(SDL_RWops* file, const std::string& path, int64_t replaced_pixels) {
   const Sint64 file_size = SDL_RWsize(file);
   uint8_t header[54] = {};
   const size_t got = SDL_RWread(file, header, 1, sizeof header);
@@ -98,6 +118,13 @@ void CheckPictureHeaders(SDL_RWops* file, const std::string& path) {
     throw Exception("Cannot load picture \"" + path + "\": it is " + std::to_string(width) + " by " +
                     std::to_string(height) + " pixels, larger than 4096 by 4096");
   }
+  const int64_t all_pixels = g_picture_memory.pixels - replaced_pixels + width * height;
+  if (all_pixels > kMaxPicturePixels) {
+    throw Exception("Cannot load picture \"" + path + "\": its " + std::to_string(width) + " by " +
+                    std::to_string(height) + " pixels would take the pictures loaded to " +
+                    std::to_string(all_pixels) + " pixels, more than the " + std::to_string(kMaxPicturePixels) +
+                    " allowed");
+  }
   if (compression != kBmpUncompressed && compression != kBmpBitFields && compression != kBmpAlphaBitFields) return;
   // Rows are padded to whole 32-bit words.
   const int64_t row_bytes = (width * bits + 31) / 32 * 4;
@@ -112,15 +139,22 @@ void CheckPictureHeaders(SDL_RWops* file, const std::string& path) {
 }  // namespace
 
 void Bitmap::LoadFromFile(const std::string& path) {
-  errno = 0;
-  SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+  std::string why;
+  const int fd = OpenRegularFile(path, why);
+  if (fd < 0) throw Exception("Cannot load picture \"" + path + "\": " + why);
+  FILE* stream = ::fdopen(fd, "rb");
+  if (stream == nullptr) {
+    why = std::strerror(errno);
+    ::close(fd);
+    throw Exception("Cannot load picture \"" + path + "\": " + why);
+  }
+  SDL_RWops* file = SDL_RWFromFP(stream, SDL_TRUE);
   if (!file) {
-    // SDL only says it could not open the file; the system says why.
-    const std::string reason = errno != 0 ? std::strerror(errno) : SDL_GetError();
-    throw Exception("Cannot load picture \"" + path + "\": " + reason);
+    std::fclose(stream);
+    throw Exception("Cannot load picture \"" + path + "\": " + SDL_GetError());
   }
   try {
-    CheckPictureHeaders(file, path);
+    CheckPictureHeaders(file, path, static_cast<int64_t>(width_) * height_);
   } catch (...) {
     SDL_RWclose(file);
     throw;
@@ -144,6 +178,7 @@ void Bitmap::LoadFromFile(const std::string& path) {
   // Only a complete load replaces the picture.
   pixels_ = std::move(pixels);
   ++generation_;
+  g_picture_memory.pixels += static_cast<int64_t>(w) * h - static_cast<int64_t>(width_) * height_;
   width_ = w;
   height_ = h;
 }

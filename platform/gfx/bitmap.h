@@ -21,8 +21,10 @@ class Bitmap {
 
   void SetSize(int width, int height);  // new pixels are black
   // Loads a BMP file (any depth SDL decodes, converted to 24-bit colour) of
-  // at most 4096 by 4096 pixels. Throws platform::Exception naming the file
-  // and what is wrong.
+  // at most 4096 by 4096 pixels, from a regular file only (a pipe or a
+  // device is refused before a byte is read). All bitmaps together hold at
+  // most 32 Mpixel: a picture that would take them past it is refused.
+  // Throws platform::Exception naming the file and what is wrong.
   void LoadFromFile(const std::string& path);
   void SaveToFile(const std::string& path) const;  // 24-bit BMP
 

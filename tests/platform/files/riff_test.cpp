@@ -1,6 +1,7 @@
 // The RIFF reader over memory and disk files: chunks are found, skipped with
 // their pad bytes, and never read beyond the data.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/files/riff.h"
+#include "support/child_process.h"
 #include "support/riff_bytes.h"
 
 namespace platform {
@@ -105,6 +107,28 @@ TEST(Riff, AChunkIsFoundWhateverItClaimsAndReadOnlyAsFarAsTheFileGoes) {
   // A RIFF header cut short of its form type.
   Memory cut(Bytes{'R', 'I', 'F', 'F', 2, 0, 0, 0, 'W', 'A'});
   EXPECT_FALSE(cut.reader->DescendIntoForm(Fourcc("WAVE")));
+}
+
+// A pipe or a device in a wave's place is refused at once: opened plainly,
+// a pipe would hold the start up for ever. Run in a child process, so that a
+// hang fails the test instead of stopping it.
+TEST(Riff, OnlyARegularFileIsOpened) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("riff_test_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path pipe = folder / "pan.wav";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  for (const std::string path : {pipe.string(), std::string("/dev/zero"), folder.string()}) {
+    SCOPED_TRACE(path);
+    const support::ChildOutcome outcome = support::RunInChild([&] {
+      RiffError error = RiffError::None;
+      const bool opened = RiffReader::OpenFile(path, &error) != nullptr;
+      return std::string(opened ? "opened" : "refused") + " " + std::to_string(static_cast<uint32_t>(error));
+    });
+    EXPECT_TRUE(outcome.finished) << "the open hung";
+    EXPECT_EQ(outcome.text, "refused " + std::to_string(static_cast<uint32_t>(RiffError::NotARegularFile)));
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(Riff, OpensDiskFilesAndReportsWhatCannotBeOpened) {

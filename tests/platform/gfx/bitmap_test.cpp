@@ -1,15 +1,19 @@
 // Loading and saving BMP files: tiny fixtures written by the test itself.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/error.h"
 #include "platform/gfx/bitmap.h"
+#include "support/child_process.h"
 #include "support/error_message.h"
 
 namespace platform {
@@ -169,6 +173,69 @@ TEST_F(BitmapFiles, OversizedPicturesAreRefusedBeforeTheyAreMade) {
   Bitmap widest;
   widest.LoadFromFile(Write("widest.bmp", Bmp(4096, 1, 24, {}, rows(4096, 1))));
   EXPECT_EQ(widest.Width(), 4096);
+}
+
+// A pipe in a picture's place would hold the start up for ever, a device
+// feed it endless bytes: anything but a regular file is refused before a
+// byte is read, with the file named. Each load runs in a child process, so
+// one that hangs fails the test instead of stopping it.
+TEST_F(BitmapFiles, OnlyARegularFileIsLoaded) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "it is a pipe, not a regular file"},
+      {"a link to a device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "it is a device, not a regular file"},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "it is a folder, not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = dir / "bak.bmp";
+    fs::remove_all(path);
+    c.make(path);
+    const support::ChildOutcome outcome = support::RunInChild([&] {
+      Bitmap b;
+      return support::MessageOf<Exception>([&] { b.LoadFromFile(path.string()); });
+    });
+    EXPECT_TRUE(outcome.finished) << "the load hung";
+    EXPECT_EQ(outcome.text, "Cannot load picture \"" + path.string() + "\": " + c.why);
+  }
+}
+
+// A run-length encoded BMP of `side` by `side` pixels in a few dozen bytes:
+// its pixel data ends at once, yet SDL makes room for every pixel.
+std::vector<uint8_t> PictureBomb(int32_t side) {
+  std::vector<uint8_t> bomb = Bmp(side, side, 8, {0x000000, 0xFFFFFF}, {0, 1});  // end of the picture
+  bomb[30] = 1;                                                                 // compression: RLE8
+  return bomb;
+}
+
+// Pictures together hold at most 32 Mpixel: a folder of picture bombs is
+// refused at the one that would take them past it, with the file named, and
+// the room comes back when a picture goes.
+TEST_F(BitmapFiles, PicturesTogetherHoldAtMost32Mpixel) {
+  struct Case {
+    int32_t side;
+    size_t fit;  // pictures of that size loaded before one is refused
+  };
+  for (const Case& c : {Case{4096, 2}, Case{2896, 4}, Case{1024, 32}}) {
+    SCOPED_TRACE(std::to_string(c.side) + " pixels a side");
+    const std::string path = Write("bomb.bmp", PictureBomb(c.side));
+    std::vector<std::unique_ptr<Bitmap>> loaded;
+    std::string message = "no error";
+    while (message == "no error" && loaded.size() <= c.fit) {
+      loaded.push_back(std::make_unique<Bitmap>());
+      message = support::MessageOf<Exception>([&] { loaded.back()->LoadFromFile(path); });
+    }
+    EXPECT_EQ(loaded.size(), c.fit + 1) << "refused at the wrong picture: " << message;
+    EXPECT_NE(message.find("Cannot load picture \"" + path + "\""), std::string::npos) << message;
+    EXPECT_NE(message.find("more than the 33554432 allowed"), std::string::npos) << message;
+    loaded.erase(loaded.begin());
+    EXPECT_EQ(support::MessageOf<Exception>([&] { loaded.back()->LoadFromFile(path); }), "no error");
+  }
 }
 
 TEST(Bitmap, EmptyAndResized) {
