@@ -82,8 +82,8 @@ std::string PlayerDataFolder(const char* xdg_data_home, const char* home) {
 }
 
 RecordPlace ChooseRecordPlace(const ProgramFolderFound& program, bool program_folder_writable,
-                              const char* xdg_data_home, const char* home) {
-  if (program.layout == ProgramLayout::BesideExecutable && program_folder_writable) {
+                              bool player_record_exists, const char* xdg_data_home, const char* home) {
+  if (program.layout == ProgramLayout::BesideExecutable && program_folder_writable && !player_record_exists) {
     return {program.folder + kRecordInProgramFolder, program.folder + kReportName, false};
   }
   const std::string folder = PlayerDataFolder(xdg_data_home, home);
@@ -99,7 +99,16 @@ RecordPlace ChooseRecordPlace(const ProgramFolderFound& program) {
   if (home == nullptr || home[0] == '\0') {
     if (const passwd* user = ::getpwuid(::getuid())) home = user->pw_dir;
   }
-  return ChooseRecordPlace(program, writable, std::getenv("XDG_DATA_HOME"), home);
+  const char* xdg_data_home = std::getenv("XDG_DATA_HOME");
+  bool player_record_exists = false;
+  try {
+    struct stat st {};
+    player_record_exists =
+        ::lstat((PlayerDataFolder(xdg_data_home, home) + kRecordInPlayerData).c_str(), &st) == 0;
+  } catch (const platform::Exception&) {
+    // No player data folder: nothing can be there.
+  }
+  return ChooseRecordPlace(program, writable, player_record_exists, xdg_data_home, home);
 }
 
 void PrepareRecordPlace(const RecordPlace& place, const std::string& shipped_record) {

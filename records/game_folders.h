@@ -35,11 +35,15 @@ struct RecordPlace {
 std::string PlayerDataFolder(const char* xdg_data_home, const char* home);
 
 // Decides, touching nothing: beside the program when the game runs from its
-// own folder and may write there, as it always did; otherwise, and always
-// for an installed game, whose files belong to the package manager, in the
-// player's data folder (from XDG_DATA_HOME and HOME as PlayerDataFolder).
+// own folder and may write there, as it always did, unless a record already
+// is in the player's data folder (from XDG_DATA_HOME and HOME as
+// PlayerDataFolder); otherwise, and always for an installed game, whose
+// files belong to the package manager, in the player's data folder. Once
+// the record has moved there it stays there, so that a program folder that
+// is writable one day and not the next never has the record read from one
+// place and written to the other.
 RecordPlace ChooseRecordPlace(const ProgramFolderFound& program, bool program_folder_writable,
-                              const char* xdg_data_home, const char* home);
+                              bool player_record_exists, const char* xdg_data_home, const char* home);
 
 // The same, with this process's rights and environment.
 RecordPlace ChooseRecordPlace(const ProgramFolderFound& program);

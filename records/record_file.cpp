@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,11 +13,15 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 
 #include "platform/core/error.h"
+#include "platform/files/regular_file.h"
 #include "records/game_folders.h"
+#include "records/record_merge.h"
 #include "records/record_reader.h"
 #include "records/results_report.h"
 #include "world/game_state.h"
@@ -28,10 +33,6 @@ namespace {
 // As many links in a row as the system itself follows before it gives up.
 constexpr int kMaxLinkHops = 40;
 
-// A record is a few kilobytes. Anything this large is no record, and reading
-// it whole could exhaust the memory.
-constexpr uintmax_t kMaxRecordBytes = uintmax_t{16} * 1024 * 1024;
-
 [[noreturn]] void Fail(const std::string& doing, const std::string& path, const std::string& why) {
   throw platform::Exception("Cannot " + doing + " \"" + path + "\": " + why);
 }
@@ -40,22 +41,21 @@ constexpr uintmax_t kMaxRecordBytes = uintmax_t{16} * 1024 * 1024;
   Fail(doing, path, std::string(std::strerror(error)));
 }
 
-// Why a file that is not a regular one is refused, for a message.
-std::string NotARegularFile(mode_t mode) {
-  const char* kind = S_ISDIR(mode)                    ? "a folder"
-                     : S_ISFIFO(mode)                 ? "a pipe"
-                     : S_ISSOCK(mode)                 ? "a socket"
-                     : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
-                                                      : "something else";
-  return std::string("it is ") + kind + ", not a regular file";
-}
-
 // Closes the descriptor it holds when it goes.
 class FileHandle {
  public:
   explicit FileHandle(int fd) : fd_(fd) {}
   ~FileHandle() {
     if (fd_ >= 0) ::close(fd_);
+  }
+  FileHandle(FileHandle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FileHandle& operator=(FileHandle&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = other.fd_;
+      other.fd_ = -1;
+    }
+    return *this;
   }
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;
@@ -75,9 +75,9 @@ std::string ReadWholeFile(const std::string& path, const std::string& what) {
   if (!file.IsOpen()) Fail("open the " + what, path, errno);
   struct stat st {};
   if (::fstat(file.fd(), &st) != 0) Fail(doing, path, errno);
-  if (!S_ISREG(st.st_mode)) Fail(doing, path, NotARegularFile(st.st_mode));
+  if (!S_ISREG(st.st_mode)) Fail(doing, path, platform::NotARegularFile(st.st_mode));
   const std::string too_large = "it is larger than 16 MiB";
-  if (static_cast<uintmax_t>(st.st_size) > kMaxRecordBytes) Fail(doing, path, too_large);
+  if (static_cast<uintmax_t>(st.st_size) > kMaxRecordFileBytes) Fail(doing, path, too_large);
 
   std::string bytes;
   try {
@@ -89,7 +89,7 @@ std::string ReadWholeFile(const std::string& path, const std::string& what) {
       if (got < 0) Fail(doing, path, errno);
       if (got == 0) break;
       // The file may have grown since it was measured.
-      if (bytes.size() + static_cast<size_t>(got) > kMaxRecordBytes) Fail(doing, path, too_large);
+      if (bytes.size() + static_cast<size_t>(got) > kMaxRecordFileBytes) Fail(doing, path, too_large);
       bytes.append(buffer, static_cast<size_t>(got));
     }
   } catch (const std::bad_alloc&) {
@@ -130,15 +130,18 @@ std::string FollowLinks(const std::string& path, const std::string& doing) {
   Fail(doing, path, ELOOP);
 }
 
-// A save writes "<file>.<pid>.tmp" beside the file; one killed half-way
-// leaves it behind. Those whose process is gone are removed, and nothing
-// else: not another name, not a temporary of a running process (a second
-// game saving at this moment), not anything but a regular file.
+// A save writes "<file>.<number>.tmp" beside the file, the number its
+// process id (another if that name is taken), and holds a lock on it until
+// the save is over; one killed half-way leaves it behind, unlocked. Those
+// nobody holds a lock on are removed, and nothing else: not another name, not
+// the temporary of a save running at this moment (in another copy of the
+// game, whose process ids may be counted apart from ours), not anything but a
+// regular file.
 void RemoveStaleTemporaries(const std::string& path) {
   const std::string folder = FolderOf(path);
   const std::string prefix = NameOf(path) + ".";
   constexpr std::string_view kSuffix = ".tmp";
-  constexpr size_t kMaxPidDigits = 9;
+  constexpr size_t kMaxNumberDigits = 9;
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) return;
   while (const dirent* entry = ::readdir(dir)) {
@@ -147,45 +150,69 @@ void RemoveStaleTemporaries(const std::string& path) {
       continue;
     }
     const std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - kSuffix.size());
-    if (digits.size() > kMaxPidDigits ||
+    if (digits.size() > kMaxNumberDigits ||
         !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       continue;
     }
-    const pid_t pid = static_cast<pid_t>(std::stol(std::string(digits)));
-    const bool process_gone = pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+    FileHandle temp(::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
     struct stat st {};
-    if (process_gone && ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(st.st_mode)) {
+    if (!temp.IsOpen() || ::fstat(temp.fd(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    // Removed while locked, so that a save that has just made it (and waits
+    // for its lock) finds it gone and makes another.
+    if (::flock(temp.fd(), LOCK_EX | LOCK_NB) == 0) {
       ::unlinkat(::dirfd(dir), entry->d_name, 0);  // a folder we may not write keeps it: nothing is lost
     }
   }
   ::closedir(dir);
 }
 
+// Makes the temporary file for `target` and locks it (see
+// RemoveStaleTemporaries); its name goes to `temp`. An invalid handle, with
+// errno set, when none can be made.
+FileHandle MakeTemporary(const std::string& target, mode_t mode, std::string& temp) {
+  std::minstd_rand numbers(static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(std::random_device{}()));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const unsigned number = attempt == 0 ? static_cast<unsigned>(::getpid()) : numbers() % 1000000000u;
+    temp = target + "." + std::to_string(number) + ".tmp";
+    FileHandle file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (!file.IsOpen()) {
+      if (errno == EEXIST) continue;
+      return file;
+    }
+    struct stat st {};
+    if (::flock(file.fd(), LOCK_EX) == 0 && ::fstat(file.fd(), &st) == 0 && st.st_nlink > 0) return file;
+    // Taken for a stale one and removed by another save's clean-up.
+  }
+  errno = EEXIST;
+  return FileHandle(-1);
+}
+
 // Rewrites the file in its own place, for a file that a new file cannot
 // replace: a hard-linked file would be split from its other names, a folder
 // we may not write takes no new file, and only root can give a new file
-// another user's ownership. The space is claimed before a byte changes, so a
-// full disk or a size limit fails with the old content untouched; a write
-// that fails all the same puts the old content back.
+// another user's ownership. The space is claimed before a byte changes, and
+// without changing the file's length, so a full disk fails with the old
+// content untouched and a kill at any moment leaves the old content or the
+// new one, never a tail of zeros; a write that fails all the same puts the
+// old content back.
 void RewriteInPlace(const std::string& path, const std::string& target, std::string_view bytes,
                     const std::string& doing) {
   FileHandle file(::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!file.IsOpen()) Fail(doing, path, errno);
   struct stat st {};
   if (::fstat(file.fd(), &st) != 0) Fail(doing, path, errno);
-  if (!S_ISREG(st.st_mode)) Fail(doing, path, NotARegularFile(st.st_mode));
+  if (!S_ISREG(st.st_mode)) Fail(doing, path, platform::NotARegularFile(st.st_mode));
   std::string old_bytes(static_cast<size_t>(st.st_size), '\0');
   const ssize_t got = ::pread(file.fd(), old_bytes.data(), old_bytes.size(), 0);
   old_bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
 
-  if (bytes.size() > old_bytes.size()) {
-    const int error = ::posix_fallocate(file.fd(), 0, static_cast<off_t>(bytes.size()));
-    if (error != 0) {
-      [[maybe_unused]] const int ignored = ::ftruncate(file.fd(), static_cast<off_t>(old_bytes.size()));
-      Fail(doing, path, error);
-    }
+  if (bytes.size() > old_bytes.size() &&
+      ::fallocate(file.fd(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0 &&
+      errno != EOPNOTSUPP && errno != ENOSYS) {
+    Fail(doing, path, errno);  // a file system that cannot claim space finds out when it writes
   }
+  // Longer content grows the file as it is written; shorter content is cut
+  // to its length only once it is all there.
   if (!WriteAllAt(file.fd(), bytes, 0) || ::ftruncate(file.fd(), static_cast<off_t>(bytes.size())) != 0 ||
       !Sync(file.fd())) {
     const int error = errno;
@@ -203,8 +230,9 @@ void RewriteInPlace(const std::string& path, const std::string& target, std::str
 // when complete. A symbolic link stays a link: the file it points to is the
 // one replaced, beside which the temporary file is made. The new file keeps
 // the old one's owner and permission bits; where a new file cannot take its
-// place so, the file is rewritten in place.
-void SaveFile(const std::string& path, std::string_view bytes, const std::string& what) {
+// place so, the file is rewritten in place. Returns the new file, locked as
+// its temporary was, or an invalid handle when it was rewritten in place.
+FileHandle SaveFile(const std::string& path, std::string_view bytes, const std::string& what) {
   const std::string doing = "write the " + what;
   const std::string target = FollowLinks(path, doing);
   RemoveStaleTemporaries(path);
@@ -212,47 +240,101 @@ void SaveFile(const std::string& path, std::string_view bytes, const std::string
 
   struct stat old_stat {};
   const bool exists = ::stat(target.c_str(), &old_stat) == 0;
-  if (exists && !S_ISREG(old_stat.st_mode)) Fail(doing, path, NotARegularFile(old_stat.st_mode));
+  if (exists && !S_ISREG(old_stat.st_mode)) Fail(doing, path, platform::NotARegularFile(old_stat.st_mode));
   // A write-protected file stays protected, as it would if written in place.
   if (exists && ::access(target.c_str(), W_OK) != 0) Fail(doing, path, errno);
-  if (exists && old_stat.st_nlink > 1) return RewriteInPlace(path, target, bytes, doing);
+  if (exists && old_stat.st_nlink > 1) {
+    RewriteInPlace(path, target, bytes, doing);
+    return FileHandle(-1);
+  }
 
-  const std::string temp = target + "." + std::to_string(::getpid()) + ".tmp";
-  ::unlink(temp.c_str());  // left by an earlier save of this run that failed
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
-  if (fd < 0 && exists) return RewriteInPlace(path, target, bytes, doing);
-  if (fd < 0) Fail(doing, path, errno);
-  auto discard_temp = [&] {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-    ::unlink(temp.c_str());
-  };
+  std::string temp;
+  FileHandle file = MakeTemporary(target, exists ? 0600 : 0666, temp);
+  if (!file.IsOpen() && exists) {
+    RewriteInPlace(path, target, bytes, doing);
+    return FileHandle(-1);
+  }
+  if (!file.IsOpen()) Fail(doing, path, errno);
   auto abandon = [&](int error) {
-    discard_temp();
+    ::unlink(temp.c_str());
     Fail(doing, path, error);
   };
   if (exists) {
     struct stat temp_stat {};
-    if (::fstat(fd, &temp_stat) != 0) abandon(errno);
+    if (::fstat(file.fd(), &temp_stat) != 0) abandon(errno);
     if ((temp_stat.st_uid != old_stat.st_uid || temp_stat.st_gid != old_stat.st_gid) &&
-        ::fchown(fd, old_stat.st_uid, old_stat.st_gid) != 0) {
-      discard_temp();
-      return RewriteInPlace(path, target, bytes, doing);
+        ::fchown(file.fd(), old_stat.st_uid, old_stat.st_gid) != 0) {
+      ::unlink(temp.c_str());
+      RewriteInPlace(path, target, bytes, doing);
+      return FileHandle(-1);
     }
     // After the change of owner, which clears the set-id bits.
-    if (::fchmod(fd, old_stat.st_mode & 07777) != 0) abandon(errno);
+    if (::fchmod(file.fd(), old_stat.st_mode & 07777) != 0) abandon(errno);
   }
-  if (!WriteAllAt(fd, bytes, 0) || !Sync(fd)) abandon(errno);
-  const int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0) abandon(errno);
+  if (!WriteAllAt(file.fd(), bytes, 0) || !Sync(file.fd())) abandon(errno);
   if (::rename(temp.c_str(), target.c_str()) != 0) abandon(errno);
 
   // Make the rename itself durable; the data is already safe either way.
   const std::string folder = FolderOf(target);
   FileHandle dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.IsOpen()) ::fsync(dir.fd());
+  return file;
 }
+
+// A write past the file-size limit (ulimit -f) raises SIGXFSZ, which would
+// end the game in the middle of a save; ignored, the write fails with an
+// error the save reports, and the old file stays.
+class FileSizeSignalIgnored {
+ public:
+  FileSizeSignalIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    restore_ = ::sigaction(SIGXFSZ, &ignore, &previous_) == 0;
+  }
+  ~FileSizeSignalIgnored() {
+    if (restore_) ::sigaction(SIGXFSZ, &previous_, nullptr);
+  }
+  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+  bool restore_ = false;
+};
+
+// Holds the lock that keeps two saves of one record apart: a lock on the
+// record file itself (so a record with several names, or reached through
+// links, is locked once), or on its folder while there is no record yet. A
+// save that replaces the file keeps the lock on the new file until it is
+// over; one that waited for the old file then finds it replaced and locks
+// the new one.
+FileHandle LockRecord(const std::string& target) {
+  for (;;) {
+    FileHandle file(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!file.IsOpen()) {
+      const std::string folder = FolderOf(target);
+      FileHandle dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      // Without a folder the save fails and says so; there is nothing to keep apart.
+      if (dir.IsOpen()) ::flock(dir.fd(), LOCK_EX);
+      return dir;
+    }
+    struct stat locked {};
+    struct stat now {};
+    if (::flock(file.fd(), LOCK_EX) != 0) return file;  // a file system without locks: save unlocked
+    if (::fstat(file.fd(), &locked) == 0 && ::stat(target.c_str(), &now) == 0 && locked.st_dev == now.st_dev &&
+        locked.st_ino == now.st_ino) {
+      return file;
+    }
+  }
+}
+
+// What this copy of the game last read from or wrote to the record file:
+// its own values then, from which a save counts what it played since.
+struct RecordSession {
+  std::string path;  // the record file they belong to; another file starts afresh
+  world::PlayerRecord counted;
+} g_session;
 
 }  // namespace
 
@@ -264,16 +346,34 @@ void LoadRecord(world::PlayerRecord& record) {
   } catch (const std::bad_alloc&) {
     Fail("read the record file", path, "not enough memory");
   }
+  g_session = {path, record};
 }
 
 void SaveRecord(const world::PlayerRecord& record) {
-  std::string text = FormatRecord(record);
-  std::string report = ResultsReportText(record);
-  SaveFile(RecordFilePath(), text, "record file");
+  const std::string path = RecordFilePath();
+  FileSizeSignalIgnored size_signal_ignored;
+  const FileHandle lock = LockRecord(FollowLinks(path, "write the record file"));
+
+  // Another copy of the game may have saved since this one read the record.
+  world::PlayerRecord merged = record;
+  if (g_session.path == path) {
+    try {
+      world::PlayerRecord on_disk;
+      ParseRecord(ReadWholeFile(path, "record file"), path, on_disk);
+      merged = MergeRecord(record, g_session.counted, on_disk);
+    } catch (const std::exception&) {
+      // Nothing readable on disk: this copy's record is all there is.
+    }
+  }
+  std::string text = FormatRecord(merged);
+  std::string report = ResultsReportText(merged);
+  const FileHandle saved = SaveFile(path, text, "record file");
+  g_session = {path, record};
   SaveFile(ReportFilePath(), report, "results report");
 }
 
 void CopyRecordFile(const std::string& from, const std::string& to) {
+  FileSizeSignalIgnored size_signal_ignored;
   SaveFile(to, ReadWholeFile(from, "shipped record file"), "record file");
 }
 

@@ -1,6 +1,7 @@
 #include "records/record_reader.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "platform/core/error.h"
@@ -131,19 +132,39 @@ void ParseRecord(std::string_view bytes, const std::string& file_name, world::Pl
 }
 
 std::string FormatRecord(const world::PlayerRecord& record) {
+  // Every line but the four texts, at its longest: 4 + 4 numbers of up to
+  // 11 bytes and 513 of up to 3, each with CR LF, and the texts' CR LFs.
+  constexpr size_t kNumberLinesBytes = 8 * (11 + 2) + 513 * (3 + 2) + 4 * 2;
+  const std::string* texts[] = {&record.carried_text0, &record.carried_text1, &record.carried_text2,
+                                &record.carried_text3};
+  // The room is shared out shortest text first, each taking no more than an
+  // even share of what is left: short texts stay whole, the longest is cut.
+  size_t kept[std::size(texts)] = {};
+  size_t order[std::size(texts)] = {0, 1, 2, 3};
+  std::sort(std::begin(order), std::end(order),
+            [&texts](size_t a, size_t b) { return texts[a]->size() < texts[b]->size(); });
+  size_t room = kMaxRecordFileBytes - kNumberLinesBytes;
+  for (size_t i = 0; i < std::size(order); ++i) {
+    const size_t t = order[i];
+    kept[t] = std::min(texts[t]->size(), room / (std::size(order) - i));
+    room -= kept[t];
+  }
+
   std::string out;
-  out.reserve(4 * 1024 + record.carried_text0.size() + record.carried_text1.size() + record.carried_text2.size() +
-              record.carried_text3.size());
-  auto text = [&out](const std::string& s) { out += s; out += "\r\n"; };
+  out.reserve(4 * 1024 + kept[0] + kept[1] + kept[2] + kept[3]);
+  auto text = [&out, &texts, &kept](size_t t) {
+    out.append(*texts[t], 0, kept[t]);
+    out += "\r\n";
+  };
   auto number = [&out](int64_t n) { out += std::to_string(n); out += "\r\n"; };
-  text(record.carried_text0);
+  text(0);
   number(record.carried_int1);
   number(record.carried_int2);
   number(record.carried_int3);
   number(record.carried_int4);
-  text(record.carried_text1);
-  text(record.carried_text2);
-  text(record.carried_text3);
+  text(1);
+  text(2);
+  text(3);
   for (uint8_t b : record.carried_bytes) number(b);
   number(record.hi_score);
   number(record.rounds_played);

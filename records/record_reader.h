@@ -10,6 +10,11 @@
 
 namespace records {
 
+// A record is a few kilobytes. A file larger than this is no record, and
+// reading it whole could exhaust the memory; what the writer produces always
+// fits.
+constexpr size_t kMaxRecordFileBytes = size_t{16} * 1024 * 1024;
+
 // Reads a record file's bytes line by line. A line ends at CR LF, at a CR or
 // at an LF: a record edited on Linux reads as one written on Windows, and
 // Shift-JIS text never holds the byte 0x0A. A Ctrl-Z byte ends the file.
@@ -39,7 +44,10 @@ class RecordReader {
 // was read, the later ones keep their values.
 void ParseRecord(std::string_view bytes, const std::string& file_name, world::PlayerRecord& record);
 
-// The 525 lines of the record file, each ending with CR LF.
+// The 525 lines of the record file, each ending with CR LF. The longest
+// carried texts are cut so that the whole stays within
+// kMaxRecordFileBytes: a record read with bare LF or CR line ends grows by
+// a byte a line when written.
 std::string FormatRecord(const world::PlayerRecord& record);
 
 }  // namespace records

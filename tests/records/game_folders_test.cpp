@@ -125,18 +125,24 @@ TEST_F(GameFoldersTest, RecordBesideAWritableProgramFolderOnly) {
   struct Case {
     ProgramLayout layout;
     bool writable;
+    bool player_record_exists;
     bool in_player_data;
   };
   const Case cases[] = {
-      {ProgramLayout::BesideExecutable, true, false},
-      {ProgramLayout::BesideExecutable, false, true},
+      {ProgramLayout::BesideExecutable, true, false, false},
+      {ProgramLayout::BesideExecutable, false, false, true},
+      // A record that moved to the player's data folder (the program folder
+      // was read-only one day) stays there when the folder is writable again.
+      {ProgramLayout::BesideExecutable, true, true, true},
+      {ProgramLayout::BesideExecutable, false, true, true},
       // Even root, who could write there, leaves the package's files alone.
-      {ProgramLayout::Installed, true, true},
-      {ProgramLayout::Installed, false, true},
+      {ProgramLayout::Installed, true, false, true},
+      {ProgramLayout::Installed, false, false, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(static_cast<int>(c.layout)) + (c.writable ? " writable" : " read-only"));
-    const RecordPlace place = records::ChooseRecordPlace({"/opt/game/", c.layout}, c.writable, "/data", "/home/p");
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.layout)) + (c.writable ? " writable" : " read-only") +
+                 (c.player_record_exists ? ", a record in the player's data folder" : ""));
+    const RecordPlace place = records::ChooseRecordPlace({"/opt/game/", c.layout}, c.writable, c.player_record_exists, "/data", "/home/p");
     EXPECT_EQ(place.in_player_data, c.in_player_data);
     if (c.in_player_data) {
       EXPECT_EQ(place.record_path, "/data/piyorakku/my.dat");
@@ -147,7 +153,7 @@ TEST_F(GameFoldersTest, RecordBesideAWritableProgramFolderOnly) {
     }
   }
   // A game that keeps its record beside itself needs no player data folder.
-  EXPECT_NO_THROW(records::ChooseRecordPlace({"/opt/game/", ProgramLayout::BesideExecutable}, true, nullptr, nullptr));
+  EXPECT_NO_THROW(records::ChooseRecordPlace({"/opt/game/", ProgramLayout::BesideExecutable}, true, false, nullptr, nullptr));
 }
 
 TEST_F(GameFoldersTest, FirstRunMakesThePrivateFolderAndCopiesTheShippedRecord) {
@@ -157,7 +163,7 @@ TEST_F(GameFoldersTest, FirstRunMakesThePrivateFolderAndCopiesTheShippedRecord) 
   Write(program + "dat/my.dat", shipped);
   const std::string home = Folder("home");
   const RecordPlace place =
-      records::ChooseRecordPlace({program, ProgramLayout::Installed}, false, nullptr, home.c_str());
+      records::ChooseRecordPlace({program, ProgramLayout::Installed}, false, false, nullptr, home.c_str());
 
   records::PrepareRecordPlace(place, program + "dat/my.dat");
   const fs::path game_data = root_ / "home/.local/share/piyorakku";
@@ -179,7 +185,7 @@ TEST_F(GameFoldersTest, PreparingFailuresNameTheFolderOrFile) {
   const std::string program = Folder("game");
   const std::string data = (root_ / "blocked").string();
   Write(data, "a file where the data folder should be");
-  const RecordPlace blocked = records::ChooseRecordPlace({program, ProgramLayout::Installed}, false, data.c_str(), nullptr);
+  const RecordPlace blocked = records::ChooseRecordPlace({program, ProgramLayout::Installed}, false, false, data.c_str(), nullptr);
   try {
     records::PrepareRecordPlace(blocked, program + "dat/my.dat");
     ADD_FAILURE() << "made a folder through a file";
@@ -190,7 +196,7 @@ TEST_F(GameFoldersTest, PreparingFailuresNameTheFolderOrFile) {
   }
 
   const std::string open = Folder("open");
-  const RecordPlace no_shipped = records::ChooseRecordPlace({program, ProgramLayout::Installed}, false, open.c_str(), nullptr);
+  const RecordPlace no_shipped = records::ChooseRecordPlace({program, ProgramLayout::Installed}, false, false, open.c_str(), nullptr);
   try {
     records::PrepareRecordPlace(no_shipped, program + "dat/my.dat");
     ADD_FAILURE() << "copied a record that is not there";
@@ -208,7 +214,7 @@ TEST_F(GameFoldersTest, RecordAndReportGoWhereThePlaceSays) {
   platform::SetProgramFolder(program);
   const std::string data = Folder("data");
   const RecordPlace place =
-      records::ChooseRecordPlace({program, ProgramLayout::BesideExecutable}, false, data.c_str(), nullptr);
+      records::ChooseRecordPlace({program, ProgramLayout::BesideExecutable}, false, false, data.c_str(), nullptr);
   records::PrepareRecordPlace(place, program + "dat/my.dat");
   records::UseRecordPlace(place);
 
@@ -227,6 +233,35 @@ TEST_F(GameFoldersTest, RecordAndReportGoWhereThePlaceSays) {
   records::UseProgramFolderForRecord();
   records::LoadRecord(world::game.record);
   EXPECT_EQ(world::game.record.rounds_played, 3);
+}
+
+// The program folder writable one run and read-only the next: the first
+// read-only run moves the record to the player's data folder, and every
+// later run, writable or not, keeps reading and writing it there.
+TEST_F(GameFoldersTest, ARecordInThePlayersDataFolderStaysThere) {
+  const std::string program = Folder("stick");
+  Folder("stick/cg");
+  Folder("stick/dat");
+  Write(program + "dat/my.dat", Record(0, 14));
+  const std::string data = Folder("data");
+  const char* old_data_home = std::getenv("XDG_DATA_HOME");
+  const std::string saved_data_home = old_data_home != nullptr ? old_data_home : "";
+  ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+  const records::ProgramFolderFound found{program, ProgramLayout::BesideExecutable};
+
+  EXPECT_FALSE(records::ChooseRecordPlace(found).in_player_data);  // nothing there yet: beside the program
+  Folder("data/piyorakku");
+  Write(data + "piyorakku/my.dat", Record(0, 15));
+  for (int run = 0; run < 2; ++run) {
+    const RecordPlace place = records::ChooseRecordPlace(found);
+    EXPECT_TRUE(place.in_player_data) << "run " << run;
+    EXPECT_EQ(place.record_path, data + "piyorakku/my.dat");
+  }
+  if (old_data_home != nullptr) {
+    ::setenv("XDG_DATA_HOME", saved_data_home.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_DATA_HOME");
+  }
 }
 
 }  // namespace

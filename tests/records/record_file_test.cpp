@@ -2,15 +2,24 @@
 // written in a temporary program folder.
 #include "records/record_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <filesystem>
 #include <fstream>
@@ -602,29 +611,221 @@ TEST_F(RecordFileTest, PlayerWhoMayWriteTheFileButNotItsFolderSaves) {
   fs::permissions(folder_ / "dat", fs::perms::all);
 }
 
-// A save killed half-way leaves its temporary file "<name>.<pid>.tmp" behind.
-// The next save removes those of the record and the report whose process is
-// gone, and nothing else.
+// A save killed half-way leaves its temporary file "<name>.<number>.tmp"
+// behind. The next save removes those of the record and the report that
+// nobody holds a lock on, whatever process id they are named after (a copy of
+// the game in another process-id namespace may have any), and nothing else:
+// not one a save holds locked at this moment, not another name.
 TEST_F(RecordFileTest, SaveRemovesStaleTemporariesAndNothingElse) {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
-  const std::string gone = std::to_string(child);  // a process that has ended
-  const std::string running = "1";                 // init runs as long as the machine
-  const std::vector<std::string> stale = {"dat/my.dat." + gone + ".tmp", "成績.txt." + gone + ".tmp"};
+  const std::string running = std::to_string(::getpid());  // a process alive in this namespace
+  const std::string other = "4242";                          // a number that is nobody's here
+  const std::vector<std::string> stale = {"dat/my.dat." + running + "7.tmp", "成績.txt." + other + ".tmp",
+                                          "dat/my.dat.1.tmp"};
   const std::vector<std::string> kept = {
-      "dat/my.dat." + running + ".tmp", "dat/my.dat.bak",          "dat/my.dat.12x.tmp",
-      "dat/my.dat." + gone + ".tmp.keep", "dat/other.dat." + gone + ".tmp", "my.dat." + gone + ".tmp",
-      "成績.txt." + gone,
+      "dat/my.dat.bak",          "dat/my.dat.12x.tmp",           "dat/my.dat." + other + ".tmp.keep",
+      "dat/other.dat." + other + ".tmp", "my.dat." + other + ".tmp", "成績.txt." + other,
   };
+  // Saves running at this moment, in other copies of the game.
+  const std::vector<std::string> locked = {"dat/my.dat." + other + ".tmp", "成績.txt.1.tmp"};
   for (const std::string& name : stale) Write(folder_ / name, std::string(100000, 'x'));
   for (const std::string& name : kept) Write(folder_ / name, "keep");
-  fs::create_directory(folder_ / ("成績.txt.9" + gone + ".tmp"));  // a folder is no temporary file
+  std::vector<int> held;
+  for (const std::string& name : locked) {
+    Write(folder_ / name, "in use");
+    // A descriptor of its own locks apart from the save's, as another process's would.
+    held.push_back(::open((folder_ / name).c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(held.back(), LOCK_EX), 0);
+  }
+  fs::create_directory(folder_ / ("成績.txt.9" + other + ".tmp"));  // a folder is no temporary file
 
   SaveRecord(world::game.record);
   for (const std::string& name : stale) EXPECT_FALSE(fs::exists(folder_ / name)) << name;
   for (const std::string& name : kept) EXPECT_EQ(Read(folder_ / name), "keep") << name;
-  EXPECT_TRUE(fs::is_directory(folder_ / ("成績.txt.9" + gone + ".tmp")));
+  for (const std::string& name : locked) EXPECT_EQ(Read(folder_ / name), "in use") << name;
+  EXPECT_TRUE(fs::is_directory(folder_ / ("成績.txt.9" + other + ".tmp")));
+  for (int fd : held) ::close(fd);
+}
+
+// Two copies of the game on one record: each read it at the start, each
+// played; the one that closes last merges with what the other saved. Bests
+// take the larger value, rounds played add up.
+TEST_F(RecordFileTest, TwoCopiesOnOneRecordKeepBothCopiesRounds) {
+  struct Case {
+    int32_t start_rounds, start_best;
+    int32_t first_rounds, first_best;    // what the copy that closes first played and reached
+    int32_t second_rounds, second_best;  // the copy that closes last
+    int32_t rounds, best;                // on disk at the end
+  };
+  const Case cases[] = {
+      {14, 300, 3, 500, 2, 400, 19, 500},
+      {14, 300, 3, 250, 2, 600, 19, 600},
+      {0, 0, 1, 10, 0, 0, 1, 10},
+      {2147483640, 5, 5, 5, 5, 5, 2147483647, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("start " + std::to_string(c.start_rounds) + " rounds, best " + std::to_string(c.start_best));
+    game = world::GameWorld{};
+    game.record.rounds_played = c.start_rounds;
+    game.record.hi_score = c.start_best;
+    SaveRecord(game.record);
+    game = world::GameWorld{};
+    LoadRecord(game.record);  // this copy, the one that closes last, starts
+
+    // The other copy, a process of its own, starts, plays and closes.
+    const support::ChildOutcome other = support::RunInChild([&] {
+      world::PlayerRecord record;
+      LoadRecord(record);
+      record.rounds_played += c.first_rounds;
+      record.hi_score = std::max(record.hi_score, c.first_best);
+      SaveRecord(record);
+      return std::string("saved");
+    });
+    ASSERT_EQ(other.text, "saved");
+
+    game.record.rounds_played += c.second_rounds;
+    game.record.hi_score = std::max(game.record.hi_score, c.second_best);
+    SaveRecord(game.record);
+    SaveRecord(game.record);  // a second save (the round's end, then the close) adds nothing
+    world::PlayerRecord on_disk;
+    LoadRecord(on_disk);
+    EXPECT_EQ(on_disk.rounds_played, c.rounds);
+    EXPECT_EQ(on_disk.hi_score, c.best);
+  }
+}
+
+// A save waits for the lock another save holds on the record, so that two
+// saves never interleave; it goes on once the lock is given up.
+TEST_F(RecordFileTest, SaveWaitsForTheLockOnTheRecord) {
+  SaveRecord(game.record);
+  fs::create_hard_link(RecordPath(), folder_ / "record copy");  // rewritten in place: the torn case
+  const int other_save = ::open((folder_ / "record copy").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(other_save, LOCK_EX), 0);
+  support::ChildOptions briefly;
+  briefly.time_limit = std::chrono::milliseconds(1500);
+  const support::ChildOutcome held = support::RunInChild(
+      [] {
+        SaveRecord(world::game.record);
+        return std::string("saved");
+      },
+      briefly);
+  EXPECT_FALSE(held.finished) << "saved while another save held the lock: " << held.text;
+  ::close(other_save);
+  const support::ChildOutcome free = support::RunInChild([] {
+    SaveRecord(world::game.record);
+    return std::string("saved");
+  });
+  EXPECT_EQ(free.text, "saved");
+}
+
+// What the game writes it reads back: a record at the 16 MiB read limit with
+// one-byte line ends (CR LF is written for each) is cut in its longest
+// carried text when saved, so the saved file fits and the next start reads it.
+TEST_F(RecordFileTest, RecordAtTheReadLimitIsSavedWithinIt) {
+  constexpr size_t kLimit = size_t{16} << 20;
+  struct Case {
+    const char* line_end;
+    size_t size;
+  };
+  const Case cases[] = {{"\n", kLimit}, {"\r", kLimit}, {"\n", kLimit - 1}, {"\r\n", kLimit}, {"\n", 100000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " bytes, line ends of " + std::to_string(std::strlen(c.line_end)));
+    const std::string end = c.line_end;
+    std::string rest = end + "1" + end + "2" + end + "3" + end + "4" + end + "t1" + end + "t2" + end + "t3" + end;
+    for (int i = 0; i < 513; ++i) rest += "255" + end;
+    rest += "1234" + end + "56" + end + "7" + end + "8" + end;
+    Write(RecordPath(), std::string(c.size - rest.size(), 'x') + rest);
+    game = world::GameWorld{};
+    LoadRecord(game.record);
+    SaveRecord(game.record);
+    EXPECT_LE(fs::file_size(RecordPath()), kLimit);
+    game = world::GameWorld{};
+    LoadRecord(game.record);
+    EXPECT_EQ(game.record.hi_score, 1234);
+    EXPECT_EQ(game.record.rounds_played, 56);
+    EXPECT_EQ(game.record.best_chain, 8);
+    EXPECT_EQ(game.record.carried_text3, "t3");
+    EXPECT_EQ(game.record.carried_bytes[512], 255);
+  }
+}
+
+// Kills the process at its first use of system call `number`.
+void KillAtSystemCall(long number) {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(number), 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+  ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program);
+}
+
+// A record rewritten in place (it has a second name) and the process killed
+// at each step of the rewrite: what is left reads as the old record or the
+// new one, and never holds a tail of zeros.
+TEST_F(RecordFileTest, InPlaceRewriteKilledAtAnyStepLeavesOldOrNew) {
+  struct Case {
+    const char* step;
+    long system_call;
+    size_t new_text;  // bytes of carried text in the new record; the old one has 1000
+  };
+  const Case cases[] = {
+      {"claiming space", SYS_fallocate, 5000}, {"writing", SYS_pwrite64, 5000}, {"cutting", SYS_ftruncate, 5000},
+      {"syncing", SYS_fsync, 5000},           {"writing", SYS_pwrite64, 10},   {"cutting", SYS_ftruncate, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("killed ") + c.step + ", new text of " + std::to_string(c.new_text));
+    fs::remove(folder_ / "record copy");
+    game = world::GameWorld{};
+    game.record.carried_text0 = std::string(1000, 'o');
+    game.record.hi_score = 100;
+    SaveRecord(game.record);
+    fs::create_hard_link(RecordPath(), folder_ / "record copy");
+
+    game.record.carried_text0 = std::string(c.new_text, 'n');
+    game.record.hi_score = 200;
+    support::RunInChild([&] {
+      KillAtSystemCall(c.system_call);
+      SaveRecord(game.record);
+      return std::string("saved");
+    });
+    const std::string left = Read(RecordPath());
+    EXPECT_EQ(left.find('\0'), std::string::npos) << "a tail of zeros";
+    world::PlayerRecord read;
+    LoadRecord(read);
+    EXPECT_TRUE(read.hi_score == 100 || read.hi_score == 200) << read.hi_score;
+    EXPECT_TRUE(read.carried_text0 == std::string(1000, 'o') || read.carried_text0 == std::string(c.new_text, 'n'));
+  }
+}
+
+// A file-size limit (ulimit -f) below the new record, with SIGXFSZ as the game
+// has it: the save fails with a message naming the file, the old record stays
+// and the game goes on, whether the record is replaced or rewritten in place.
+TEST_F(RecordFileTest, FileSizeLimitDuringTheSaveIsAFailedWrite) {
+  struct Case {
+    bool in_place;
+    rlim_t limit;  // bytes; the old record is about 1.6 KB, the new about 6.6 KB
+  };
+  const Case cases[] = {{false, 1000}, {false, 4000}, {true, 2000}, {true, 6000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.in_place ? "in place" : "replaced") + ", limit " + std::to_string(c.limit));
+    fs::remove(folder_ / "record copy");
+    game = world::GameWorld{};
+    game.record.carried_text0 = "short";
+    SaveRecord(game.record);
+    if (c.in_place) fs::create_hard_link(RecordPath(), folder_ / "record copy");
+    const std::string old_record = Read(RecordPath());
+    game.record.carried_text0 = std::string(5000, 'y');
+    const support::ChildOutcome outcome = support::RunInChild([&] {
+      ::signal(SIGXFSZ, SIG_DFL);
+      const rlimit limited{c.limit, c.limit};
+      ::setrlimit(RLIMIT_FSIZE, &limited);
+      return support::MessageOf<platform::Exception>([] { SaveRecord(world::game.record); });
+    });
+    EXPECT_EQ(outcome.text, "Cannot write the record file \"" + RecordPath().string() + "\": File too large");
+    EXPECT_TRUE(Read(RecordPath()) == old_record) << "the old record was changed";
+  }
 }
 
 }  // namespace
