@@ -74,6 +74,7 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     return 1;
   }
   window->cues.record = true;
+  window->save_every_round = false;  // a run saves at a close only, so that runs repeat
   if (!window->StartedUp()) {
     err << "piyorakku-sim: start-up failed"
         << (first_error.empty() ? std::string() : ": " + first_error) << '\n';
@@ -149,7 +150,9 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
           window->Close();
           closed = true;
         });
-        // A close that failed leaves the window open, as on screen.
+        // A close that failed leaves the window open, as on screen; one
+        // whose save failed ends the run with status 1, as the game does.
+        if (closed && window->SaveFailed()) status = 1;
         if (closed) window.reset();
         break;
       }

@@ -32,8 +32,8 @@ constexpr int64_t kRoundsClickMs = 270;
 // mixing rate along the virtual clock, so plays end and retire as on a sound
 // card. SIGINT and SIGTERM end the run as they end the game: the window is
 // closed the normal way, saving the record. Writes the frames to `out` and
-// every error to `err`. Returns 0, or 1 when start-up failed or a picture
-// could not be saved.
+// every error to `err`. Returns 0, or 1 when start-up failed, a picture
+// could not be saved or the save at the close failed.
 int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace headless

@@ -9,6 +9,12 @@ namespace headless {
 
 namespace {
 
+// A script is a few hundred short lines; these bounds are far beyond any,
+// and keep a wrong file (a device that never ends, a huge log) from filling
+// the memory before it is refused.
+constexpr size_t kMaxScriptBytes = size_t{16} << 20;
+constexpr size_t kMaxLineBytes = 4096;
+
 SimScriptError LineError(const std::string& file, int line, const std::string& what) {
   return SimScriptError(file + ":" + std::to_string(line) + ": " + what);
 }
@@ -37,7 +43,28 @@ std::vector<SimInput> ParseSimScript(std::istream& in, const std::string& file_n
   std::vector<SimInput> inputs;
   std::string text;
   int line = 0;
-  while (std::getline(in, text)) {
+  size_t total = 0;
+  // One line at most kMaxLineBytes long into `text`; false at the end.
+  auto next_line = [&]() {
+    text.clear();
+    std::streambuf* buffer = in.rdbuf();
+    for (;;) {
+      const int c = buffer->sbumpc();
+      if (c == std::char_traits<char>::eof()) {
+        in.setstate(std::ios::eofbit);
+        return !text.empty();
+      }
+      if (++total > kMaxScriptBytes) {
+        throw SimScriptError(file_name + ": larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB");
+      }
+      if (c == '\n') return true;
+      if (text.size() == kMaxLineBytes) {
+        throw LineError(file_name, line + 1, "longer than " + std::to_string(kMaxLineBytes) + " bytes");
+      }
+      text += static_cast<char>(c);
+    }
+  };
+  while (next_line()) {
     ++line;
     if (const auto hash = text.find('#'); hash != std::string::npos) text.erase(hash);
     std::istringstream words(text);

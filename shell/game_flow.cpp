@@ -1,11 +1,13 @@
 // Game flow and input: the title animation, START, the mouse, the reset key
 // and the end of a round.
+#include <exception>
 #include <string>
 
 #include "effects/effect_table.h"
 #include "platform/gfx/canvas.h"
 #include "platform/window/dialogs.h"
 #include "platform/window/form.h"
+#include "records/record_file.h"
 #include "shell/game_window.h"
 #include "world/game_state.h"
 #include "world/spawn.h"
@@ -99,6 +101,15 @@ void GameWindow::EndRound() {
   canvas.font.size = 20;
   const std::string best = "HI-SCORE:" + std::to_string(record.hi_score) + "ﾈｽﾞﾐ";
   canvas.DrawText((world::kFieldWidth - canvas.TextWidth(best)) / 2, y, best);
+
+  // Saved now as well as at the close, so that a crash, a kill or a lost
+  // display costs at most the round in play. A failure here is left for the
+  // save at the close to show.
+  if (!save_every_round) return;
+  try {
+    records::SaveRecord(record);
+  } catch (const std::exception&) {
+  }
 }
 
 }  // namespace shell

@@ -70,6 +70,10 @@ class GameWindow : public platform::Form, public world::WorldHost {
   // Called at the end of every FrameTick (the headless driver prints a line).
   std::function<void()> on_frame;
 
+  // Whether the record is saved at the end of every round, not only at the
+  // close. The headless driver, whose runs must repeat, saves at a close only.
+  bool save_every_round = true;
+
   // The flow flags.
   bool round_over = false;     // no round in play; the frame clock idles
   bool title_showing = false;  // the title animation may draw

@@ -1,6 +1,8 @@
 // piyorakku-sim: the game without a window, a display or a sound card, on a
 // virtual clock, driven by a script of inputs or a clicking player. One JSON
 // object per frame.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "headless/sim_driver.h"
+#include "headless/sim_output.h"
 #include "platform/window/application.h"
 
 namespace {
@@ -83,9 +86,11 @@ int main(int argc, char** argv) {
     std::cerr << "piyorakku-sim: cannot start SDL: " << e.what() << '\n';
     return 1;
   }
-  std::ios::sync_with_stdio(false);
-  const int status = headless::RunSim(options, std::cout, std::cerr);
-  std::cout.flush();
+  // Frames go out through a buffer that never holds up a close.
+  headless::SimOutputBuffer frames_buffer(STDOUT_FILENO);
+  std::ostream frames(&frames_buffer);
+  const int status = headless::RunSim(options, frames, std::cerr);
+  frames.flush();
   platform::Application::Shutdown();
   return status;
 }

@@ -16,10 +16,14 @@ namespace platform {
 
 namespace {
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM};
+// SIGHUP comes when the terminal the game was started from closes, SIGQUIT
+// from its quit key; each would otherwise end the game without saving.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 std::atomic<bool> g_close_requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+std::atomic<unsigned> g_close_requests{0};  // every request ever made, taken or not
+static_assert(std::atomic<unsigned>::is_always_lock_free, "counted in a signal handler");
 
 // A signal handler may do next to nothing: it sets the flag and writes a
 // byte into a pipe, and a thread of ours, which sleeps on the pipe, wakes the
@@ -33,6 +37,8 @@ struct StopSignals {
   std::once_flag waker_started;
   struct sigaction previous[std::size(kStopSignals)] = {};
   bool installed[std::size(kStopSignals)] = {};
+  struct sigaction previous_pipe = {};  // SIGPIPE's handling before it was ignored
+  bool pipe_ignored = false;
 };
 
 StopSignals g_signals;
@@ -40,6 +46,7 @@ StopSignals g_signals;
 extern "C" void OnStopSignal(int /*signal*/) {
   const int saved_errno = errno;
   g_close_requested.store(true);
+  g_close_requests.fetch_add(1);
   const int fd = g_wake_pipe.load();
   const char byte = 0;
   if (fd >= 0) {
@@ -73,10 +80,13 @@ void StartWaker() {
 
 void RequestClose() {
   g_close_requested.store(true);
+  g_close_requests.fetch_add(1);
   WakeLoop();
 }
 
 bool TakeCloseRequest() { return g_close_requested.exchange(false); }
+
+unsigned CloseRequestCount() { return g_close_requests.load(); }
 
 void WatchStopSignals() {
   StopSignals& s = g_signals;
@@ -92,6 +102,14 @@ void WatchStopSignals() {
     action.sa_flags = SA_RESTART;
     s.installed[i] = ::sigaction(kStopSignals[i], &action, &s.previous[i]) == 0;
   }
+  // A reader that went away (a closed terminal, a pipe's reader gone) makes
+  // a write fail with an error; the signal would end the game unsaved.
+  if (!s.pipe_ignored) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    s.pipe_ignored = ::sigaction(SIGPIPE, &ignore, &s.previous_pipe) == 0;
+  }
 }
 
 void StopWatchingStopSignals() {
@@ -100,6 +118,8 @@ void StopWatchingStopSignals() {
     if (s.installed[i]) ::sigaction(kStopSignals[i], &s.previous[i], nullptr);
     s.installed[i] = false;
   }
+  if (s.pipe_ignored) ::sigaction(SIGPIPE, &s.previous_pipe, nullptr);
+  s.pipe_ignored = false;
 }
 
 }  // namespace platform

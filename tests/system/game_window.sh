@@ -96,6 +96,22 @@ wait_exit() {
   return 1
 }
 
+# Waits up to $2 seconds for process $1, a child of this shell, to end with
+# status $3; otherwise fails, saying what ($4) did, and kills it. Sets
+# EXIT_STATUS; returns non-zero on a failure.
+expect_exit() {
+  local pid=$1 limit=$2 status=$3 what=$4
+  if ! wait_exit "$pid" "$limit"; then
+    fail "$what: still running $limit s later"
+    kill -KILL "$pid"
+    wait "$pid" 2>/dev/null
+    return 1
+  fi
+  [ "$EXIT_STATUS" = "$status" ] && return 0
+  fail "$what: ended with status $EXIT_STATUS, not $status"
+  return 1
+}
+
 # Exits 77 (skipped) unless every tool named is installed.
 require_tools() {
   local tool

@@ -59,3 +59,16 @@ add_test(NAME system_start_up_error
          COMMAND bash ${PIYO_SYSTEM_DIR}/start_up_error.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(system_start_up_error PROPERTIES TIMEOUT 60 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE
                      ENVIRONMENT "${PIYO_TEST_ENV}")
+
+# The signals of a closing terminal in a real window under Xvfb: SIGHUP and
+# SIGQUIT close the game saving, SIGPIPE does not end it (a few seconds).
+add_test(NAME system_close_signals
+         COMMAND bash ${PIYO_SYSTEM_DIR}/close_signals.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(system_close_signals PROPERTIES TIMEOUT 90 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE
+                     ENVIRONMENT "${PIYO_TEST_ENV}")
+
+# The headless driver's close: a failed save gives status 1, an endless script
+# is refused, SIGTERM ends a run whose output nobody reads (a few seconds).
+add_test(NAME system_sim_close
+         COMMAND bash ${PIYO_SYSTEM_DIR}/sim_close.sh $<TARGET_FILE:piyorakku-sim> ${CMAKE_BINARY_DIR})
+set_tests_properties(system_sim_close PROPERTIES TIMEOUT 90 ENVIRONMENT "${PIYO_TEST_ENV}")
