@@ -20,7 +20,7 @@
 // instead), and a refill (free blocks are mixed and written). When the device
 // refuses a block, that block and those behind it go back unplayed and the
 // stream goes on from its first byte with the device's next blocks-done
-// message, or with the next play when the device holds nothing.
+// message, or, when the device holds nothing, by itself a moment later.
 #include <cstdint>
 #include <span>
 #include <string>

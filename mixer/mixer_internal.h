@@ -10,6 +10,7 @@
 #include "mixer/mixer.h"
 #include "platform/audio/audio_output.h"
 #include "platform/core/clock.h"
+#include "platform/loop/timers.h"
 
 namespace mixer {
 
@@ -103,6 +104,9 @@ struct MixerModule {
   OutputBlock* queue_tail = nullptr;
   std::array<PlayNode, kNodeCount> pool{};
   PlayNode* free_nodes = nullptr;
+  // Runs the pump again shortly after the device refused a block while it
+  // held none, when no notice of the device's would ever come; off otherwise.
+  std::unique_ptr<platform::Timer> retry;
   // The one session that exists, or none. Handles are compared with it before
   // their marks are read, so an ended session's handle never touches freed memory.
   Session* session = nullptr;
@@ -181,6 +185,7 @@ void ResetDevice(Session& s);         // the device drops its blocks; the clock 
 void RetireFinishedPlays(Session& s);  // heard plays leave their queues, with their end notices
 void Refill(Session& s);               // takes back played blocks, retires plays, fills free blocks
 void OnBlocksDone();                   // the session receiver's handler: refills the device's owner
+constexpr uint32_t kRetryMs = 10;      // how soon the pump tries again after a refused block
 // Mixes the queued blocks again from the device's play position, as the
 // channel queues now stand, and hands them to the device afresh.
 void Remix(Session& s);

@@ -54,9 +54,9 @@ void ForgetFreeNodes() {
 // is the stream position of `block`'s first byte. When the device refuses one,
 // that block and every block after it are taken back unplayed and the mix
 // position returns to its first byte: the queue then lists exactly what the
-// device holds, the device's blocks-done notices (or, when it holds nothing,
-// the next play) keep the pump going, and the next fill goes on from where
-// the device will stop.
+// device holds, the device's notices (or, when it holds nothing, the retry
+// timer a moment later) keep the pump going, and the next fill goes on from
+// where the device will stop.
 void WriteQueuedBlocks(Session& s, OutputBlock* block, int64_t position) {
   for (; block != nullptr; block = block->next, position += s.block_length) {
     if (s.device->Queue(block->samples, block->length) == platform::AudioResult::Ok) continue;
@@ -67,6 +67,8 @@ void WriteQueuedBlocks(Session& s, OutputBlock* block, int64_t position) {
       block = next;
     }
     s.mix_position = position;
+    // With nothing queued no notice will come: the pump goes on by itself.
+    if (g_mixer.queue_head == nullptr && g_mixer.retry) g_mixer.retry->SetEnabled(true);
     throw Error("Failed to write block to device");
   }
 }

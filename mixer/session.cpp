@@ -15,6 +15,7 @@ MixerModule g_mixer;
 void MixerModule::Reset() {
   device_owner = nullptr;
   for (auto& block : blocks) block.reset();
+  retry.reset();
   queue_head = nullptr;
   queue_tail = nullptr;
   session = nullptr;
@@ -150,8 +151,20 @@ void OpenDevice(Session& s) {
   s.device = device;
 
   try {
+    g_mixer.retry = std::make_unique<platform::Timer>();
+    g_mixer.retry->SetEnabled(false);
+    g_mixer.retry->SetInterval(kRetryMs);
+    g_mixer.retry->on_timer = [] {
+      g_mixer.retry->SetEnabled(false);
+      // A refusal again re-arms the timer; it is no news to the player.
+      try {
+        OnBlocksDone();
+      } catch (const Error&) {
+      }
+    };
     AllocateBlocks(s);
   } catch (...) {
+    g_mixer.retry.reset();
     platform::CurrentAudioOutput().Close(device);
     s.device = nullptr;
     platform::DestroyReceiver(s.receiver);
@@ -165,6 +178,7 @@ void CloseDevice(Session& s) {
   ResetDevice(s);
   ReleaseQueuedBlocks();
   FreeBlocks();
+  g_mixer.retry.reset();
   platform::CurrentAudioOutput().Close(s.device);
   s.device = nullptr;
   platform::DestroyReceiver(s.receiver);

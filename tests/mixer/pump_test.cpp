@@ -2,6 +2,9 @@
 // clock, retirement of finished plays and the two remix routines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "support/error_message.h"
 #include "support/mixer_fixture.h"
 
@@ -448,6 +451,71 @@ TEST_F(PumpTest, FailedWriteFreesTheBlockAndKeepsTheDeviceRunning) {
   EXPECT_EQ(g_mixer.queue_head, nullptr);
   for (int i = 0; i < session->block_count; ++i) EXPECT_TRUE(g_mixer.blocks[i]->free) << i;
   EXPECT_FALSE(device.IsPaused());
+}
+
+// A refused block that leaves the device holding nothing means no notice
+// will ever come: the pump goes on by itself a moment later, from the
+// refused byte on, and every play is heard whole and reported.
+TEST_F(PumpTest, AfterARefusalThatLeavesTheDeviceEmptyThePumpGoesOnByItself) {
+  struct Case {
+    const char* what;
+    std::function<void(TestWave& first, TestWave& second, Inbox& inbox)> refuse;
+  };
+  const Case cases[] = {
+      {"the first fill",
+       [&](TestWave& first, TestWave&, Inbox& inbox) {
+         device.queue_result = platform::AudioResult::NoMemory;
+         EXPECT_THROW(Play(0, first, 0, 0, inbox.handle), Error);
+       }},
+      {"a re-activation",
+       [&](TestWave& first, TestWave&, Inbox& inbox) {
+         Play(0, first, 0, 0, inbox.handle);
+         Activate(session, false);
+         device.queue_result = platform::AudioResult::NoMemory;
+         EXPECT_THROW(Activate(session, true), Error);
+       }},
+      {"a remix",
+       [&](TestWave& first, TestWave& second, Inbox& inbox) {
+         Play(0, first, 0, 0, inbox.handle);
+         device.queue_result = platform::AudioResult::NoMemory;
+         EXPECT_THROW(Play(1, second, PLAY_AT_ONCE, 0, inbox.handle), Error);
+       }},
+      {"refills until the device runs dry",
+       [&](TestWave& first, TestWave&, Inbox& inbox) {
+         Play(0, first, 0, 0, inbox.handle);
+         device.queue_result = platform::AudioResult::NoMemory;
+         int refused = 0;
+         while (device.Advance(512) > 0) {
+           try {
+             Pump();
+           } catch (const Error&) {
+             ++refused;
+           }
+         }
+         EXPECT_GT(refused, 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start();
+    auto first = PatternWave(9000, 1);
+    auto second = PatternWave(700, 2);
+    Inbox inbox;
+    c.refuse(*first, *second, inbox);
+    ASSERT_EQ(device.QueuedBlocks(), 0);
+    device.queue_result = platform::AudioResult::Ok;
+
+    clock.Advance(kRetryMs);
+    platform::RunDueTimers(false);
+    EXPECT_GT(device.QueuedBlocks(), 0) << "the pump went on with no play and no notice";
+    Hear(100000);
+    const std::vector<uint8_t>& played = device.Played();
+    EXPECT_NE(std::search(played.begin(), played.end(), first->bytes.begin() + 5000, first->bytes.end()), played.end())
+        << "the rest of the first play is heard";
+    EXPECT_FALSE(inbox.messages.empty()) << "and its end reported";
+    EndSession(session);
+    session = nullptr;
+  }
 }
 
 }  // namespace
