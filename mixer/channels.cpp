@@ -192,7 +192,13 @@ void Play(PlayRequest* request) {
   if ((request->flags & PLAY_HOLD) != 0) return;
 
   if (g_mixer.queue_head == nullptr && !AnyChannelQueued(s)) SetPlayPosition(*s, 0);
-  const int64_t now = GetPlayPosition(*s, s->position_source);
+  // An at-once play starts where it is heard at once: at the play position,
+  // and never before the byte the device plays next, which is where a remix
+  // starts mixing again (the clock and the device drift apart).
+  const int64_t position = GetPlayPosition(*s, s->position_source);
+  const int64_t now = s->position_source == kPositionFromDevice
+                          ? position
+                          : std::max(position, GetPlayPosition(*s, kPositionFromDevice));
 
   bool remix = false;
   PlayNode* last = nullptr;

@@ -518,6 +518,38 @@ TEST_F(PumpTest, AfterARefusalThatLeavesTheDeviceEmptyThePumpGoesOnByItself) {
   }
 }
 
+// With the clock as the play position, an at-once play starts no earlier
+// than the byte the device plays next, whichever of the two runs ahead:
+// none of it is lost between them.
+TEST_F(PumpTest, AnAtOncePlayIsHeardFromItsFirstByteWhicheverPositionRunsAhead) {
+  struct Case {
+    const char* what;
+    uint32_t device_bytes;  // played by the device before the play
+    platform::Millis clock_ms;  // on the clock meanwhile
+    size_t heard_from;      // where the play's first byte is heard
+  };
+  const Case cases[] = {
+      {"device ahead", 3000, 100, 3000},  // the clock says 1102
+      {"clock ahead", 500, 200, 2205},
+      {"together", 2205, 200, 2205},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start();
+    auto bed = ConstantWave(30000, 128);
+    auto w = PatternWave(1500, 3);
+    Play(0, *bed);
+    device.Advance(c.device_bytes);
+    Pump();
+    clock.Advance(c.clock_ms);
+    Play(1, *w, PLAY_AT_ONCE);
+    Hear(40000);
+    EXPECT_EQ(Heard(c.heard_from, w->bytes.size()), w->bytes);
+    EndSession(session);
+    session = nullptr;
+  }
+}
+
 }  // namespace
 
 }  // namespace mixer

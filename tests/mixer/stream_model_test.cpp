@@ -85,7 +85,11 @@ class StreamModel {
     bool all_idle = true;
     for (int c = 0; c < kChannelCount; ++c) all_idle = all_idle && session_->channel_head[c] == nullptr;
     int64_t mix = session_->mix_position;
+    // An at-once play starts no earlier than the byte the device plays next.
     int64_t now = GetPlayPosition(*session_, session_->position_source);
+    if (session_->position_source != kPositionFromDevice) {
+      now = std::max(now, GetPlayPosition(*session_, kPositionFromDevice));
+    }
 
     PlayRequest r;
     r.session = session_;
