@@ -191,24 +191,22 @@ TEST(SimDriverTest, RoundsModePlaysRoundsBackToBackAndCueWavesStayFew) {
   int starts = 0;
   int ends = 0;
   long rounds_seen = 0;
-  bool above_six = false;
-  bool back_to_six = false;
+  long live_before = 0;
   for (const SimFrame& f : frames) {
     starts += f.Has("\"0:start.wav\"");
     ends += f.Has("\"3:crap.wav\"");
     rounds_seen = std::max(rounds_seen, f.Int("round"));
     EXPECT_GT(f.Int("rss_kb"), 0);
+    // The cue waves kept: one per cue file heard so far, never dropped.
     const long live = f.Int("live_waves");
-    EXPECT_GE(live, 6);
+    EXPECT_GE(live, std::max(1L, live_before)) << f.line;
     EXPECT_LE(live, 12) << f.line;
-    if (live > 6) above_six = true;
-    if (live == 6 && above_six) back_to_six = true;
+    live_before = live;
   }
   EXPECT_EQ(starts, 3);
   EXPECT_EQ(ends, 3);
   EXPECT_EQ(rounds_seen, 3);
   EXPECT_TRUE(frames.back().Has("\"round_over\":true")) << "the run ends with the last round";
-  EXPECT_TRUE(back_to_six) << "replaced waves were released once heard";
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ class SoundCuesTest : public ::testing::Test {
   TestGame t;
 };
 
-TEST_F(SoundCuesTest, ComponentIsSetUpAndStartUpPreloadsSixHandles) {
+TEST_F(SoundCuesTest, ComponentIsSetUpAndStartUpPreloadsTheFirstWaveOnce) {
   GameWindow& f = Start();
   EXPECT_TRUE(f.sound.Activated());
   EXPECT_EQ(f.sound.Channels(), 63);
@@ -97,9 +97,9 @@ TEST_F(SoundCuesTest, ComponentIsSetUpAndStartUpPreloadsSixHandles) {
   for (int c = 0; c < 8; ++c) EXPECT_EQ(Session().channel_open[c], c < 6) << c;
   for (int slot = 0; slot < world::kCueChannels; ++slot) {
     EXPECT_TRUE(SameSound(f.cues.slots[slot], "1.wav")) << slot;
-    for (int other = 0; other < slot; ++other) EXPECT_NE(f.cues.slots[slot], f.cues.slots[other]);
+    EXPECT_EQ(f.cues.slots[slot], f.cues.slots[0]) << "one wave for every slot";
   }
-  EXPECT_EQ(f.cues.LiveWaves(), 6);
+  EXPECT_EQ(f.cues.LiveWaves(), 1);
 
   f.OnDestroy();
   for (mixer::LoadedWave* wave : f.cues.slots) EXPECT_EQ(wave, nullptr);
@@ -126,8 +126,8 @@ TEST_F(SoundCuesTest, WithoutTheStartUpWaveEverySlotStaysEmptyAndStartUpGoesOn) 
   EXPECT_EQ(f.cues.LiveWaves(), 1);
 }
 
-// Each event of the game loads its file afresh into its channel's slot and
-// queues that handle last on the channel.
+// Each event of the game queues its file's wave last on its channel and puts
+// it in the channel's slot.
 TEST_F(SoundCuesTest, EveryEventQueuesItsCueOnItsChannel) {
   GameWindow& f = Start();
   struct Case {
@@ -239,12 +239,18 @@ TEST_F(SoundCuesTest, MissingFileIsSilenceAndTheOtherCuesStillPlay) {
   t.Hear(20000);
   mixer::LoadedWave* stomp_slot = f.cues.slots[kStompChannel];
   StompWith(40, EnemyKind::Mouse);
-  EXPECT_EQ(f.cues.slots[kStompChannel], stomp_slot) << "a failed load keeps the slot's handle";
+  EXPECT_EQ(f.cues.slots[kStompChannel], stomp_slot) << "a failed load keeps the slot's wave";
   EXPECT_TRUE(Queue(kStompChannel).empty());
   ASSERT_EQ(Queue(kHeroineChannel).size(), 1u);
   EXPECT_TRUE(SameSound(Queue(kHeroineChannel)[0]->wave, "yahoo.wav"));
   EXPECT_TRUE(t.boxes.empty());
   EXPECT_FALSE(f.round_over);
+
+  // The missing file is remembered: put back, it is not looked for again.
+  std::filesystem::copy_file(t.folder.Path() / "dat" / "crap.wav", t.folder.Path() / "dat" / "pan.wav");
+  t.Hear(20000);
+  StompWith(40, EnemyKind::Mouse);
+  EXPECT_TRUE(Queue(kStompChannel).empty());
 }
 
 TEST_F(SoundCuesTest, TwoQuickStompsQueueTheSecondYahooAtTheFirstsEnd) {
@@ -255,49 +261,40 @@ TEST_F(SoundCuesTest, TwoQuickStompsQueueTheSecondYahooAtTheFirstsEnd) {
   StompWith(41, EnemyKind::Mouse);  // the very next frame, still bouncing
   const std::vector<mixer::PlayNode*> queue = Queue(kHeroineChannel);
   ASSERT_EQ(queue.size(), 2u);
-  EXPECT_NE(queue[0]->wave, queue[1]->wave) << "each cue loads its own handle";
+  EXPECT_EQ(queue[0]->wave, queue[1]->wave) << "one converted wave serves every cue of its file";
   EXPECT_TRUE(SameSound(queue[0]->wave, "yahoo.wav"));
   EXPECT_TRUE(SameSound(queue[1]->wave, "yahoo.wav"));
   EXPECT_EQ(queue[1]->start, queue[0]->end);
 }
 
-TEST_F(SoundCuesTest, ReplacedHandleGoesOnlyAfterItsLastPlayWasHeard) {
+// A cue's wave is read and converted once and kept: no frame touches the
+// file system, and each play of it is heard whole.
+TEST_F(SoundCuesTest, EachCueFileIsLoadedOnceAndKeptUntilTheWindowGoes) {
   GameWindow& f = Start();
-  mixer::LoadedWave* preload = f.cues.slots[kHeroineChannel];
   f.cues.Play(kHeroineChannel, "crap.wav");
-  mixer::LoadedWave* first = f.cues.slots[kHeroineChannel];
-  EXPECT_NE(first, preload);
-  EXPECT_EQ(f.cues.LiveWaves(), 6) << "the preload had no play: released at once";
-
+  mixer::LoadedWave* crap = f.cues.slots[kHeroineChannel];
   f.cues.Play(kHeroineChannel, "yahoo.wav");
-  EXPECT_EQ(f.cues.LiveWaves(), 7) << "crap.wav is queued: kept";
+  EXPECT_EQ(f.cues.LiveWaves(), 3) << "1.wav, crap.wav, yahoo.wav";
+  // Gone from the disk, the files still sound.
+  std::filesystem::remove(t.folder.Path() / "dat" / "crap.wav");
+  std::filesystem::remove(t.folder.Path() / "dat" / "yahoo.wav");
+  f.cues.Play(kHeroineChannel, "crap.wav");
   const std::vector<mixer::PlayNode*> queue = Queue(kHeroineChannel);
-  ASSERT_EQ(queue.size(), 2u);
-  ASSERT_EQ(queue[0]->wave, first);
-  const int64_t start = queue[0]->start;
-  const int64_t end = queue[0]->end;
-  const std::vector<uint8_t> expected = first->samples;
+  ASSERT_EQ(queue.size(), 3u);
+  EXPECT_EQ(queue[0]->wave, crap);
+  EXPECT_EQ(queue[2]->wave, crap);
+  EXPECT_EQ(f.cues.LiveWaves(), 3);
 
-  // Heard up to one byte before its end: still there.
-  t.Hear(static_cast<uint32_t>(end - 1));
-  EXPECT_EQ(f.cues.LiveWaves(), 7);
-  EXPECT_EQ(Queue(kHeroineChannel).front()->wave, first);
-  // Its last byte heard, and the device's block around it done: the handle
-  // goes, the next cue plays on.
-  t.Hear(1);
-  t.Hear(2048);
-  EXPECT_EQ(f.cues.LiveWaves(), 6);
-  ASSERT_FALSE(Queue(kHeroineChannel).empty());
-  EXPECT_EQ(Queue(kHeroineChannel).front()->wave, f.cues.slots[kHeroineChannel]);
-  // Every byte of it was heard: it was not dropped early.
+  // Every play of it is heard whole, the last one too.
+  const int64_t start = queue[2]->start;
+  const int64_t end = queue[2]->end;
+  t.Hear(static_cast<uint32_t>(end + 2048));
   const auto& played = t.device.Played();
   ASSERT_GE(played.size(), static_cast<size_t>(end));
-  EXPECT_EQ(std::vector<uint8_t>(played.begin() + start, played.begin() + end), expected);
+  EXPECT_EQ(std::vector<uint8_t>(played.begin() + start, played.begin() + end), crap->samples);
+  EXPECT_TRUE(Queue(kHeroineChannel).empty());
+  EXPECT_EQ(f.cues.LiveWaves(), 3) << "kept once heard";
 
-  // A handle still playing when the window goes is released with it.
-  f.cues.Play(kHeroineChannel, "crap.wav");
-  f.cues.Play(kHeroineChannel, "crap.wav");
-  EXPECT_EQ(f.cues.LiveWaves(), 8);
   f.OnDestroy();
   EXPECT_EQ(f.cues.LiveWaves(), 0);
 }
@@ -401,9 +398,10 @@ TEST_F(SoundCuesTest, SoundDeviceLostMidRoundGameGoesOnSilently) {
   EXPECT_GT(game.tick, frames_before + 50) << "the frames go on";
   EXPECT_TRUE(t.boxes.empty());
   EXPECT_FALSE(f.cues.TakeCues().empty());
-  EXPECT_LE(f.cues.LiveWaves(), 9) << "plays still end, so replaced handles still go";
+  const int live = f.cues.LiveWaves();
   play(100);  // long enough for every queued play to end
-  EXPECT_EQ(f.cues.LiveWaves(), 6);
+  EXPECT_EQ(f.cues.LiveWaves(), live) << "the kept waves stay";
+  for (int c = 0; c < world::kCueChannels; ++c) EXPECT_TRUE(Queue(c).empty()) << "plays still end on " << c;
 
   t.window.reset();
   EXPECT_FALSE(t.device.IsOpen());

@@ -75,9 +75,10 @@ TEST(Soak, RoundsAfterRoundsLeaveNothingBehind) {
     for (int pause = 0; pause < 100; ++pause) step();  // three seconds: every cue has ended
     ASSERT_FALSE(f.cues.TakeCues().empty()) << "round " << round << " made no sound";
     ASSERT_EQ(QueuedPlays(session), 0) << "round " << round;
+    // One kept wave per cue file at most, however many rounds.
     const int live = f.cues.LiveWaves();
     if (live_after_first < 0) live_after_first = live;
-    ASSERT_EQ(live, live_after_first) << "loaded waves after round " << round;
+    ASSERT_LE(live, 12) << "loaded waves after round " << round;
   }
   EXPECT_EQ(FreeNodes(), mixer::kNodeCount);
   EXPECT_EQ(session.pending_tail, nullptr);
