@@ -81,7 +81,7 @@ struct Session {
   uint32_t play_counter = 0;
   platform::PcmWaveFormat format{};  // the mixing format
   int32_t block_length = 0;          // kMinBlockLength..kBlockBytes
-  int32_t block_count = 0;           // kMinBlocksInUse..kBlockCount
+  int32_t block_count = 0;           // kMinBlocksInUse..kBlockCount; one more after each underrun
   int64_t mix_position = 0;          // next byte to be mixed
   uint8_t position_source = 0;       // kPositionFromDevice, or any other value: the clock
   // The play clock, anchored at a stream position: what the millisecond clock
@@ -183,7 +183,10 @@ int64_t GetPlayPosition(Session& s, uint8_t source);  // the stream position bei
 void SetPlayPosition(Session& s, int64_t position);   // re-anchors the play clock there; the mix position too
 void ResetDevice(Session& s);         // the device drops its blocks; the clock keeps its place
 void RetireFinishedPlays(Session& s);  // heard plays leave their queues, with their end notices
-void Refill(Session& s);               // takes back played blocks, retires plays, fills free blocks
+// Takes back played blocks, retires plays, fills free blocks. When the device
+// had played every block it held while there was more to play, it ran dry:
+// from then on one more block is kept in flight, up to kBlockCount.
+void Refill(Session& s);
 void OnBlocksDone();                   // the session receiver's handler: refills the device's owner
 constexpr uint32_t kRetryMs = 10;      // how soon the pump tries again after a refused block
 // Mixes the queued blocks again from the device's play position, as the

@@ -294,12 +294,19 @@ void RetireFinishedPlays(Session& session) {
 void Refill(Session& s) {
   // Take back what the device has played: the first blocks of the queue,
   // which lists the blocks in the order they were handed over.
-  for (uint32_t played = s.device->TakePlayedBlocks(); played > 0 && g_mixer.queue_head != nullptr; --played) {
+  const uint32_t played = s.device->TakePlayedBlocks();
+  const bool held_some = g_mixer.queue_head != nullptr;
+  for (uint32_t n = played; n > 0 && g_mixer.queue_head != nullptr; --n) {
     OutputBlock* b = g_mixer.queue_head;
     UnqueueBlock(b);
     b->free = true;
   }
+  const bool ran_dry = held_some && played > 0 && g_mixer.queue_head == nullptr;
   RetireFinishedPlays(s);
+  if (!FillBlock(s, GetFreeBlock(s), true)) return;
+  // Sound was still to come when the device ran out of blocks: the machine
+  // is slower to refill than the blocks last, so keep one more ahead.
+  if (ran_dry && s.block_count < kBlockCount) ++s.block_count;
   while (FillBlock(s, GetFreeBlock(s), true)) {
   }
 }

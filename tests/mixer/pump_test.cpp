@@ -550,6 +550,53 @@ TEST_F(PumpTest, AnAtOncePlayIsHeardFromItsFirstByteWhicheverPositionRunsAhead) 
   }
 }
 
+// A device that plays every block it holds before the pump refills has run
+// dry: one more block is kept ahead from then on, up to every block there is.
+// A device that empties because the sound ended has not.
+TEST_F(PumpTest, AnUnderrunKeepsOneMoreBlockInFlightUpToTheBound) {
+  struct Case {
+    const char* what;
+    int starved;        // refills that came only after everything queued had played
+    int32_t expected;   // blocks in flight afterwards
+  };
+  const Case cases[] = {
+      {"never dry", 0, 2},
+      {"dry once", 1, 3},
+      {"dry three times", 3, 5},
+      {"dry ever so often", 10, kBlockCount},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteSettings("[default]\nWaveBlocks=2\nWaveBlockLen=512\n");
+    Start();
+    auto long_wave = PatternWave(200000);
+    Play(0, *long_wave);
+    // In step: the pump hears of every block as soon as it has played.
+    for (int i = 0; i < 20; ++i) {
+      device.Advance(512);
+      Pump();
+    }
+    EXPECT_EQ(session->block_count, 2);
+    for (int i = 0; i < c.starved; ++i) {
+      device.Advance(static_cast<uint32_t>(512 * session->block_count));  // all of it before the pump runs
+      Pump();
+    }
+    EXPECT_EQ(session->block_count, c.expected);
+    EXPECT_EQ(device.QueuedBlocks(), c.expected) << "and so many are queued";
+    EndSession(session);
+    session = nullptr;
+  }
+
+  // A sound that ends empties the device without an underrun.
+  WriteSettings("[default]\nWaveBlocks=2\nWaveBlockLen=512\n");
+  Start();
+  auto short_wave = PatternWave(700);
+  Play(0, *short_wave);
+  device.Advance(4096);
+  Pump();
+  EXPECT_EQ(session->block_count, 2);
+}
+
 }  // namespace
 
 }  // namespace mixer
