@@ -19,8 +19,12 @@
 // from the mixer's block-done refill: had the mixer been silent, only a new
 // play could have written again.
 //
+// Under load: the shipped settings' latency run again beside two processes
+// that do nothing but spin, one per core of a two-core machine, as a busy
+// player's machine would; its underruns are printed with it.
+//
 // Prints the figures, then "RATIO latency_default_vs_shipped <default worst /
-// shipped worst>". Asserts nothing: the machine is shared.
+// shipped worst>" (quiet). Asserts nothing: the machine is shared.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -37,6 +41,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "mixer/mixer_internal.h"
@@ -289,6 +295,7 @@ struct LatencyResult {
   std::vector<double> ms;  // one per play whose first byte was found
   size_t plays = 0;
   DryCount gaps;
+  int32_t blocks_at_end = 0;  // blocks in flight once underruns have added theirs
 };
 
 // Plays the marker waves from `folder`, the program folder of one
@@ -320,6 +327,7 @@ LatencyResult MeasureLatency(const fs::path& folder) {
     return elapsed < std::chrono::milliseconds(kPlayForMs + kDrainMs);
   });
   g_record.recording = false;
+  result.blocks_at_end = mixer::g_mixer.session->block_count;
   mix.SetChannels(mixer::kNoChannels);
   mix.SetActivated(false);  // closes SDL's device: its callback has run for the last time
   for (mixer::LoadedWave* w : waves) mix.ReleaseWave(w);
@@ -338,6 +346,31 @@ LatencyResult MeasureLatency(const fs::path& folder) {
   result.gaps = CountUnderruns(g_record);
   return result;
 }
+
+// Processes that spin until this is destroyed.
+class BusyLoops {
+ public:
+  explicit BusyLoops(int count) {
+    std::fflush(nullptr);
+    for (int i = 0; i < count; ++i) {
+      const pid_t child = fork();
+      if (child == 0) {
+        volatile uint64_t n = 0;
+        for (;;) n = n + 1;
+      }
+      if (child > 0) children_.push_back(child);
+    }
+  }
+  ~BusyLoops() {
+    for (pid_t child : children_) kill(child, SIGKILL);
+    for (pid_t child : children_) waitpid(child, nullptr, 0);
+  }
+  BusyLoops(const BusyLoops&) = delete;
+  BusyLoops& operator=(const BusyLoops&) = delete;
+
+ private:
+  std::vector<pid_t> children_;
+};
 
 struct Cue {
   int64_t ms;
@@ -464,10 +497,19 @@ void Run(const fs::path& build, const fs::path& scratch) {
   std::printf("latency: a 20 ms wave played with no flags every %d ms for %d s, over a looping one, on SDL's "
               "\"%s\" audio driver; from the play call to its first byte handed to SDL's callback\n",
               kPlayEveryMs, kPlayForMs / 1000, getenv("SDL_AUDIODRIVER") ? getenv("SDL_AUDIODRIVER") : "default");
-  for (const Configuration& c : configurations) {
-    const LatencyResult& r = c.result;
-    std::printf("  %-17s (%s): median %.1f ms, worst %.1f ms; %zu of %zu plays found, %zu underruns\n", c.name,
-                r.settings.c_str(), Median(r.ms), Worst(r.ms), r.ms.size(), r.plays, r.gaps.underruns);
+  auto report = [](const char* name, const LatencyResult& r) {
+    std::printf("  %-24s (%s): median %.1f ms, worst %.1f ms; %zu of %zu plays found, %zu underruns, %d blocks "
+                "in flight at the end\n",
+                name, r.settings.c_str(), Median(r.ms), Worst(r.ms), r.ms.size(), r.plays, r.gaps.underruns,
+                r.blocks_at_end);
+  };
+  for (const Configuration& c : configurations) report(c.name, c.result);
+  std::fflush(stdout);
+  {
+    BusyLoops load(2);
+    WatchedSdl sdl(driver);
+    platform::SetProgramFolder(tuned.string());
+    report("shipped, two busy loops", MeasureLatency(tuned));
   }
   std::fflush(stdout);
 

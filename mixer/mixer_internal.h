@@ -17,8 +17,9 @@ namespace mixer {
 constexpr uint16_t kSessionMark = 0x5432;  // both marks of a live session
 constexpr int kChannelCount = 8;
 constexpr int kNodeCount = 99;            // not 100: the 100th simultaneous play is refused
-constexpr int kBlockCount = 6;            // allocated per open device
-constexpr int kMinBlocksInUse = 2;        // the "WaveBlocks" setting is held to 2..kBlockCount
+constexpr int kBlockCount = 12;           // allocated per open device: the most ever in flight
+constexpr int kMinBlocksInUse = 2;        // the "WaveBlocks" setting is held to 2..kMaxBlocksSetting
+constexpr int kMaxBlocksSetting = 6;      // beyond it only underruns add blocks
 constexpr int kBlockBytes = 4096;         // a block's sample area, and the longest block length
 constexpr int kMinBlockLength = 512;
 constexpr int kBaseBlockLength = 2048;    // per 11025 samples per second, when no length is set
@@ -81,7 +82,7 @@ struct Session {
   uint32_t play_counter = 0;
   platform::PcmWaveFormat format{};  // the mixing format
   int32_t block_length = 0;          // kMinBlockLength..kBlockBytes
-  int32_t block_count = 0;           // kMinBlocksInUse..kBlockCount; one more after each underrun
+  int32_t block_count = 0;           // the setting, kMinBlocksInUse..kMaxBlocksSetting; one more after each underrun, up to kBlockCount
   int64_t mix_position = 0;          // next byte to be mixed
   uint8_t position_source = 0;       // kPositionFromDevice, or any other value: the clock
   // The play clock, anchored at a stream position: what the millisecond clock

@@ -305,7 +305,8 @@ void Refill(Session& s) {
   RetireFinishedPlays(s);
   if (!FillBlock(s, GetFreeBlock(s), true)) return;
   // Sound was still to come when the device ran out of blocks: the machine
-  // is slower to refill than the blocks last, so keep one more ahead.
+  // is slower to refill than the blocks last, so keep one more ahead (with
+  // the shipped 512-byte blocks at 44,100 per second, at most 139 ms).
   if (ran_dry && s.block_count < kBlockCount) ++s.block_count;
   while (FillBlock(s, GetFreeBlock(s), true)) {
   }
