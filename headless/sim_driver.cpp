@@ -16,6 +16,7 @@
 #include "platform/window/application.h"
 #include "platform/window/dialogs.h"
 #include "platform/window/form.h"
+#include "shell/game_probe.h"
 #include "shell/game_window.h"
 #include "shell/launch_game.h"
 #include "world/game_state.h"
@@ -73,8 +74,10 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     err << "piyorakku-sim: start-up failed: " << e.what() << '\n';
     return 1;
   }
-  window->cues.record = true;
-  window->save_every_round = false;  // a run saves at a close only, so that runs repeat
+  // Used while the window lives; a close destroys both.
+  shell::GameProbe probe(*window);
+  probe.Cues().record = true;
+  probe.SetSaveEveryRound(false);  // a run saves at a close only, so that runs repeat
   if (!window->StartedUp()) {
     err << "piyorakku-sim: start-up failed"
         << (first_error.empty() ? std::string() : ": " + first_error) << '\n';
@@ -86,19 +89,19 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
   int64_t frame = 0;
   int64_t now_ms = 0;
   int64_t round = 0;  // rounds started, in the clicking mode
-  window->on_frame = [&] {
+  probe.SetOnFrame([&] {
     ++frame;
-    out << FrameJson(*window, frame, now_ms, round) << '\n';
+    out << FrameJson(probe, frame, now_ms, round) << '\n';
     for (const auto& [at, file] : options.bmps) {
       if (at != frame) continue;
       try {
-        window->play_field.picture.SaveToFile(file);
+        probe.PlayField().SaveToFile(file);
       } catch (const std::exception& e) {
         err << "piyorakku-sim: cannot save the play field to " << file << ": " << e.what() << '\n';
         status = 1;
       }
     }
-  };
+  });
 
   // What escapes a handler goes to the error box, and the run goes on.
   auto guarded = [&](auto&& handler) {
@@ -132,17 +135,16 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
   auto apply = [&](const SimInput& input) {
     switch (input.kind) {
       case SimInput::Kind::Start:
-        guarded([&] { window->start_button.Click(); });
+        guarded([&] { probe.PressStart(); });
         break;
       case SimInput::Kind::Click:
         guarded([&] {
-          window->MouseDown(input.button, kClickX, kClickY);
-          window->MouseUp(input.button, kClickX, kClickY);
+          probe.Click(input.button, kClickX, kClickY);
         });
         break;
       case SimInput::Kind::Key:
         answer_yes = input.yes;
-        guarded([&] { window->KeyDown(platform::Key::Enter); });
+        guarded([&] { probe.PressKey(platform::Key::Enter); });
         break;
       case SimInput::Kind::Close: {
         bool closed = false;
@@ -171,7 +173,7 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     clock.Set(start + now_ms);
     hear_until(now_ms);
     if (rounds_mode) {
-      if (!window->round_over) {
+      if (!probe.RoundOver()) {
         over_since = -1;
         if (now_ms >= next_click_ms) {
           apply({now_ms, SimInput::Kind::Click, platform::MouseButton::Left, false, 0});
@@ -200,7 +202,7 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     // timer every 60 ms while enabled, then the idle timer every 30 ms.
     guarded([] { platform::RunDueTimers(true); });
   }
-  if (window) window->on_frame = nullptr;
+  if (window) probe.SetOnFrame(nullptr);
   window.reset();  // gives up the virtual device before it goes
   return status;
 }

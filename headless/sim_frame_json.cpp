@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "effects/effect_table.h"
-#include "shell/game_window.h"
+#include "shell/game_probe.h"
 #include "world/game_state.h"
 
 namespace headless {
@@ -136,14 +136,14 @@ int64_t ResidentKib() {
 
 }  // namespace
 
-std::string FrameJson(shell::GameWindow& window, int64_t frame, int64_t ms, int64_t round) {
+std::string FrameJson(shell::GameProbe& probe, int64_t frame, int64_t ms, int64_t round) {
   const world::PlayerRecord& record = game.record;
   JsonLine j;
   j.Field("frame", frame);
   j.Field("ms", ms);
   j.Field("tick", int64_t{game.tick});
   j.Field("round_seconds", int64_t{game.round_seconds});
-  j.Field("round_over", window.round_over);
+  j.Field("round_over", probe.RoundOver());
   j.Field("score", int64_t{record.score});
   j.Field("hi_score", int64_t{record.hi_score});
   j.Field("combo", int64_t{record.combo});
@@ -165,10 +165,10 @@ std::string FrameJson(shell::GameWindow& window, int64_t frame, int64_t ms, int6
   j.Field("time_text_x", int64_t{game.time_text_x});
   j.Field("score_text_x", int64_t{game.score_text_x});
   j.Field("combo_text_x", int64_t{game.combo_text_x});
-  j.Field("caption", window.Caption());
+  j.Field("caption", probe.Caption());
   j.Raw("objects", EnemiesJson());
-  j.Raw("cues", CuesJson(window.cues.TakeCues()));
-  j.Field("live_waves", int64_t{window.cues.LiveWaves()});
+  j.Raw("cues", CuesJson(probe.Cues().TakeCues()));
+  j.Field("live_waves", int64_t{probe.Cues().LiveWaves()});
   if (round > 0) {
     j.Field("round", round);
     j.Field("rss_kb", ResidentKib());

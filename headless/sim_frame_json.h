@@ -6,7 +6,7 @@
 #include <string>
 
 namespace shell {
-class GameWindow;
+class GameProbe;
 }  // namespace shell
 
 namespace headless {
@@ -14,6 +14,6 @@ namespace headless {
 // The line of frame `frame` at `ms` virtual milliseconds. Takes the window's
 // noted cues. With `round` above 0 (the rounds mode) the line also carries
 // the round and the process's resident memory.
-std::string FrameJson(shell::GameWindow& window, int64_t frame, int64_t ms, int64_t round);
+std::string FrameJson(shell::GameProbe& probe, int64_t frame, int64_t ms, int64_t round);
 
 }  // namespace headless

@@ -8,7 +8,7 @@
 #include "platform/window/dialogs.h"
 #include "platform/window/form.h"
 #include "records/record_file.h"
-#include "shell/game_window.h"
+#include "shell/game_flow.h"
 #include "world/game_state.h"
 #include "world/spawn.h"
 
@@ -27,49 +27,60 @@ constexpr int32_t kBombStartY = 375;
 
 }  // namespace
 
-void GameWindow::StepTitle() {
-  if (!title_showing) return;
+GameFlow::GameFlow(world::WorldHost& host) : host_(host) {
+  title_timer_.SetInterval(60);
+  title_timer_.on_timer = [this] { StepTitle(); };
+  title_timer_.SetEnabled(true);
+}
+
+void GameFlow::ShowTitle() {
+  round_over_ = true;
+  title_showing_ = true;
+}
+
+void GameFlow::StepTitle() {
+  if (!title_showing_) return;
   world::AdvanceTick();
   // The title's frames are drawn on ticks 1 to 10, the finished title on
   // tick 11. Nothing is cleared between them: each is drawn over the one
   // before.
   if (game.tick >= 1 && game.tick <= world::kTitleFrames) {
-    play_field.canvas().Draw(0, 0, Picture(world::kFirstTitleFramePicture + game.tick - 1));
+    host_.PlayField().Draw(0, 0, host_.Picture(world::kFirstTitleFramePicture + game.tick - 1));
   } else if (game.tick == world::kTitleFrames + 1) {
-    play_field.canvas().Draw(0, 0, Picture(world::kTitlePicture));
+    host_.PlayField().Draw(0, 0, host_.Picture(world::kTitlePicture));
   }
 }
 
-void GameWindow::OnStartClicked() {
+void GameFlow::Start() {
   world::ResetForRound();
   effects::ClearEffectAges();
-  round_over = false;
-  title_showing = false;
-  PlayCue(world::kStompChannel, "start.wav");
-  title_timer.SetEnabled(false);
+  round_over_ = false;
+  title_showing_ = false;
+  host_.PlayCue(world::kStompChannel, "start.wav");
+  title_timer_.SetEnabled(false);
   world::SpawnEnemy(kFirstEnemyX, world::kGroundY, world::EnemyKind::Mouse);
 }
 
-void GameWindow::OnPlayFieldMouseDown(platform::MouseButton button) {
+void GameFlow::PlayFieldPressed(platform::MouseButton button) {
   world::PlayerRecord& record = game.record;
   if (button == platform::MouseButton::Right) {
     if (record.bombs < 1) return;
-    AddEffect(kBombStartX, kBombStartY, world::EffectKind::DarkBomb, "");
+    host_.AddEffect(kBombStartX, kBombStartY, world::EffectKind::DarkBomb, "");
     // She leaps out of sight above the field and falls back on the jump's arc.
     record.hero_y = -10;
     game.jump_request = 0;
     record.jump_phase = 1;
     game.combo_timer = 60;
     record.bombs -= 1;
-    PlayCue(world::kDarkBombChannel, "ankoku.wav");
+    host_.PlayCue(world::kDarkBombChannel, "ankoku.wav");
     return;
   }
   if (game.jump_request == 0) game.jump_request = 1;
 }
 
-void GameWindow::OnKeyDown(platform::Key key) {
+void GameFlow::KeyPressed(platform::Key key) {
   if (key != platform::Key::Enter) return;
-  PlayCue(world::kStompChannel, "1.wav");
+  host_.PlayCue(world::kStompChannel, "1.wav");
   if (platform::AskYesNo("初期化しますがよろしいですか？") != platform::DialogAnswer::Yes) return;
   world::PlayerRecord& record = game.record;
   record.hi_score = 0;
@@ -78,13 +89,13 @@ void GameWindow::OnKeyDown(platform::Key key) {
   record.best_chain = 0;
 }
 
-void GameWindow::EndRound() {
+void GameFlow::EndRound() {
   world::PlayerRecord& record = game.record;
   record.rounds_played += 1;
-  round_over = true;
-  PlayCue(world::kHeroineChannel, "crap.wav");
+  round_over_ = true;
+  host_.PlayCue(world::kHeroineChannel, "crap.wav");
 
-  platform::Canvas& canvas = play_field.canvas();
+  platform::Canvas& canvas = host_.PlayField();
   canvas.brush.style = platform::BrushStyle::Clear;
   canvas.font.size = 50;
   canvas.font.color = platform::kWhite;
@@ -105,7 +116,7 @@ void GameWindow::EndRound() {
   // Saved now as well as at the close, so that a crash, a kill or a lost
   // display costs at most the round in play. A failure here is left for the
   // save at the close to show.
-  if (!save_every_round) return;
+  if (!save_every_round_) return;
   try {
     records::SaveRecord(record);
   } catch (const std::exception&) {

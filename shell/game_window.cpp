@@ -50,40 +50,36 @@ constexpr const char* kBackgroundFile = "cg/bak.bmp";
 
 GameWindow::GameWindow() {
   // Without a wave output device this throws, and the window is never built.
-  sound.SetActivated(true);
-  sound.SetChannels(kCueChannelMask);
+  sound_.SetActivated(true);
+  sound_.SetChannels(kCueChannelMask);
 
   SetCaption(kStartCaption);
   SetClientSize(kClientWidth, kClientHeight);
 
-  play_field.left = 0;
-  play_field.top = 0;
-  play_field.width = world::kFieldWidth;
-  play_field.height = world::kFieldHeight;
-  play_field.on_mouse_down = [this](platform::MouseButton button, int, int) { OnPlayFieldMouseDown(button); };
+  play_field_.left = 0;
+  play_field_.top = 0;
+  play_field_.width = world::kFieldWidth;
+  play_field_.height = world::kFieldHeight;
+  play_field_.on_mouse_down = [this](platform::MouseButton button, int, int) { flow_.PlayFieldPressed(button); };
 
-  start_button.left = 0;
-  start_button.top = 304;
-  start_button.width = 401;
-  start_button.height = 29;
-  start_button.caption = "START";
-  start_button.on_click = [this] { OnStartClicked(); };
+  start_button_.left = 0;
+  start_button_.top = 304;
+  start_button_.width = 401;
+  start_button_.height = 29;
+  start_button_.caption = "START";
+  start_button_.on_click = [this] { flow_.Start(); };
 
-  AddControl(play_field);
-  AddControl(start_button);
+  AddControl(play_field_);
+  AddControl(start_button_);
 
-  title_timer.SetInterval(60);
-  title_timer.on_timer = [this] { StepTitle(); };
-  title_timer.SetEnabled(true);
-
-  frame_timer.SetInterval(30);
-  frame_timer.on_timer = [this] { OnIdleTick(); };
-  frame_timer.SetEnabled(true);
+  frame_timer_.SetInterval(30);
+  frame_timer_.on_timer = [this] { OnIdleTick(); };
+  frame_timer_.SetEnabled(true);
 
   on_create = [this] { OnCreate(); };
   on_close = [this] { OnClose(); };
   on_destroy = [this] { OnDestroy(); };
-  on_key_down = [this](platform::Key key) { OnKeyDown(key); };
+  on_key_down = [this](platform::Key key) { flow_.KeyPressed(key); };
 }
 
 GameWindow::~GameWindow() {
@@ -94,12 +90,12 @@ GameWindow::~GameWindow() {
 }
 
 void GameWindow::OnCreate() {
-  cues.Preload("1.wav");
+  cues_.Preload("1.wav");
 
   world::Randomize();
 
-  play_field.picture.LoadFromFile(platform::ProgramPath(kBackgroundFile));
-  overlay.LoadFromFile(platform::ProgramPath(kBackgroundFile));
+  play_field_.picture.LoadFromFile(platform::ProgramPath(kBackgroundFile));
+  overlay_.LoadFromFile(platform::ProgramPath(kBackgroundFile));
 
   records::LoadRecord(world::game.record);
 
@@ -110,8 +106,7 @@ void GameWindow::OnCreate() {
     picture.transparent = true;
   }
 
-  round_over = true;
-  title_showing = true;
+  flow_.ShowTitle();
   started_up_ = true;
 }
 
@@ -132,7 +127,7 @@ void GameWindow::OnClose() {
 void GameWindow::OnDestroy() {
   try {
     for (auto& picture : pictures_) picture.reset();
-    cues.ReleaseAll();
+    cues_.ReleaseAll();
   } catch (...) {
     // Destruction ends quietly at its first failure.
   }
@@ -141,14 +136,14 @@ void GameWindow::OnDestroy() {
 void GameWindow::OnIdleTick() { RunFrameClock(); }
 
 void GameWindow::RunFrameClock() {
-  if (round_over) return;
-  frame_clock.Step([this] { FrameTick(); });
+  if (flow_.RoundOver()) return;
+  frame_clock_.Step([this] { FrameTick(); });
   // The frame may already have ended the round with the last life.
-  if (!round_over && world::game.round_seconds > world::kRoundSeconds) EndRound();
+  if (!flow_.RoundOver() && world::game.round_seconds > world::kRoundSeconds) flow_.EndRound();
 }
 
 void GameWindow::FrameTick() {
-  if (const auto caption = frame_clock.CountFrame()) SetCaption(*caption);
+  if (const auto caption = frame_clock_.CountFrame()) SetCaption(*caption);
   world::AdvanceTick();
   world::SpawnOnSchedule();
   world::StepFrame(*this);
@@ -159,7 +154,7 @@ void GameWindow::FrameTick() {
     game.record.combo = 1;
     game.combo_timer = 0;
   }
-  if (on_frame) on_frame();
+  if (on_frame_) on_frame_();
 }
 
 const platform::Bitmap& GameWindow::Picture(int slot) {

@@ -17,6 +17,7 @@
 #include "platform/window/form.h"
 #include "shell/cue_player.h"
 #include "shell/frame_clock.h"
+#include "shell/game_flow.h"
 #include "world/world_host.h"
 
 namespace shell {
@@ -29,56 +30,46 @@ class GameWindow : public platform::Form, public world::WorldHost {
   GameWindow();
   ~GameWindow() override;
 
-  platform::Image play_field;     // 400 x 300, where everything is drawn
-  platform::Bitmap overlay;       // unseen: the frame's bursts, OR-ed onto the play field
-  platform::Button start_button;  // START
-  platform::Timer title_timer;    // the title animation, every 60 ms
-  platform::IdleTimer frame_timer;  // drives the frame clock, 30 ms idle ticks
-  mixer::SoundMixer sound;        // channels 0..5 open, one per cue channel
-  CuePlayer cues{sound};
-  FrameClock frame_clock;
-  effects::EffectAnimator animator;
-
-  // Handlers.
-  void OnCreate();   // start-up: cue preloads, pictures, the record file
-  void OnClose();    // saves the record file and the results report
-  void OnDestroy();  // frees the bitmap table and the cue waves
-  void OnKeyDown(platform::Key key);
-  void OnStartClicked();
-  void OnPlayFieldMouseDown(platform::MouseButton button);
-  void StepTitle();
-  void OnIdleTick();
-
-  // Further operations.
-  void RunFrameClock();  // one step of the frame clock while a round is in play
-  void FrameTick();      // one frame of play
-  void EndRound() override;
-
-  // WorldHost.
-  platform::Canvas& PlayField() override { return play_field.canvas(); }
-  platform::Canvas& Overlay() override { return overlay.canvas(); }
-  const platform::Bitmap& Picture(int slot) override;
-  void PlayCue(int channel, const std::string& file) override { cues.Play(channel, file); }
-  void AddEffect(int32_t x, int32_t y, world::EffectKind kind, const std::string& text) override;
-  void AnimateEffects() override { animator.AnimateEffects(*this); }
-
   // Whether OnCreate ran to its end; a half-built game must not run.
   bool StartedUp() const { return started_up_; }
   // Whether the save at the close failed; the program then ends with status 1.
   bool SaveFailed() const { return save_failed_; }
 
-  // Called at the end of every FrameTick (the headless driver prints a line).
-  std::function<void()> on_frame;
-
-  // Whether the record is saved at the end of every round, not only at the
-  // close. The headless driver, whose runs must repeat, saves at a close only.
-  bool save_every_round = true;
-
-  // The flow flags.
-  bool round_over = false;     // no round in play; the frame clock idles
-  bool title_showing = false;  // the title animation may draw
-
  private:
+  // Tests, the headless driver and the benchmarks look in through the probe.
+  friend class GameProbe;
+
+  // Handlers.
+  void OnCreate();   // start-up: cue preloads, pictures, the record file
+  void OnClose();    // saves the record file and the results report
+  void OnDestroy();  // frees the bitmap table and the cue waves
+  void OnIdleTick();
+
+  void RunFrameClock();  // one step of the frame clock while a round is in play
+  void FrameTick();      // one frame of play
+
+  // WorldHost.
+  platform::Canvas& PlayField() override { return play_field_.canvas(); }
+  platform::Canvas& Overlay() override { return overlay_.canvas(); }
+  const platform::Bitmap& Picture(int slot) override;
+  void PlayCue(int channel, const std::string& file) override { cues_.Play(channel, file); }
+  void AddEffect(int32_t x, int32_t y, world::EffectKind kind, const std::string& text) override;
+  void AnimateEffects() override { animator_.AnimateEffects(*this); }
+  void EndRound() override { flow_.EndRound(); }
+
+  platform::Image play_field_;     // 400 x 300, where everything is drawn
+  platform::Bitmap overlay_;       // unseen: the frame's bursts, OR-ed onto the play field
+  platform::Button start_button_;  // START
+  GameFlow flow_{*this};           // holds the title timer, made before the frame timer
+  platform::IdleTimer frame_timer_;  // drives the frame clock, 30 ms idle ticks
+  mixer::SoundMixer sound_;        // channels 0..5 open, one per cue channel
+  CuePlayer cues_{sound_};
+  FrameClock frame_clock_;
+  effects::EffectAnimator animator_;
+
+  // Called at the end of every FrameTick (the headless driver prints a line).
+  std::function<void()> on_frame_;
+
   std::array<std::unique_ptr<platform::Bitmap>, world::kPictureSlots> pictures_;
   bool started_up_ = false;
   bool save_failed_ = false;

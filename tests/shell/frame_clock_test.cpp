@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,10 @@ using world::game;
 class FrameClockTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    window = &t.Start();
-    ASSERT_TRUE(window->StartedUp());
-    window->OnStartClicked();
-    window->cues.TakeCues();
+    probe.emplace(t.Start());
+    ASSERT_TRUE(t.window->StartedUp());
+    probe->PressStart();
+    probe->Cues().TakeCues();
     ClearEnemies();
   }
   void ClearEnemies() {
@@ -32,7 +33,7 @@ class FrameClockTest : public ::testing::Test {
     return kinds;
   }
   TestGame t;
-  shell::GameWindow* window = nullptr;
+  std::optional<shell::GameProbe> probe;
 };
 
 TEST_F(FrameClockTest, CaptionWindowsAdaptTheInterval) {
@@ -40,19 +41,19 @@ TEST_F(FrameClockTest, CaptionWindowsAdaptTheInterval) {
     int frames, before, after;
   } cases[] = {{8, 100, 99}, {9, 100, 100}, {10, 100, 100}, {12, 100, 102}, {6, 100, 97}, {6, 12, 10}};
   for (const Case& c : cases) {
-    window->frame_clock.frame_count = c.frames - 1;
-    window->frame_clock.frame_interval_ms = c.before;
-    window->frame_clock.next_caption_at = 0;
-    window->FrameTick();
-    EXPECT_EQ(window->Caption(), "FLM:" + std::to_string(c.frames) + " 1F@" + std::to_string(c.before) + "ms.");
-    EXPECT_EQ(window->frame_clock.frame_interval_ms, c.after) << c.frames;
-    EXPECT_EQ(window->frame_clock.frame_count, 0);
+    probe->Clock().frame_count = c.frames - 1;
+    probe->Clock().frame_interval_ms = c.before;
+    probe->Clock().next_caption_at = 0;
+    probe->FrameTick();
+    EXPECT_EQ(probe->Caption(), "FLM:" + std::to_string(c.frames) + " 1F@" + std::to_string(c.before) + "ms.");
+    EXPECT_EQ(probe->Clock().frame_interval_ms, c.after) << c.frames;
+    EXPECT_EQ(probe->Clock().frame_count, 0);
   }
   // Within the second, frames only count.
-  const std::string caption = window->Caption();
-  window->FrameTick();
-  EXPECT_EQ(window->Caption(), caption);
-  EXPECT_EQ(window->frame_clock.frame_count, 1);
+  const std::string caption = probe->Caption();
+  probe->FrameTick();
+  EXPECT_EQ(probe->Caption(), caption);
+  EXPECT_EQ(probe->Clock().frame_count, 1);
 }
 
 TEST_F(FrameClockTest, FramesEveryHundredMillisecondsAtMostWithIdleTicksEvery30) {
@@ -61,7 +62,7 @@ TEST_F(FrameClockTest, FramesEveryHundredMillisecondsAtMostWithIdleTicksEvery30)
   // caption windows hold 8 or 9 frames.
   EXPECT_GE(game.tick, 24);
   EXPECT_LE(game.tick, 26);
-  EXPECT_EQ(window->Caption().rfind("FLM:", 0), 0u);
+  EXPECT_EQ(probe->Caption().rfind("FLM:", 0), 0u);
   EXPECT_EQ(game.round_seconds, 3);
 }
 
@@ -69,7 +70,7 @@ TEST_F(FrameClockTest, TickWrapsAndTheRareEnemyComesAtZero) {
   game.tick = 997;
   std::vector<int> ticks;
   for (int i = 0; i < 4; ++i) {
-    window->FrameTick();
+    probe->FrameTick();
     ticks.push_back(game.tick);
   }
   EXPECT_EQ(ticks, (std::vector<int>{998, 999, 0, 1}));
@@ -88,7 +89,7 @@ TEST_F(FrameClockTest, SpawnPeriodsFollowTheRoundSeconds) {
     std::vector<int> spawned_at;
     for (int i = 0; i < 40; ++i) {
       const int before = static_cast<int>(LiveKinds().size());
-      window->FrameTick();
+      probe->FrameTick();
       if (static_cast<int>(LiveKinds().size()) > before) spawned_at.push_back(game.tick);
     }
     std::vector<int> expected;
@@ -103,7 +104,7 @@ TEST_F(FrameClockTest, RandomNumbersAreDrawnOnlyOnMatchingTicks) {
   game.round_seconds = 0;
   game.tick = 1;
   world::SetRandomSeed(99);
-  for (int i = 0; i < 19; ++i) window->FrameTick();
+  for (int i = 0; i < 19; ++i) probe->FrameTick();
   ASSERT_EQ(game.tick, 20);
   const int next = world::Random(1000);
   world::SetRandomSeed(99);
@@ -115,14 +116,14 @@ TEST_F(FrameClockTest, RandomNumbersAreDrawnOnlyOnMatchingTicks) {
 TEST_F(FrameClockTest, ComboFallsBackWhenItsTimerRunsOut) {
   game.record.combo = 0;
   game.combo_timer = 0;
-  window->FrameTick();
+  probe->FrameTick();
   EXPECT_EQ(game.record.combo, 1);
   game.record.combo = 5;
   game.combo_timer = 2;
-  window->FrameTick();
+  probe->FrameTick();
   EXPECT_EQ(game.record.combo, 5);
   EXPECT_EQ(game.combo_timer, 1);
-  window->FrameTick();
+  probe->FrameTick();
   EXPECT_EQ(game.record.combo, 1);
   EXPECT_EQ(game.combo_timer, 0);
 }
@@ -133,34 +134,34 @@ TEST_F(FrameClockTest, RoundEndsOnceWhenTheLastLifeAndTheTimeRunOutTogether) {
   game.enemies[3] = Enemy{.points = 3, .hittable = 1, .x = 100, .y = 250, .half_size = 25, .age = 1, .kind = EnemyKind::Mouse};  // on her
   const int rounds = game.record.rounds_played;
   t.clock.Advance(2000);  // both the frame and the second are due
-  window->RunFrameClock();
-  EXPECT_TRUE(window->round_over);
+  probe->RunFrameClock();
+  EXPECT_TRUE(probe->RoundOver());
   EXPECT_EQ(game.round_seconds, 61);
   EXPECT_EQ(game.record.rounds_played, rounds + 1);
-  const auto cues = window->cues.TakeCues();
+  const auto cues = probe->Cues().TakeCues();
   EXPECT_EQ(std::count(cues.begin(), cues.end(), "3:crap.wav"), 1);
 }
 
 TEST_F(FrameClockTest, TimeUpEndsTheRoundAfterThatStepsFrame) {
   game.round_seconds = 60;
-  window->frame_clock.next_second_at = 0;
+  probe->Clock().next_second_at = 0;
   int frames = 0;
-  window->on_frame = [&] {
+  probe->SetOnFrame([&] {
     ++frames;
-    EXPECT_FALSE(window->round_over);
-  };
+    EXPECT_FALSE(probe->RoundOver());
+  });
   t.clock.Advance(2000);
-  window->RunFrameClock();
+  probe->RunFrameClock();
   EXPECT_EQ(frames, 1);
-  EXPECT_TRUE(window->round_over);
+  EXPECT_TRUE(probe->RoundOver());
   // Between rounds nothing advances.
   const int tick = game.tick;
-  const std::string caption = window->Caption();
+  const std::string caption = probe->Caption();
   t.RunIdle(3000);
   EXPECT_EQ(frames, 1);
   EXPECT_EQ(game.tick, tick);
   EXPECT_EQ(game.round_seconds, 61);
-  EXPECT_EQ(window->Caption(), caption);
+  EXPECT_EQ(probe->Caption(), caption);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,36 +18,36 @@ using world::game;
 class GameFlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    window = &t.Start();
-    ASSERT_TRUE(window->StartedUp());
+    probe.emplace(t.Start());
+    ASSERT_TRUE(t.window->StartedUp());
   }
   TestGame t;
-  shell::GameWindow* window = nullptr;
+  std::optional<shell::GameProbe> probe;
 };
 
 TEST_F(GameFlowTest, TitleAnimationDrawsElevenStepsOnce) {
   for (int step = 1; step <= 11; ++step) {
-    window->StepTitle();
+    probe->StepTitle();
     EXPECT_EQ(game.tick, step);
     const platform::Color expected = test_folder::TitleColor(step == 11 ? 0 : step);
-    EXPECT_EQ(window->play_field.picture.Pixel(200, 150), expected) << step;
+    EXPECT_EQ(probe->PlayField().Pixel(200, 150), expected) << step;
     // Every picture's transparent corner is left out: the background shows.
-    EXPECT_EQ(window->play_field.picture.Pixel(0, 299), test_folder::kBackground) << step;
+    EXPECT_EQ(probe->PlayField().Pixel(0, 299), test_folder::kBackground) << step;
   }
-  window->play_field.picture.SetPixel(200, 150, 0x123456);
-  window->StepTitle();
-  EXPECT_EQ(window->play_field.picture.Pixel(200, 150), 0x123456u) << "tick 12 draws nothing";
+  probe->PlayField().SetPixel(200, 150, 0x123456);
+  probe->StepTitle();
+  EXPECT_EQ(probe->PlayField().Pixel(200, 150), 0x123456u) << "tick 12 draws nothing";
 
   // Past 999 it wraps and the steps run again.
   game.tick = 999;
-  window->StepTitle();
+  probe->StepTitle();
   EXPECT_EQ(game.tick, 0);
-  window->StepTitle();
-  EXPECT_EQ(window->play_field.picture.Pixel(200, 150), test_folder::TitleColor(1));
+  probe->StepTitle();
+  EXPECT_EQ(probe->PlayField().Pixel(200, 150), test_folder::TitleColor(1));
 }
 
 TEST_F(GameFlowTest, StartInMidRoundSetsEveryValueOfARound) {
-  window->OnStartClicked();
+  probe->PressStart();
   // Dirty everything a round touches.
   world::PlayerRecord& record = game.record;
   record.combo = 7;
@@ -73,15 +74,14 @@ TEST_F(GameFlowTest, StartInMidRoundSetsEveryValueOfARound) {
   for (Enemy& enemy : game.enemies) enemy = Enemy{.points = 10, .hittable = 1, .x = 5, .y = 6, .vx = 7, .vy = 8, .half_size = 25, .age = 9, .kind = EnemyKind::GoldenMouse};
   game.spawn_cursor = 41;
   effects::AddEffect(1, 2, EffectKind::ScoreText, "3Pt.");
-  window->round_over = true;
-  window->cues.TakeCues();
+  probe->Cues().TakeCues();
 
-  window->OnStartClicked();
+  probe->PressStart();
 
-  EXPECT_FALSE(window->round_over);
-  EXPECT_FALSE(window->title_showing);
-  EXPECT_FALSE(window->title_timer.Enabled());
-  EXPECT_EQ(window->cues.TakeCues(), (std::vector<std::string>{"0:start.wav"}));
+  EXPECT_FALSE(probe->RoundOver());
+  EXPECT_FALSE(probe->TitleShowing());
+  EXPECT_FALSE(probe->TitleTimer().Enabled());
+  EXPECT_EQ(probe->Cues().TakeCues(), (std::vector<std::string>{"0:start.wav"}));
   EXPECT_EQ(record.combo, 0);
   EXPECT_EQ(game.combo_timer, 0);
   EXPECT_EQ(game.round_seconds, 0);
@@ -125,29 +125,29 @@ TEST_F(GameFlowTest, StartInMidRoundSetsEveryValueOfARound) {
 
 TEST_F(GameFlowTest, RightClickFiresTheDarkBombOncePerRound) {
   // At program start there is no bomb: nothing at all happens.
-  window->OnPlayFieldMouseDown(platform::MouseButton::Right);
-  EXPECT_TRUE(window->cues.TakeCues().empty());
+  probe->Click(platform::MouseButton::Right);
+  EXPECT_TRUE(probe->Cues().TakeCues().empty());
   EXPECT_EQ(game.record.hero_y, 0);
   EXPECT_EQ(table.cursor, 0);
 
-  window->OnStartClicked();
-  window->cues.TakeCues();
+  probe->PressStart();
+  probe->Cues().TakeCues();
   game.jump_request = 2;
-  window->OnPlayFieldMouseDown(platform::MouseButton::Right);
+  probe->Click(platform::MouseButton::Right);
   EXPECT_EQ(game.record.bombs, 0);
   EXPECT_EQ(game.record.hero_y, -10);
   EXPECT_EQ(game.record.jump_phase, 1);
   EXPECT_EQ(game.jump_request, 0);
   EXPECT_EQ(game.combo_timer, 60);
-  EXPECT_EQ(window->cues.TakeCues(), (std::vector<std::string>{"5:ankoku.wav"}));
+  EXPECT_EQ(probe->Cues().TakeCues(), (std::vector<std::string>{"5:ankoku.wav"}));
   const int slot = table.cursor;
   EXPECT_EQ(table.age[slot], 1);
   EXPECT_EQ(table.kind[slot], EffectKind::DarkBomb);
   EXPECT_EQ(table.x[slot], 200);
   EXPECT_EQ(table.y[slot], 375);
 
-  window->OnPlayFieldMouseDown(platform::MouseButton::Right);
-  EXPECT_TRUE(window->cues.TakeCues().empty());
+  probe->Click(platform::MouseButton::Right);
+  EXPECT_TRUE(probe->Cues().TakeCues().empty());
   EXPECT_EQ(table.cursor, slot);
 }
 
@@ -160,10 +160,10 @@ TEST_F(GameFlowTest, LeftAndMiddleClicksAskForAJumpOnlyFromIdle) {
                {platform::MouseButton::Middle, 2, 2}};
   for (const Case& c : cases) {
     game.jump_request = c.before;
-    window->OnPlayFieldMouseDown(c.button);
+    probe->Click(c.button);
     EXPECT_EQ(game.jump_request, c.after);
   }
-  EXPECT_TRUE(window->cues.TakeCues().empty());
+  EXPECT_TRUE(probe->Cues().TakeCues().empty());
 }
 
 TEST_F(GameFlowTest, EnterAsksBeforeResettingTheBests) {
@@ -181,9 +181,9 @@ TEST_F(GameFlowTest, EnterAsksBeforeResettingTheBests) {
     game.record.score = 40;
     t.boxes.clear();
     t.answer = c.answer;
-    window->KeyDown(platform::Key::Enter);
+    probe->PressKey(platform::Key::Enter);
     EXPECT_EQ(t.boxes, (std::vector<std::string>{"question: 初期化しますがよろしいですか？"}));
-    EXPECT_EQ(window->cues.TakeCues(), (std::vector<std::string>{"0:1.wav"}));
+    EXPECT_EQ(probe->Cues().TakeCues(), (std::vector<std::string>{"0:1.wav"}));
     const int32_t z = c.reset ? 0 : 1;
     EXPECT_EQ(game.record.hi_score, 500 * z);
     EXPECT_EQ(game.record.rounds_played, 9 * z);
@@ -192,21 +192,21 @@ TEST_F(GameFlowTest, EnterAsksBeforeResettingTheBests) {
     EXPECT_EQ(game.record.score, 40);
   }
   t.boxes.clear();
-  window->KeyDown(platform::Key::Space);
+  probe->PressKey(platform::Key::Space);
   EXPECT_TRUE(t.boxes.empty());
-  EXPECT_TRUE(window->cues.TakeCues().empty());
+  EXPECT_TRUE(probe->Cues().TakeCues().empty());
 }
 
 TEST_F(GameFlowTest, AfterStartEnterPressesStartInstead) {
-  window->start_button.Click();
+  probe->PressStart();
   game.record.score = 77;
-  window->cues.TakeCues();
+  probe->Cues().TakeCues();
   t.answer = platform::DialogAnswer::Yes;
   game.record.hi_score = 500;
-  window->KeyDown(platform::Key::Enter);
+  probe->PressKey(platform::Key::Enter);
   EXPECT_TRUE(t.boxes.empty());
   EXPECT_EQ(game.record.hi_score, 500);
-  EXPECT_EQ(window->cues.TakeCues(), (std::vector<std::string>{"0:start.wav"}));
+  EXPECT_EQ(probe->Cues().TakeCues(), (std::vector<std::string>{"0:start.wav"}));
   EXPECT_EQ(game.record.score, 0);
 }
 
@@ -223,19 +223,19 @@ std::pair<int, int> WhiteColumns(const platform::Bitmap& b, int top, int bottom)
 }
 
 TEST_F(GameFlowTest, EndRoundCountsTheRoundAndShowsThreeCentredTexts) {
-  window->OnStartClicked();
-  window->cues.TakeCues();
+  probe->PressStart();
+  probe->Cues().TakeCues();
   game.record.score = 1234;
   game.record.hi_score = 5678;
-  window->play_field.canvas().brush.color = 0;
-  window->play_field.canvas().FillRect(0, 0, 400, 300);
+  probe->Host().PlayField().brush.color = 0;
+  probe->Host().PlayField().FillRect(0, 0, 400, 300);
   const int rounds = game.record.rounds_played;
-  window->EndRound();
-  EXPECT_TRUE(window->round_over);
+  probe->EndRound();
+  EXPECT_TRUE(probe->RoundOver());
   EXPECT_EQ(game.record.rounds_played, rounds + 1);
-  EXPECT_EQ(window->cues.TakeCues(), (std::vector<std::string>{"3:crap.wav"}));
+  EXPECT_EQ(probe->Cues().TakeCues(), (std::vector<std::string>{"3:crap.wav"}));
 
-  platform::Canvas& c = window->play_field.canvas();
+  platform::Canvas& c = probe->Host().PlayField();
   EXPECT_EQ(c.brush.style, platform::BrushStyle::Clear);
   EXPECT_EQ(c.font.size, 20);
   EXPECT_EQ(c.font.color, platform::kWhite);
@@ -248,14 +248,14 @@ TEST_F(GameFlowTest, EndRoundCountsTheRoundAndShowsThreeCentredTexts) {
   const int w2 = c.TextWidth(score);
   c.font.size = 20;
   const int h3 = c.TextHeight("HI-SCORE:5678ﾈｽﾞﾐ");
-  EXPECT_EQ(WhiteColumns(window->play_field.picture, 0, 60).second, -1) << "nothing above the first text";
+  EXPECT_EQ(WhiteColumns(probe->PlayField(), 0, 60).second, -1) << "nothing above the first text";
   const int bands[][2] = {{60, 60 + h1}, {60 + h1, 60 + h1 + h2}, {60 + h1 + h2, 60 + h1 + h2 + h3}};
   for (const auto& band : bands) {
-    const auto [left, right] = WhiteColumns(window->play_field.picture, band[0], band[1]);
+    const auto [left, right] = WhiteColumns(probe->PlayField(), band[0], band[1]);
     ASSERT_LE(left, right) << band[0];
     EXPECT_NEAR(left + right, 399, 8) << band[0];
   }
-  EXPECT_EQ(WhiteColumns(window->play_field.picture, 60 + h1 + h2 + h3, 300).second, -1);
+  EXPECT_EQ(WhiteColumns(probe->PlayField(), 60 + h1 + h2 + h3, 300).second, -1);
 
   // The second text is "SCORE:1234ﾈｽﾞﾐ" exactly, joined without blanks.
   platform::Bitmap reference(400, 300);
@@ -266,7 +266,7 @@ TEST_F(GameFlowTest, EndRoundCountsTheRoundAndShowsThreeCentredTexts) {
   r.DrawText((400 - w2) / 2, 60 + h1, score);
   for (int y = 60 + h1; y < 60 + h1 + h2; ++y)
     for (int x = 0; x < 400; ++x)
-      ASSERT_EQ(window->play_field.picture.Pixel(x, y), reference.Pixel(x, y)) << x << "," << y;
+      ASSERT_EQ(probe->PlayField().Pixel(x, y), reference.Pixel(x, y)) << x << "," << y;
 }
 
 }  // namespace

@@ -9,27 +9,28 @@
 
 namespace {
 
+using shell::GameProbe;
 using shell::GameWindow;
 using world::game;
 
 TEST(GameWindowTest, StartUpBuildsTheGameReadyForTheTitle) {
   TestGame t;
-  GameWindow& f = t.Start();
-  ASSERT_TRUE(f.StartedUp());
+  GameProbe f = t.Start();
+  ASSERT_TRUE(t.window->StartedUp());
   EXPECT_TRUE(t.boxes.empty());
-  EXPECT_TRUE(f.round_over);
-  EXPECT_TRUE(f.title_showing);
-  EXPECT_EQ(f.frame_clock.frame_interval_ms, 100);
+  EXPECT_TRUE(f.RoundOver());
+  EXPECT_TRUE(f.TitleShowing());
+  EXPECT_EQ(f.Clock().frame_interval_ms, 100);
   EXPECT_EQ(f.Caption(), shell::kStartCaption);
   EXPECT_EQ(std::string(shell::kStartCaption).rfind("ver1.0", 0), 0u);
   // Only the play field and START show.
-  EXPECT_EQ(f.ClientWidth(), 404);
-  EXPECT_EQ(f.ClientHeight(), 333);
+  EXPECT_EQ(t.window->ClientWidth(), 404);
+  EXPECT_EQ(t.window->ClientHeight(), 333);
 
-  EXPECT_EQ(f.play_field.picture.Width(), 400);
-  EXPECT_EQ(f.play_field.picture.Pixel(10, 10), test_folder::kBackground);
-  EXPECT_EQ(f.overlay.Width(), 400);
-  EXPECT_EQ(f.overlay.Height(), 300);
+  EXPECT_EQ(f.PlayField().Width(), 400);
+  EXPECT_EQ(f.PlayField().Pixel(10, 10), test_folder::kBackground);
+  EXPECT_EQ(f.Overlay().Width(), 400);
+  EXPECT_EQ(f.Overlay().Height(), 300);
 
   EXPECT_EQ(f.Picture(world::kHeroinePicture).Pixel(5, 5), test_folder::kHero);
   EXPECT_EQ(f.Picture(world::kDarkBombPicture).Width(), 300);
@@ -46,26 +47,26 @@ TEST(GameWindowTest, StartUpBuildsTheGameReadyForTheTitle) {
 
 TEST(GameWindowTest, PlayFieldAndOverlayAreIndependentCopies) {
   TestGame t;
-  GameWindow& f = t.Start();
-  f.play_field.picture.SetPixel(3, 3, 0xABCDEF);
-  EXPECT_EQ(f.overlay.Pixel(3, 3), test_folder::kBackground);
+  GameProbe f = t.Start();
+  f.PlayField().SetPixel(3, 3, 0xABCDEF);
+  EXPECT_EQ(f.Overlay().Pixel(3, 3), test_folder::kBackground);
 }
 
 TEST(GameWindowTest, ControlsAndTimers) {
   TestGame t;
-  GameWindow& f = t.Start();
-  EXPECT_EQ(f.start_button.caption, "START");
-  EXPECT_EQ(f.start_button.top, 304);
-  EXPECT_EQ(f.start_button.width, 401);
-  EXPECT_EQ(f.start_button.height, 29);
-  EXPECT_EQ(f.play_field.width, 400);
-  EXPECT_EQ(f.play_field.height, 300);
-  EXPECT_TRUE(f.title_timer.Enabled());
-  EXPECT_EQ(f.title_timer.Interval(), 60u);
-  EXPECT_TRUE(f.frame_timer.Enabled());
-  EXPECT_EQ(f.frame_timer.Interval(), 30u);
+  GameProbe f = t.Start();
+  EXPECT_EQ(f.StartButton().caption, "START");
+  EXPECT_EQ(f.StartButton().top, 304);
+  EXPECT_EQ(f.StartButton().width, 401);
+  EXPECT_EQ(f.StartButton().height, 29);
+  EXPECT_EQ(f.PlayFieldControl().width, 400);
+  EXPECT_EQ(f.PlayFieldControl().height, 300);
+  EXPECT_TRUE(f.TitleTimer().Enabled());
+  EXPECT_EQ(f.TitleTimer().Interval(), 60u);
+  EXPECT_TRUE(f.FrameTimer().Enabled());
+  EXPECT_EQ(f.FrameTimer().Interval(), 30u);
   // A left click on the play field asks for a jump through OnPlayFieldMouseDown.
-  f.MouseDown(platform::MouseButton::Left, 200, 150);
+  f.Click(platform::MouseButton::Left, 200, 150);
   EXPECT_EQ(game.jump_request, 1);
 }
 
@@ -73,21 +74,21 @@ TEST(GameWindowTest, MissingPictureStopsStartUpWithTheFilesName) {
   for (const char* file : {"cg/bak.bmp", "cg/teki2.bmp", "cg/title7.bmp"}) {
     TestGame t;
     std::filesystem::remove(t.folder.Path() / file);
-    GameWindow& f = t.Start();
-    EXPECT_FALSE(f.StartedUp()) << file;
+    GameProbe f = t.Start();
+    EXPECT_FALSE(t.window->StartedUp()) << file;
     ASSERT_EQ(t.boxes.size(), 1u) << file;
     EXPECT_NE(t.boxes[0].find(std::filesystem::path(file).filename().string()), std::string::npos)
         << t.boxes[0];
-    EXPECT_FALSE(f.round_over);
-    EXPECT_FALSE(f.title_showing);
+    EXPECT_FALSE(f.RoundOver());
+    EXPECT_FALSE(f.TitleShowing());
   }
 }
 
 TEST(GameWindowTest, UnreadablePictureStopsStartUp) {
   TestGame t;
   std::ofstream(t.folder.Path() / "cg" / "pirak3.bmp", std::ios::binary) << "not a picture";
-  GameWindow& f = t.Start();
-  EXPECT_FALSE(f.StartedUp());
+  t.Start();
+  EXPECT_FALSE(t.window->StartedUp());
   ASSERT_EQ(t.boxes.size(), 1u);
   EXPECT_NE(t.boxes[0].find("pirak3.bmp"), std::string::npos) << t.boxes[0];
 }
@@ -95,15 +96,15 @@ TEST(GameWindowTest, UnreadablePictureStopsStartUp) {
 TEST(GameWindowTest, MissingRecordFileStopsStartUp) {
   TestGame t;
   std::filesystem::remove(t.folder.Path() / "dat" / "my.dat");
-  GameWindow& f = t.Start();
-  EXPECT_FALSE(f.StartedUp());
+  t.Start();
+  EXPECT_FALSE(t.window->StartedUp());
   ASSERT_EQ(t.boxes.size(), 1u);
   EXPECT_NE(t.boxes[0].find("my.dat"), std::string::npos) << t.boxes[0];
 }
 
 TEST(GameWindowTest, CloseWritesTheRecord) {
   TestGame t;
-  GameWindow& f = t.Start();
+  GameProbe f = t.Start();
   game.record.hi_score = 4321;
   f.Close();
   std::ifstream in(t.folder.Path() / "dat" / "my.dat", std::ios::binary);
@@ -113,7 +114,7 @@ TEST(GameWindowTest, CloseWritesTheRecord) {
 
 TEST(GameWindowTest, AFailedSaveAtCloseIsShownAndTheWindowStillCloses) {
   TestGame t;
-  GameWindow& f = t.Start();
+  GameProbe f = t.Start();
   // A folder where the record file belongs: the save cannot replace it.
   const auto record = t.folder.Path() / "dat" / "my.dat";
   std::filesystem::remove(record);
@@ -122,7 +123,7 @@ TEST(GameWindowTest, AFailedSaveAtCloseIsShownAndTheWindowStillCloses) {
 
   f.Close();
 
-  EXPECT_TRUE(f.Closed());
+  EXPECT_TRUE(t.window->Closed());
   ASSERT_EQ(t.boxes.size(), 1u);
   EXPECT_EQ(t.boxes[0].rfind("error: ", 0), 0u) << t.boxes[0];
   EXPECT_NE(t.boxes[0].find("my.dat"), std::string::npos) << t.boxes[0];

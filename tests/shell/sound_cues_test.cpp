@@ -22,6 +22,7 @@
 
 namespace {
 
+using shell::GameProbe;
 using shell::GameWindow;
 using world::Enemy;
 using world::EnemyKind;
@@ -45,13 +46,13 @@ class SoundCuesTest : public ::testing::Test {
     }
   }
 
-  GameWindow& Start() {
-    GameWindow& f = t.Start();
-    f.cues.TakeCues();
+  GameProbe Start() {
+    GameProbe f = t.Start();
+    f.Cues().TakeCues();
     return f;
   }
 
-  mixer::Session& Session() { return *t.window->sound.SessionHandle(); }
+  mixer::Session& Session() { return *t.Probe().Sound().SessionHandle(); }
 
   std::vector<mixer::PlayNode*> Queue(int channel) {
     std::vector<mixer::PlayNode*> nodes;
@@ -61,9 +62,9 @@ class SoundCuesTest : public ::testing::Test {
 
   // Whether `wave` holds exactly the samples of the cue file `file`.
   bool SameSound(mixer::LoadedWave* wave, const std::string& file) {
-    mixer::LoadedWave* reference = t.window->sound.LoadWave(t.folder.Folder() + "dat/" + file);
+    mixer::LoadedWave* reference = t.Probe().Sound().LoadWave(t.folder.Folder() + "dat/" + file);
     const bool same = wave != nullptr && wave->samples == reference->samples;
-    t.window->sound.ReleaseWave(reference);
+    t.Probe().Sound().ReleaseWave(reference);
     return same;
   }
 
@@ -90,20 +91,20 @@ class SoundCuesTest : public ::testing::Test {
 };
 
 TEST_F(SoundCuesTest, ComponentIsSetUpAndStartUpPreloadsTheFirstWaveOnce) {
-  GameWindow& f = Start();
-  EXPECT_TRUE(f.sound.Activated());
-  EXPECT_EQ(f.sound.Channels(), 63);
+  GameProbe f = Start();
+  EXPECT_TRUE(f.Sound().Activated());
+  EXPECT_EQ(f.Sound().Channels(), 63);
   EXPECT_TRUE(t.device.IsOpen());
   for (int c = 0; c < 8; ++c) EXPECT_EQ(Session().channel_open[c], c < 6) << c;
   for (int slot = 0; slot < world::kCueChannels; ++slot) {
-    EXPECT_TRUE(SameSound(f.cues.slots[slot], "1.wav")) << slot;
-    EXPECT_EQ(f.cues.slots[slot], f.cues.slots[0]) << "one wave for every slot";
+    EXPECT_TRUE(SameSound(f.Cues().slots[slot], "1.wav")) << slot;
+    EXPECT_EQ(f.Cues().slots[slot], f.Cues().slots[0]) << "one wave for every slot";
   }
-  EXPECT_EQ(f.cues.LiveWaves(), 1);
+  EXPECT_EQ(f.Cues().LiveWaves(), 1);
 
-  f.OnDestroy();
-  for (mixer::LoadedWave* wave : f.cues.slots) EXPECT_EQ(wave, nullptr);
-  EXPECT_EQ(f.cues.LiveWaves(), 0);
+  f.Destroy();
+  for (mixer::LoadedWave* wave : f.Cues().slots) EXPECT_EQ(wave, nullptr);
+  EXPECT_EQ(f.Cues().LiveWaves(), 0);
 }
 
 TEST_F(SoundCuesTest, WithoutASoundDeviceTheWindowIsNotBuilt) {
@@ -111,37 +112,37 @@ TEST_F(SoundCuesTest, WithoutASoundDeviceTheWindowIsNotBuilt) {
   EXPECT_EQ(support::MessageOf<mixer::Error>([] { GameWindow f; }), "No wave output devices available");
   // Nothing was left behind: with the device back the window builds.
   t.device.device_count = 1;
-  EXPECT_TRUE(t.Start().StartedUp());
+  EXPECT_TRUE((t.Start(), t.window->StartedUp()));
 }
 
 TEST_F(SoundCuesTest, WithoutTheStartUpWaveEverySlotStaysEmptyAndStartUpGoesOn) {
   std::filesystem::remove(t.folder.Path() / "dat" / "1.wav");
-  GameWindow& f = Start();
-  EXPECT_TRUE(f.StartedUp());
+  GameProbe f = Start();
+  EXPECT_TRUE(t.window->StartedUp());
   EXPECT_TRUE(t.boxes.empty());
-  for (mixer::LoadedWave* wave : f.cues.slots) EXPECT_EQ(wave, nullptr);
+  for (mixer::LoadedWave* wave : f.Cues().slots) EXPECT_EQ(wave, nullptr);
   // Later cues fill their slot as usual.
-  f.cues.Play(kGoldenMouseChannel, "rare.wav");
-  EXPECT_TRUE(SameSound(f.cues.slots[kGoldenMouseChannel], "rare.wav"));
-  EXPECT_EQ(f.cues.LiveWaves(), 1);
+  f.Cues().Play(kGoldenMouseChannel, "rare.wav");
+  EXPECT_TRUE(SameSound(f.Cues().slots[kGoldenMouseChannel], "rare.wav"));
+  EXPECT_EQ(f.Cues().LiveWaves(), 1);
 }
 
 // Each event of the game queues its file's wave last on its channel and puts
 // it in the channel's slot.
 TEST_F(SoundCuesTest, EveryEventQueuesItsCueOnItsChannel) {
-  GameWindow& f = Start();
+  GameProbe f = Start();
   struct Case {
     const char* event;
     std::function<void()> run;
     std::vector<std::string> cues;
   };
   const std::vector<Case> cases = {
-      {"Enter", [&] { f.OnKeyDown(platform::Key::Enter); }, {"0:1.wav"}},
-      {"START", [&] { f.OnStartClicked(); }, {"0:start.wav"}},
+      {"Enter", [&] { f.PressKey(platform::Key::Enter); }, {"0:1.wav"}},
+      {"START", [&] { f.PressStart(); }, {"0:start.wav"}},
       {"jump",
        [&] {
-         f.OnPlayFieldMouseDown(platform::MouseButton::Left);
-         world::StepFrame(f);
+         f.Click(platform::MouseButton::Left);
+         world::StepFrame(f.Host());
        },
        {"3:1.wav"}},
       {"stomp", [&] { StompWith(40, EnemyKind::Mouse); }, {"0:pan.wav", "3:yahoo.wav"}},
@@ -151,34 +152,34 @@ TEST_F(SoundCuesTest, EveryEventQueuesItsCueOnItsChannel) {
          game.record.jump_phase = 0;
          game.record.hero_state = 1;
          EnemyOnHeroine(42, EnemyKind::Mouse);
-         world::StepFrame(f);
+         world::StepFrame(f.Host());
        },
        {"1:nya.wav"}},
       {"chain of 30 points or less",
        [&] {
          game.record.combo = 1;
          game.last_three = {0, 1, 1};
-         world::CheckTriple(f, 1);
+         world::CheckTriple(f.Host(), 1);
        },
        {"4:kantu.wav"}},
       {"chain of 31 to 59 points",
        [&] {
          game.record.combo = 11;
          game.last_three = {0, 1, 1};
-         world::CheckTriple(f, 1);
+         world::CheckTriple(f.Host(), 1);
        },
        {"4:kantu2.wav"}},
       {"chain of 60 points or more",
        [&] {
          game.record.combo = 20;
          game.last_three = {0, 1, 1};
-         world::CheckTriple(f, 1);
+         world::CheckTriple(f.Host(), 1);
        },
        {"4:kantu3.wav"}},
-      {"bomb", [&] { f.OnPlayFieldMouseDown(platform::MouseButton::Right); }, {"5:ankoku.wav"}},
+      {"bomb", [&] { f.Click(platform::MouseButton::Right); }, {"5:ankoku.wav"}},
       {"blast on the bomb's twelfth frame",
        [&] {
-         for (int frame = 1; frame <= 12; ++frame) f.AnimateEffects();
+         for (int frame = 1; frame <= 12; ++frame) f.Host().AnimateEffects();
        },
        {"4:crap3.wav"}},
       {"end of the round", [&] { f.EndRound(); }, {"3:crap.wav"}},
@@ -191,7 +192,7 @@ TEST_F(SoundCuesTest, EveryEventQueuesItsCueOnItsChannel) {
     game.record.hero_vy = 0;
     game.jump_request = 0;
     c.run();
-    const std::vector<std::string> cues = f.cues.TakeCues();
+    const std::vector<std::string> cues = f.Cues().TakeCues();
     // The frame's own cues (a landing, say) may follow; the event's come first.
     ASSERT_GE(cues.size(), c.cues.size());
     EXPECT_EQ(std::vector<std::string>(cues.begin(), cues.begin() + c.cues.size()), c.cues);
@@ -201,8 +202,8 @@ TEST_F(SoundCuesTest, EveryEventQueuesItsCueOnItsChannel) {
       const std::vector<mixer::PlayNode*> queue = Queue(channel);
       ASSERT_FALSE(queue.empty()) << cue;
       if (cue == cues.back() || channel != cues.back()[0] - '0') {
-        EXPECT_EQ(queue.back()->wave, f.cues.slots[channel]) << cue;
-        EXPECT_TRUE(SameSound(f.cues.slots[channel], file)) << cue;
+        EXPECT_EQ(queue.back()->wave, f.Cues().slots[channel]) << cue;
+        EXPECT_TRUE(SameSound(f.Cues().slots[channel], file)) << cue;
       }
       const mixer::PlayRequest& request = queue.back()->request;
       EXPECT_EQ(request.flags, 0u) << cue;
@@ -214,17 +215,17 @@ TEST_F(SoundCuesTest, EveryEventQueuesItsCueOnItsChannel) {
 }
 
 TEST_F(SoundCuesTest, RareStompSoundsOnThreeChannels) {
-  GameWindow& f = Start();
-  f.OnStartClicked();
+  GameProbe f = Start();
+  f.PressStart();
   t.Hear(20000);  // START has been heard; every channel is idle
-  f.cues.TakeCues();
+  f.Cues().TakeCues();
   StompWith(40, EnemyKind::GoldenMouse);
   const mixer::PlayNode* pan = Queue(kStompChannel).at(0);
   const mixer::PlayNode* yahoo = Queue(kHeroineChannel).at(0);
   const mixer::PlayNode* rare = Queue(kGoldenMouseChannel).at(0);
-  EXPECT_EQ(pan->wave, f.cues.slots[kStompChannel]);
-  EXPECT_EQ(yahoo->wave, f.cues.slots[kHeroineChannel]);
-  EXPECT_EQ(rare->wave, f.cues.slots[kGoldenMouseChannel]);
+  EXPECT_EQ(pan->wave, f.Cues().slots[kStompChannel]);
+  EXPECT_EQ(yahoo->wave, f.Cues().slots[kHeroineChannel]);
+  EXPECT_EQ(rare->wave, f.Cues().slots[kGoldenMouseChannel]);
   // Each starts after the audio already handed to the device, which the
   // request before it has just filled: in the order of the cues.
   EXPECT_LE(pan->start, yahoo->start);
@@ -234,17 +235,17 @@ TEST_F(SoundCuesTest, RareStompSoundsOnThreeChannels) {
 
 TEST_F(SoundCuesTest, MissingFileIsSilenceAndTheOtherCuesStillPlay) {
   std::filesystem::remove(t.folder.Path() / "dat" / "pan.wav");
-  GameWindow& f = Start();
-  f.OnStartClicked();
+  GameProbe f = Start();
+  f.PressStart();
   t.Hear(20000);
-  mixer::LoadedWave* stomp_slot = f.cues.slots[kStompChannel];
+  mixer::LoadedWave* stomp_slot = f.Cues().slots[kStompChannel];
   StompWith(40, EnemyKind::Mouse);
-  EXPECT_EQ(f.cues.slots[kStompChannel], stomp_slot) << "a failed load keeps the slot's wave";
+  EXPECT_EQ(f.Cues().slots[kStompChannel], stomp_slot) << "a failed load keeps the slot's wave";
   EXPECT_TRUE(Queue(kStompChannel).empty());
   ASSERT_EQ(Queue(kHeroineChannel).size(), 1u);
   EXPECT_TRUE(SameSound(Queue(kHeroineChannel)[0]->wave, "yahoo.wav"));
   EXPECT_TRUE(t.boxes.empty());
-  EXPECT_FALSE(f.round_over);
+  EXPECT_FALSE(f.RoundOver());
 
   // The missing file is remembered: put back, it is not looked for again.
   std::filesystem::copy_file(t.folder.Path() / "dat" / "crap.wav", t.folder.Path() / "dat" / "pan.wav");
@@ -254,8 +255,8 @@ TEST_F(SoundCuesTest, MissingFileIsSilenceAndTheOtherCuesStillPlay) {
 }
 
 TEST_F(SoundCuesTest, TwoQuickStompsQueueTheSecondYahooAtTheFirstsEnd) {
-  GameWindow& f = Start();
-  f.OnStartClicked();
+  GameProbe f = Start();
+  f.PressStart();
   t.Hear(20000);
   StompWith(40, EnemyKind::Mouse);
   StompWith(41, EnemyKind::Mouse);  // the very next frame, still bouncing
@@ -270,20 +271,20 @@ TEST_F(SoundCuesTest, TwoQuickStompsQueueTheSecondYahooAtTheFirstsEnd) {
 // A cue's wave is read and converted once and kept: no frame touches the
 // file system, and each play of it is heard whole.
 TEST_F(SoundCuesTest, EachCueFileIsLoadedOnceAndKeptUntilTheWindowGoes) {
-  GameWindow& f = Start();
-  f.cues.Play(kHeroineChannel, "crap.wav");
-  mixer::LoadedWave* crap = f.cues.slots[kHeroineChannel];
-  f.cues.Play(kHeroineChannel, "yahoo.wav");
-  EXPECT_EQ(f.cues.LiveWaves(), 3) << "1.wav, crap.wav, yahoo.wav";
+  GameProbe f = Start();
+  f.Cues().Play(kHeroineChannel, "crap.wav");
+  mixer::LoadedWave* crap = f.Cues().slots[kHeroineChannel];
+  f.Cues().Play(kHeroineChannel, "yahoo.wav");
+  EXPECT_EQ(f.Cues().LiveWaves(), 3) << "1.wav, crap.wav, yahoo.wav";
   // Gone from the disk, the files still sound.
   std::filesystem::remove(t.folder.Path() / "dat" / "crap.wav");
   std::filesystem::remove(t.folder.Path() / "dat" / "yahoo.wav");
-  f.cues.Play(kHeroineChannel, "crap.wav");
+  f.Cues().Play(kHeroineChannel, "crap.wav");
   const std::vector<mixer::PlayNode*> queue = Queue(kHeroineChannel);
   ASSERT_EQ(queue.size(), 3u);
   EXPECT_EQ(queue[0]->wave, crap);
   EXPECT_EQ(queue[2]->wave, crap);
-  EXPECT_EQ(f.cues.LiveWaves(), 3);
+  EXPECT_EQ(f.Cues().LiveWaves(), 3);
 
   // Every play of it is heard whole, the last one too.
   const int64_t start = queue[2]->start;
@@ -293,10 +294,10 @@ TEST_F(SoundCuesTest, EachCueFileIsLoadedOnceAndKeptUntilTheWindowGoes) {
   ASSERT_GE(played.size(), static_cast<size_t>(end));
   EXPECT_EQ(std::vector<uint8_t>(played.begin() + start, played.begin() + end), crap->samples);
   EXPECT_TRUE(Queue(kHeroineChannel).empty());
-  EXPECT_EQ(f.cues.LiveWaves(), 3) << "kept once heard";
+  EXPECT_EQ(f.Cues().LiveWaves(), 3) << "kept once heard";
 
-  f.OnDestroy();
-  EXPECT_EQ(f.cues.LiveWaves(), 0);
+  f.Destroy();
+  EXPECT_EQ(f.Cues().LiveWaves(), 0);
 }
 
 // The program folder ships a settings file that trades the mixer's half
@@ -308,7 +309,7 @@ TEST_F(SoundCuesTest, EachCueFileIsLoadedOnceAndKeptUntilTheWindowGoes) {
 TEST_F(SoundCuesTest, WithTheShippedSettingsEveryCueSoundsWholeWithin50Ms) {
   const auto shipped = std::filesystem::path(std::getenv("PIYO_SOURCE_DIR")) / "assets" / "mixer.ini";
   std::filesystem::copy_file(shipped, t.folder.Path() / "mixer.ini");
-  GameWindow& f = Start();
+  GameProbe f = Start();
   const mixer::Session& s = Session();
   const uint32_t rate = s.format.avg_bytes_per_sec;
   ASSERT_GT(rate, 11025u) << "the shipped settings were not taken";
@@ -326,7 +327,7 @@ TEST_F(SoundCuesTest, WithTheShippedSettingsEveryCueSoundsWholeWithin50Ms) {
     const auto heard = static_cast<int64_t>(t.device.Played().size());
     // The device's counter and the stream position agree at the play clock's anchor.
     const int64_t offset = static_cast<int64_t>(s.device_anchor_bytes) - s.device_anchor_position;
-    std::vector<std::string> cues = f.cues.TakeCues();
+    std::vector<std::string> cues = f.Cues().TakeCues();
     for (int c = 0; c < world::kCueChannels; ++c) {
       const mixer::PlayNode* before = nullptr;
       for (const mixer::PlayNode* n : Queue(c)) {
@@ -348,13 +349,13 @@ TEST_F(SoundCuesTest, WithTheShippedSettingsEveryCueSoundsWholeWithin50Ms) {
     EXPECT_TRUE(cues.empty()) << "a cue with no play: " << cues.front();
   };
 
-  f.OnStartClicked();
+  f.PressStart();
   take_new_plays();
   for (int step = 1; step <= 700; ++step) {  // 21 seconds of a round
     t.clock.Advance(30);
-    if (step % 9 == 0) f.OnPlayFieldMouseDown(platform::MouseButton::Left);
-    if (step == 300) f.OnPlayFieldMouseDown(platform::MouseButton::Right);
-    f.OnIdleTick();
+    if (step % 9 == 0) f.Click(platform::MouseButton::Left);
+    if (step == 300) f.Click(platform::MouseButton::Right);
+    f.IdleTick();
     take_new_plays();
     t.Hear(rate * 30 / 1000);
   }
@@ -377,13 +378,13 @@ TEST_F(SoundCuesTest, WithTheShippedSettingsEveryCueSoundsWholeWithin50Ms) {
 // keeps running a lost device's callback), so the game goes on, cues keep
 // queueing and retiring, and closing the window gives the device up.
 TEST_F(SoundCuesTest, SoundDeviceLostMidRoundGameGoesOnSilently) {
-  GameWindow& f = Start();
-  f.OnStartClicked();
+  GameProbe f = Start();
+  f.PressStart();
   auto play = [&](int steps) {
     for (int step = 1; step <= steps; ++step) {
       t.clock.Advance(30);
-      if (step % 9 == 0) f.OnPlayFieldMouseDown(platform::MouseButton::Left);
-      f.OnIdleTick();
+      if (step % 9 == 0) f.Click(platform::MouseButton::Left);
+      f.IdleTick();
       t.Hear(331);  // 30 ms at 11025 bytes a second
     }
   };
@@ -397,10 +398,10 @@ TEST_F(SoundCuesTest, SoundDeviceLostMidRoundGameGoesOnSilently) {
   EXPECT_EQ(t.device.Played().size(), heard) << "nothing more is heard";
   EXPECT_GT(game.tick, frames_before + 50) << "the frames go on";
   EXPECT_TRUE(t.boxes.empty());
-  EXPECT_FALSE(f.cues.TakeCues().empty());
-  const int live = f.cues.LiveWaves();
+  EXPECT_FALSE(f.Cues().TakeCues().empty());
+  const int live = f.Cues().LiveWaves();
   play(100);  // long enough for every queued play to end
-  EXPECT_EQ(f.cues.LiveWaves(), live) << "the kept waves stay";
+  EXPECT_EQ(f.Cues().LiveWaves(), live) << "the kept waves stay";
   for (int c = 0; c < world::kCueChannels; ++c) EXPECT_TRUE(Queue(c).empty()) << "plays still end on " << c;
 
   t.window.reset();

@@ -12,6 +12,7 @@
 #include "platform/files/paths.h"
 #include "platform/loop/messages.h"
 #include "platform/window/dialogs.h"
+#include "shell/game_probe.h"
 #include "shell/game_window.h"
 #include "shell/launch_game.h"
 #include "support/test_program_folder.h"
@@ -37,18 +38,21 @@ class TestGame {
   }
 
   // Builds the window and runs its start-up, as the program entry does.
-  shell::GameWindow& Start() {
+  shell::GameProbe Start() {
     window = shell::LaunchGame();
-    window->cues.record = true;
+    Probe().Cues().record = true;
     world::SetRandomSeed(7);
-    return *window;
+    return Probe();
   }
+
+  // What the test does to the window and reads from it.
+  shell::GameProbe Probe() { return shell::GameProbe(*window); }
 
   // One idle tick every 30 ms of virtual time, for `ms` milliseconds.
   void RunIdle(platform::Millis ms) {
     for (platform::Millis t = 0; t < ms; t += 30) {
       clock.Advance(30);
-      window->OnIdleTick();
+      Probe().IdleTick();
     }
   }
 

@@ -42,41 +42,41 @@ TEST(Soak, RoundsAfterRoundsLeaveNothingBehind) {
       std::filesystem::copy_file(file.path(), t.folder.Path() / "dat" / file.path().filename());
     }
   }
-  shell::GameWindow& f = t.Start();
+  shell::GameProbe f = t.Start();
   t.device.keep_played = false;  // nobody listens; the bytes would only pile up
   ASSERT_TRUE(t.boxes.empty()) << t.boxes.front();
-  const mixer::Session& session = *f.sound.SessionHandle();
+  const mixer::Session& session = *f.Sound().SessionHandle();
 
   std::mt19937 player(20261216);
   // A step is one idle tick: 30 ms of the clock and of the sound device.
   auto step = [&] {
     t.clock.Advance(30);
-    f.OnIdleTick();
+    f.IdleTick();
     t.Hear(331);  // 30 ms at 11025 bytes a second
   };
   int live_after_first = -1;
   int64_t clicks = 0;
   int64_t longest_round_steps = 0;
   for (int round = 1; round <= rounds; ++round) {
-    f.OnStartClicked();
-    ASSERT_FALSE(f.round_over);
+    f.PressStart();
+    ASSERT_FALSE(f.RoundOver());
     int64_t steps = 0;
-    while (!f.round_over) {
+    while (!f.RoundOver()) {
       ASSERT_LT(++steps, 2200) << "round " << round << " does not end";
       // About three clicks a second; one in six is the bomb.
       if (player() % 11 == 0) {
         const bool right = player() % 6 == 0;
-        f.OnPlayFieldMouseDown(right ? platform::MouseButton::Right : platform::MouseButton::Left);
+        f.Click(right ? platform::MouseButton::Right : platform::MouseButton::Left);
         ++clicks;
       }
       step();
     }
     longest_round_steps = std::max(longest_round_steps, steps);
     for (int pause = 0; pause < 100; ++pause) step();  // three seconds: every cue has ended
-    ASSERT_FALSE(f.cues.TakeCues().empty()) << "round " << round << " made no sound";
+    ASSERT_FALSE(f.Cues().TakeCues().empty()) << "round " << round << " made no sound";
     ASSERT_EQ(QueuedPlays(session), 0) << "round " << round;
     // One kept wave per cue file at most, however many rounds.
-    const int live = f.cues.LiveWaves();
+    const int live = f.Cues().LiveWaves();
     if (live_after_first < 0) live_after_first = live;
     ASSERT_LE(live, 12) << "loaded waves after round " << round;
   }
