@@ -156,7 +156,9 @@ void Application::Shutdown() {
   AppState& s = State();
   StopWatchingStopSignals();
   CloseFonts();
-  if (s.sdl_ready) SDL_Quit();
+  // A box left up by a close still runs on its own thread inside SDL; the
+  // program is ending, and its end takes the box away.
+  if (s.sdl_ready && !QuestionLeftOpen()) SDL_Quit();
   s.sdl_ready = false;
 }
 

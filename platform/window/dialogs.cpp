@@ -2,9 +2,15 @@
 
 #include <SDL.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 
+#include "platform/loop/close_request.h"
 #include "platform/window/application.h"
 
 namespace platform {
@@ -14,7 +20,26 @@ namespace {
 struct DialogState {
   DialogHook hook;
   SDL_Window* parent = nullptr;
+  bool question_left_open = false;  // a close answered a question its box still shows
 };
+
+// A question box on its own thread: what it needs outlives the call that
+// showed it, since a close may leave the box up while the program ends.
+struct OpenQuestion {
+  std::string title;
+  std::string text;
+  std::mutex mutex;
+  std::condition_variable answered_signal;
+  bool answered = false;  // guarded by mutex
+  int shown = 0;          // SDL_ShowMessageBox's result, guarded by mutex
+  int chosen = -1;        // the button's id, guarded by mutex
+  std::string error;      // SDL's error when the box could not show, guarded by mutex
+};
+
+// How often the loop thread, waiting for the answer, reads the window's
+// events (which turn its close button into a close request) and looks for
+// a close request.
+constexpr std::chrono::milliseconds kQuestionPoll{50};
 
 DialogState& State() {
   static DialogState state;
@@ -51,27 +76,59 @@ DialogAnswer AskYesNo(const std::string& question) {
   // Enter answers No, as Escape does: the question guards something that
   // cannot be undone, and a Yes must be chosen, not fallen into by a player
   // pressing Enter twice.
-  const SDL_MessageBoxButtonData buttons[] = {
-      {0, 0, "Yes"},
-      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 1, "No"},
-  };
-  const std::string& title = Application::Title();
-  const SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT,
-                               State().parent,
-                               title.c_str(),
-                               question.c_str(),
-                               2,
-                               buttons,
-                               nullptr};
-  int chosen = -1;
-  if (SDL_ShowMessageBox(&box, &chosen) != 0) {
-    WriteToStderr(("question answered No (" + std::string(SDL_GetError()) + ")").c_str(), question);
+  // The box runs on a thread of its own, because it holds its thread until
+  // answered and a close request (the window's close button, a signal) must
+  // still be heard meanwhile: a close answers No, and the loop closes the
+  // game the normal way, saving.
+  auto question_box = std::make_shared<OpenQuestion>();
+  question_box->title = Application::Title();
+  question_box->text = question;
+  SDL_Window* parent = State().parent;
+  const unsigned closes_before = CloseRequestCount();
+  std::thread([question_box, parent] {
+    const SDL_MessageBoxButtonData buttons[] = {
+        {0, 0, "Yes"},
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 1, "No"},
+    };
+    const SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT,
+                                 parent,
+                                 question_box->title.c_str(),
+                                 question_box->text.c_str(),
+                                 2,
+                                 buttons,
+                                 nullptr};
+    int chosen = -1;
+    const int shown = SDL_ShowMessageBox(&box, &chosen);
+    std::lock_guard lock(question_box->mutex);
+    question_box->shown = shown;
+    question_box->chosen = chosen;
+    if (shown != 0) question_box->error = SDL_GetError();
+    question_box->answered = true;
+    question_box->answered_signal.notify_one();
+  }).detach();
+
+  std::unique_lock lock(question_box->mutex);
+  while (!question_box->answered) {
+    if (CloseRequestCount() != closes_before) {
+      // The request stays pending for the loop, which closes the game.
+      State().question_left_open = true;
+      return DialogAnswer::No;
+    }
+    lock.unlock();
+    SDL_PumpEvents();
+    lock.lock();
+    question_box->answered_signal.wait_for(lock, kQuestionPoll, [&] { return question_box->answered; });
+  }
+  if (question_box->shown != 0) {
+    WriteToStderr(("question answered No (" + question_box->error + ")").c_str(), question);
     return DialogAnswer::No;
   }
-  if (chosen == 0) return DialogAnswer::Yes;
-  if (chosen == 1) return DialogAnswer::No;
+  if (question_box->chosen == 0) return DialogAnswer::Yes;
+  if (question_box->chosen == 1) return DialogAnswer::No;
   return DialogAnswer::Closed;
 }
+
+bool QuestionLeftOpen() { return State().question_left_open; }
 
 void ShowErrorBox(const std::string& message) {
   if (State().hook) {

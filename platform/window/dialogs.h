@@ -10,8 +10,13 @@ enum class DialogAnswer { Yes, No, Closed };
 enum class DialogKind { Question, Error };
 
 // Asks a question with the buttons Yes and No; the caption is the application
-// title. Enter and Escape both answer No.
+// title. Enter and Escape both answer No. Loop thread only. A close request
+// while the box is up answers No at once and stays pending for the loop; the
+// box itself, which cannot be withdrawn, stays up until the program ends.
 DialogAnswer AskYesNo(const std::string& question);
+// Whether a close answered a question whose box still shows: the program is
+// then ending, and SDL must not be shut down under the box's thread.
+bool QuestionLeftOpen();
 // Shows an error box captioned with the application title; returns when closed.
 void ShowErrorBox(const std::string& message);
 

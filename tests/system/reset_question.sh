@@ -2,7 +2,8 @@
 # The real game in a real window (a private Xvfb display): Enter on the title
 # asks whether to reset the bests in a real message box. Enter in the box, the
 # key a player presses without reading, and Escape must both answer No; the
-# bests are then saved unchanged at the close.
+# bests are then saved unchanged at the close. A close request while the box
+# is up (SIGTERM, as a logout sends) answers No and closes the game, saving.
 # Usage: reset_question.sh <build folder>. Exit 77 (skipped) without Xvfb,
 # xdotool or the X fonts that SDL's message box needs.
 set -uo pipefail
@@ -21,7 +22,7 @@ question_box() {
 
 start_xvfb || exit 1
 bests='4321 12 7 3'  # lines 522 to 525: high score, rounds played, best combo, best chain
-for answer in Return Escape; do
+for answer in Return Escape SIGTERM; do
   game="$work/$answer"
   copy_program "$build" "$game" || exit 1
   set -- $bests
@@ -46,6 +47,15 @@ for answer in Return Escape; do
     GAME_PID=
     continue
   fi
+  if [ "$answer" = SIGTERM ]; then
+    kill -TERM "$GAME_PID"
+    expect_exit "$GAME_PID" 10 0 "SIGTERM with the question open" &&
+      { [ -f "$game/成績.txt" ] || fail "SIGTERM with the question open: the game ended without saving (no report)"; }
+    GAME_PID=
+    saved=$(sed -n '522,525p' "$game/dat/my.dat" | tr -d '\r' | tr '\n' ' ')
+    [ "$saved" = "$bests " ] || fail "SIGTERM answered the question with Yes: the bests went from '$bests' to '$saved'"
+    continue
+  fi
   xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box"
   xdotool key "$answer"
   for _ in $(seq 25); do
@@ -63,4 +73,4 @@ for answer in Return Escape; do
   [ "$saved" = "$bests " ] || fail "$answer answered the question with Yes: the bests went from '$bests' to '$saved'"
 done
 
-finish_test "reset question" "Enter and Escape both answer No, the bests kept"
+finish_test "reset question" "Enter, Escape and a close request all answer No, the bests kept"
