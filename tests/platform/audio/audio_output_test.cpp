@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace platform {
 namespace {
 
@@ -367,7 +369,8 @@ TEST(SdlAudioOutput, WatchSeesEveryBlockAndWhatEachCallbackIsHanded) {
 // time: the whole stream can be compared byte for byte.
 TEST(SdlAudioOutput, HandsSdlTheBlocksGapFreeInQueueOrder) {
   SDL_Quit();
-  const std::string file = testing::TempDir() + "wave_out_disk.raw";
+  // Named by process, so that two test runs side by side never share it.
+  const std::string file = testing::TempDir() + "wave_out_disk." + std::to_string(getpid()) + ".raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   auto sdl = MakeSdlAudioOutput();
