@@ -1,10 +1,11 @@
 # Thin wrapper around CMake. `make run` and `make test` are all a newcomer needs.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+WEB_BUILD ?= build-web
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: run test bench install package deps configure build clean
+.PHONY: run test bench install package deps configure build clean web web-bench
 
 deps:
 	@scripts/install-deps
@@ -18,10 +19,19 @@ build: configure
 run: build
 	cd $(BUILD) && ./piyorakku
 
+# The browser build: the site in $(WEB_BUILD)/site/, ready to publish. Its
+# libraries are built once from Debian's sources (scripts/build-web-deps).
+# Emscripten's tools find their JavaScript modules through NODE_PATH.
+web: deps
+	@scripts/build-web-deps $(WEB_BUILD)
+	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
+
 # The suite runs twice: in the Release build, then in a clang build with
 # AddressSanitizer (leak detection on) and UndefinedBehaviorSanitizer, which
-# also runs every fuzz target over its committed corpus.
-test: build
+# also runs every fuzz target over its committed corpus. The first pass also
+# plays the browser build in a headless browser.
+test: build web
 	cd $(BUILD) && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ctest --output-on-failure -j $(JOBS)
 	@CC=clang CXX=clang++ cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Release \
 		-DPIYO_SANITIZE=ON -DPIYO_FUZZ=ON >/dev/null
@@ -40,4 +50,4 @@ bench: build
 	@scripts/run-benchmarks $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)

@@ -89,11 +89,10 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
   int64_t frame = 0;
   int64_t now_ms = 0;
   int64_t round = 0;  // rounds started, in the clicking mode
-  probe.SetOnFrame([&] {
-    ++frame;
-    out << FrameJson(probe, frame, now_ms, round) << '\n';
+  // Frame 0 is the play field as the run leaves it: the title, before any round.
+  auto save_bmps = [&](int64_t of_frame) {
     for (const auto& [at, file] : options.bmps) {
-      if (at != frame) continue;
+      if (at != of_frame) continue;
       try {
         probe.PlayField().SaveToFile(file);
       } catch (const std::exception& e) {
@@ -101,6 +100,11 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
         status = 1;
       }
     }
+  };
+  probe.SetOnFrame([&] {
+    ++frame;
+    out << FrameJson(probe, frame, now_ms, round) << '\n';
+    save_bmps(frame);
   });
 
   // What escapes a handler goes to the error box, and the run goes on.
@@ -202,7 +206,10 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     // timer every 60 ms while enabled, then the idle timer every 30 ms.
     guarded([] { platform::RunDueTimers(true); });
   }
-  if (window) probe.SetOnFrame(nullptr);
+  if (window) {
+    probe.SetOnFrame(nullptr);
+    save_bmps(0);
+  }
   window.reset();  // gives up the virtual device before it goes
   return status;
 }

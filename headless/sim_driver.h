@@ -17,7 +17,8 @@ struct SimOptions {
   uint32_t seed = 1;
   int64_t ms = 65000;  // the run ends after the idle tick at this time
   std::string folder;  // the program folder; empty: the executable's own
-  std::vector<std::pair<int64_t, std::string>> bmps;  // frame, file: the play field after that frame
+  // Frame, file: the play field after that frame; frame 0 at the run's end.
+  std::vector<std::pair<int64_t, std::string>> bmps;
   std::vector<SimInput> inputs;
   // Above 0: instead of the script, play this many rounds back to back with
   // a clicking player (START, then a left click every kRoundsClickMs), and

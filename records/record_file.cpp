@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "platform/core/error.h"
+#include "platform/files/file_space.h"
 #include "platform/files/regular_file.h"
 #include "records/game_folders.h"
 #include "records/record_merge.h"
@@ -207,7 +208,7 @@ void RewriteInPlace(const std::string& path, const std::string& target, std::str
   old_bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
 
   if (bytes.size() > old_bytes.size() &&
-      ::fallocate(file.fd(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0 &&
+      !platform::ClaimFileSpace(file.fd(), static_cast<off_t>(bytes.size())) &&
       errno != EOPNOTSUPP && errno != ENOSYS) {
     Fail(doing, path, errno);  // a file system that cannot claim space finds out when it writes
   }

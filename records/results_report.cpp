@@ -30,6 +30,9 @@ constexpr Milestone kMilestones[] = {
 // Our sources are UTF-8; the report is read in the game's own code page.
 std::string ToCp932(const std::string& utf8) {
   iconv_t cd = iconv_open("CP932", "UTF-8");
+  // A C library with plain Shift_JIS only (the browser build's): for every
+  // character the report uses, it gives the same bytes.
+  if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open("SHIFT_JIS", "UTF-8");
   if (cd == reinterpret_cast<iconv_t>(-1)) {
     throw platform::Exception(std::string("Cannot write the results report: no UTF-8 to CP932 conversion (") +
                               std::strerror(errno) + ")");

@@ -18,6 +18,7 @@ namespace {
 const char* const kUsage =
     "usage: piyorakku-sim [--seed N] [--ms N] [--script FILE] [--folder DIR] [--bmp FRAME FILE]\n"
     "                     [--rounds N]\n"
+    "  --bmp FRAME FILE  save the play field after that frame; frame 0: when the run ends\n"
     "  --rounds N  play N rounds back to back with a clicking player, then stop\n";
 
 bool ParseNumber(const char* text, int64_t max, int64_t& value) {

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cstring>
@@ -12,25 +11,19 @@
 
 #include "platform/core/error.h"
 #include "platform/gfx/bitmap.h"
+#include "platform/gfx/font_lookup.h"
 
 namespace platform {
 
 namespace {
 
-constexpr const char* kJapaneseFallbackFace = "IPAPGothic";
-// Characters the game's texts need beyond ASCII: kana, half-width katakana, the arrow.
-constexpr FcChar32 kRequiredChars[] = {0x3042, 0x30CD, 0xFF76, 0x2192, 0xFF0A};
 // Enough for every text a few frames draw; older ones are rendered again when needed.
 constexpr size_t kTextCacheLimit = 512;
 
-struct ResolvedFace {
+struct ResolvedFace : FontFile {
   std::string name;  // the face asked for
   bool bold = false;
   bool italic = false;
-  std::string file;
-  int index = 0;               // face index inside a collection file
-  bool synthetic_bold = false;  // the file has no bold face: let the engine embolden
-  bool synthetic_italic = false;
 };
 
 struct OpenFace {
@@ -50,7 +43,6 @@ struct CachedText {
 
 // Module state in one place, so shutting down releases all of it at once.
 struct FontState {
-  bool fc_ready = false;
   bool ttf_ready = false;
   std::vector<ResolvedFace> resolved;
   std::vector<OpenFace> faces;
@@ -71,13 +63,6 @@ FontState& State() {
   return state;
 }
 
-void EnsureFontconfig() {
-  FontState& s = State();
-  if (s.fc_ready) return;
-  if (!FcInit()) throw Exception("Cannot initialise fontconfig");
-  s.fc_ready = true;
-}
-
 void EnsureTtf() {
   FontState& s = State();
   if (s.ttf_ready) return;
@@ -85,101 +70,16 @@ void EnsureTtf() {
   s.ttf_ready = true;
 }
 
-bool CoversJapanese(FcPattern* font) {
-  FcCharSet* chars = nullptr;
-  if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch) return false;
-  for (FcChar32 c : kRequiredChars) {
-    if (!FcCharSetHasChar(chars, c)) return false;
-  }
-  return true;
-}
-
-bool HasFamily(FcPattern* font, const std::string& family) {
-  FcChar8* name = nullptr;
-  for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
-    if (FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family.c_str())) == 0) return true;
-  }
-  return false;
-}
-
-FcPattern* MakePattern(const char* family, const char* lang, bool bold, bool italic) {
-  FcPattern* pattern = FcPatternCreate();
-  if (family) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-  if (lang) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
-  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  return pattern;
-}
-
-// Fills `out` from a matched font; false when the font lacks a file.
-bool TakeFont(FcPattern* font, bool bold, bool italic, ResolvedFace& out) {
-  FcChar8* file = nullptr;
-  if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) return false;
-  int index = 0;
-  FcPatternGetInteger(font, FC_INDEX, 0, &index);
-  int weight = FC_WEIGHT_REGULAR;
-  FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
-  int slant = FC_SLANT_ROMAN;
-  FcPatternGetInteger(font, FC_SLANT, 0, &slant);
-  // fontconfig's own rules may mark a regular face as emboldened or sheared
-  // and report it as bold or oblique; the engine must then do that itself.
-  FcBool embolden = FcFalse;
-  FcPatternGetBool(font, FC_EMBOLDEN, 0, &embolden);
-  FcMatrix* matrix = nullptr;
-  const bool sheared = FcPatternGetMatrix(font, FC_MATRIX, 0, &matrix) == FcResultMatch && matrix->xy != 0;
-  out.file = reinterpret_cast<const char*>(file);
-  out.index = index;
-  out.synthetic_bold = bold && (weight < FC_WEIGHT_DEMIBOLD || embolden);
-  out.synthetic_italic = italic && (slant == FC_SLANT_ROMAN || sheared);
-  return true;
-}
-
-// The named family, only if it is really installed (fontconfig otherwise
-// answers with its default face) and shows Japanese text.
-bool MatchFamily(const std::string& family, bool bold, bool italic, ResolvedFace& out) {
-  FcPattern* pattern = MakePattern(family.c_str(), nullptr, bold, italic);
-  FcResult result;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  bool found = match && HasFamily(match, family) && CoversJapanese(match) && TakeFont(match, bold, italic, out);
-  if (match) FcPatternDestroy(match);
-  FcPatternDestroy(pattern);
-  return found;
-}
-
-bool MatchJapanese(bool bold, bool italic, ResolvedFace& out) {
-  FcPattern* pattern = MakePattern(nullptr, "ja", bold, italic);
-  FcResult result;
-  FcFontSet* fonts = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
-  bool found = false;
-  for (int i = 0; fonts && i < fonts->nfont && !found; ++i) {
-    FcPattern* font = FcFontRenderPrepare(nullptr, pattern, fonts->fonts[i]);
-    if (!font) continue;
-    found = CoversJapanese(font) && TakeFont(font, bold, italic, out);
-    FcPatternDestroy(font);
-  }
-  if (fonts) FcFontSetDestroy(fonts);
-  FcPatternDestroy(pattern);
-  return found;
-}
-
 const ResolvedFace& Resolve(const std::string& face, bool bold, bool italic) {
   FontState& s = State();
   for (const ResolvedFace& r : s.resolved) {
     if (r.name == face && r.bold == bold && r.italic == italic) return r;
   }
-  EnsureFontconfig();
   ResolvedFace r;
+  static_cast<FontFile&>(r) = FindFontFile(face, bold, italic);
   r.name = face;
   r.bold = bold;
   r.italic = italic;
-  if (!MatchFamily(face, bold, italic, r) && !MatchFamily(kJapaneseFallbackFace, bold, italic, r) &&
-      !MatchJapanese(bold, italic, r)) {
-    throw Exception("No font that shows Japanese text is installed (looked for \"" + face +
-                    "\", IPAPGothic and any face for Japanese)");
-  }
   s.resolved.push_back(std::move(r));
   return s.resolved.back();
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Resolving a face name to a font file through fontconfig: the face asked for
+// Resolving a face name to a font file (font_lookup.h): the face asked for
 // if installed, else IPAPGothic, else any face for lang=ja. Loaded faces are
 // cached by file, size and style; the canvas uses this, games do not.
 // Loop thread only.

@@ -1,7 +1,5 @@
 #include "platform/loop/messages.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -39,10 +37,7 @@ struct Registry {
   // Handles count up and skip 0, so a destroyed receiver's handle is not
   // handed out again until the counter wraps (4 billion receivers later).
   uint32_t next_handle = 1;
-  // The SDL event type that wakes the loop, registered on first use;
-  // (uint32_t)-1 when SDL had none left to give.
-  std::once_flag wake_once;
-  uint32_t wake_event_type = 0;
+  int dispatching = 0;  // DispatchPostedMessages calls under way (loop thread only)
 };
 
 // Never destroyed: services torn down at exit (an open audio device, say)
@@ -121,18 +116,13 @@ bool LoopSignal::Deliver() {
   return true;
 }
 
-void WakeLoop() {
-  if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
-  Registry& r = TheRegistry();
-  std::call_once(r.wake_once, [&r] { r.wake_event_type = SDL_RegisterEvents(1); });
-  if (r.wake_event_type == static_cast<uint32_t>(-1)) return;
-  SDL_Event event{};
-  event.type = r.wake_event_type;
-  SDL_PushEvent(&event);
-}
-
 int DispatchPostedMessages() {
   Registry& r = TheRegistry();
+  ++r.dispatching;
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{r.dispatching};
   int signalled = 0;
   // Signals first: what their handlers post is delivered below, in this call.
   // Only the loop's thread changes the list, so it is walked unlocked.
@@ -178,5 +168,7 @@ int DispatchPostedMessages() {
   if (batch.capacity() > r.spare.capacity()) r.spare.swap(batch);
   return delivered;
 }
+
+bool DispatchingPostedMessages() { return TheRegistry().dispatching > 0; }
 
 }  // namespace platform

@@ -97,4 +97,9 @@ void WakeLoop();
 // An exception from a handler propagates to the caller.
 int DispatchPostedMessages();
 
+// Loop thread only: whether DispatchPostedMessages is delivering now (a
+// signal's handler or a message's), so a watcher of the sound device can
+// tell a refill from a new play.
+bool DispatchingPostedMessages();
+
 }  // namespace platform

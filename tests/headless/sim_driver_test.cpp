@@ -151,6 +151,31 @@ TEST(SimDriverTest, SavesThePlayFieldAfterTheNamedFrame) {
   EXPECT_EQ(saved.Height(), 300);
 }
 
+// Frame 0 is the play field when the run ends: with no START, the finished
+// title (the test folder's title.bmp, one colour), which then stays as it is.
+TEST(SimDriverTest, FrameZeroIsThePlayFieldAtTheRunsEnd) {
+  test_folder::ProgramFolder scratch;
+  platform::Bitmap shots[2];
+  const int64_t run_ms[2] = {1000, 3000};
+  for (int i = 0; i < 2; ++i) {
+    const std::string file = (scratch.Path() / ("end" + std::to_string(i) + ".bmp")).string();
+    SimOptions options = MsOnly(run_ms[i]);
+    options.bmps.emplace_back(0, file);
+    const SimRun run = RunScript("", options);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(run.frames.empty());
+    shots[i].LoadFromFile(file);
+  }
+  ASSERT_EQ(shots[0].Width(), 400);
+  ASSERT_EQ(shots[0].Height(), 300);
+  int differing = 0;
+  for (int y = 0; y < 300; ++y) {
+    for (int x = 0; x < 400; ++x) differing += shots[0].Row(y)[x] != shots[1].Row(y)[x];
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(shots[0].Row(150)[200] & 0xFFFFFF, test_folder::TitleColor(0));
+}
+
 TEST(SimDriverTest, StartUpFailureIsReported) {
   test_folder::ProgramFolder folder;
   std::filesystem::remove(folder.Path() / "cg" / "pirak.bmp");

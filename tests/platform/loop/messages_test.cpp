@@ -153,6 +153,25 @@ TEST_F(MessagesTest, ExceptionReachesCallerAndKeepsTheRestWaiting) {
   EXPECT_EQ(log.got, (std::vector<std::pair<int, uint32_t>>{{1, 2}, {1, 3}}));
 }
 
+// A sound device's watcher tells a refill (queued while a signal or a
+// message is delivered) from a new play by this; a handler that threw must
+// not leave it set.
+TEST_F(MessagesTest, TellsWhetherASignalOrAMessageIsBeingDelivered) {
+  std::vector<bool> inside;
+  LoopSignal signal([&] { inside.push_back(DispatchingPostedMessages()); });
+  ReceiverHandle watcher = Make([&](const Note& m) {
+    inside.push_back(DispatchingPostedMessages());
+    if (m.id == 2) throw std::runtime_error("boom");
+  });
+  EXPECT_FALSE(DispatchingPostedMessages());
+  signal.Raise();
+  Post(watcher, Note{1, 0});
+  Post(watcher, Note{2, 0});
+  EXPECT_THROW(DispatchPostedMessages(), std::runtime_error);
+  EXPECT_FALSE(DispatchingPostedMessages());
+  EXPECT_EQ(inside, (std::vector<bool>{true, true, true}));
+}
+
 TEST_F(MessagesTest, PostsFromOtherThreadsArriveInEachThreadsOrder) {
   constexpr int kThreads = 4;
   constexpr uint32_t kEach = 2000;

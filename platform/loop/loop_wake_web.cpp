@@ -1,0 +1,63 @@
+// Waking the loop in the browser build. The browser calls the sound device
+// back on the loop's own thread while the loop waits, and often several times
+// in a row before the loop runs again. So what is raised or posted then (the
+// device's finished blocks) is delivered at once, as the loop would next:
+// the mixer refills the device between two of those calls, as it does from
+// the device's own thread on the desktop. Only while the program waits for
+// the browser: in the loop, or for the browser's storage during a save; never
+// while it runs (a post from its own code) nor while a dialog waits for its
+// answer (the handler that asked is not done).
+#include <emscripten.h>
+
+#include <exception>
+
+#include "platform/loop/messages.h"
+#include "platform/loop/wake_event.h"
+
+namespace platform {
+
+namespace {
+
+// Whether the program is suspended, and not by a dialog: the toolchain's
+// asynchronous unwinding holds a suspended program's data.
+EM_JS(int, LoopIsWaiting, (), {
+  return typeof Asyncify !== 'undefined' && Asyncify.currData && !Module.piyoAsking ? 1 : 0;
+});
+
+constexpr int kDeliveryRounds = 4;
+
+// A handler failed during a delivery from here; the loop rethrows it.
+struct HandlerFailed {};
+
+bool g_delivering = false;
+std::exception_ptr g_failure;
+Address<HandlerFailed> g_failure_relay;
+
+}  // namespace
+
+void WakeLoop() {
+  PushWakeEvent();
+  if (g_delivering || !LoopIsWaiting()) return;
+  g_delivering = true;
+  try {
+    // The device's news of finished blocks posts the mixer's own message,
+    // which refills: a few rounds, and never for ever.
+    for (int round = 0; round < kDeliveryRounds && DispatchPostedMessages() > 0; ++round) {
+    }
+  } catch (...) {
+    // The loop shows a handler's failure in the error box, which cannot open
+    // from here: the failure travels to the loop as a message of its own.
+    g_failure = std::current_exception();
+    if (!g_failure_relay) {
+      g_failure_relay = CreateReceiver<HandlerFailed>([](const HandlerFailed&) {
+        std::exception_ptr failure = g_failure;
+        g_failure = nullptr;
+        if (failure) std::rethrow_exception(failure);
+      });
+    }
+    Post(g_failure_relay, HandlerFailed{});
+  }
+  g_delivering = false;
+}
+
+}  // namespace platform

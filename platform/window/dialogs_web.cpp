@@ -1,0 +1,73 @@
+// The modal boxes in the browser build: the page's own dialog (web/page.js),
+// with the same texts and buttons as the desktop's boxes. The game waits for
+// the answer as it waits for a box on the desktop: the program sleeps until
+// the player answers while the page, the sound and the input go on, and the
+// dialog keeps the game's keys and clicks from the game while it is open.
+#include <emscripten.h>
+
+#include <cstdio>
+
+#include "platform/window/application.h"
+#include "platform/window/dialogs.h"
+
+namespace platform {
+
+namespace {
+
+struct DialogState {
+  DialogHook hook;
+  void* parent = nullptr;
+};
+
+DialogState& State() {
+  static DialogState state;
+  return state;
+}
+
+// Kinds and answers as the page's dialog knows them.
+constexpr int kPageQuestion = 0;
+constexpr int kPageError = 1;
+constexpr int kPageYes = 0;
+constexpr int kPageNo = 1;
+
+// Resolves to the button chosen: Yes, No (also Enter, Escape) or OK.
+// While it waits, Module.piyoAsking tells the loop's waking (loop_wake_web.cpp)
+// that the program is in a handler, not in the loop.
+EM_ASYNC_JS(int, AskPage, (int kind, const char* caption, const char* text), {
+  Module.piyoAsking = true;
+  try {
+    return await Module.piyoDialog(kind, UTF8ToString(caption), UTF8ToString(text));
+  } finally {
+    Module.piyoAsking = false;
+  }
+});
+
+}  // namespace
+
+void SetDialogHook(DialogHook hook) { State().hook = std::move(hook); }
+
+void SetDialogParent(void* sdl_window) { State().parent = sdl_window; }
+
+void* DialogParent() { return State().parent; }
+
+bool HasDisplay() { return true; }  // the page is always there
+
+DialogAnswer AskYesNo(const std::string& question) {
+  if (State().hook) return State().hook(DialogKind::Question, question);
+  switch (AskPage(kPageQuestion, Application::Title().c_str(), question.c_str())) {
+    case kPageYes: return DialogAnswer::Yes;
+    case kPageNo: return DialogAnswer::No;
+    default: return DialogAnswer::Closed;
+  }
+}
+
+void ShowErrorBox(const std::string& message) {
+  if (State().hook) {
+    State().hook(DialogKind::Error, message);
+    return;
+  }
+  std::fprintf(stderr, "%s: error: %s\n", Application::Title().c_str(), message.c_str());
+  AskPage(kPageError, Application::Title().c_str(), message.c_str());
+}
+
+}  // namespace platform

@@ -1,0 +1,180 @@
+"""The browser build served on 127.0.0.1 and played in headless Chromium
+through chromedriver: what the browser test and the browser benchmark share."""
+
+import base64
+import functools
+import http.server
+import os
+import shutil
+import struct
+import tempfile
+import threading
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+
+CHROMIUM = '/usr/bin/chromium'
+CHROMEDRIVER = '/usr/bin/chromedriver'
+GAME_WIDTH, GAME_HEIGHT = 404, 333  # the game window's client area
+FIELD_WIDTH, FIELD_HEIGHT = 400, 300  # the play field, at its top left
+START = (200, 318)  # a client pixel on the START button
+
+
+class Site:
+    """The site folder on a local HTTP server; notes every request and the bytes sent."""
+
+    def __init__(self, folder):
+        self.folder = os.path.abspath(folder)
+        self.requests = []  # (path, bytes of the body sent)
+        site = self
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
+                                  **{'.wasm': 'application/wasm', '.js': 'text/javascript',
+                                     '.data': 'application/octet-stream'})
+
+            def __init__(self, *args, **kwargs):
+                super().__init__(*args, directory=site.folder, **kwargs)
+
+            def copyfile(self, source, outputfile):
+                before = source.tell()
+                super().copyfile(source, outputfile)
+                site.requests.append((self.path, source.tell() - before))
+
+            def send_error(self, code, message=None, explain=None):
+                site.requests.append((self.path, -code))
+                super().send_error(code, message, explain)
+
+            def end_headers(self):
+                # Every load is a first load: nothing comes from the browser's cache.
+                self.send_header('Cache-Control', 'no-store')
+                super().end_headers()
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
+        self.url = 'http://127.0.0.1:%d/' % self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class Browser:
+    """Headless Chromium with a fresh profile, at a desktop size or as a phone."""
+
+    def __init__(self, width=1280, height=800, phone=False, autoplay=False):
+        self.profile = tempfile.mkdtemp(prefix='piyo-chromium-')
+        options = webdriver.ChromeOptions()
+        options.binary_location = CHROMIUM
+        for flag in ('--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+                     '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                     '--user-data-dir=' + self.profile, '--window-size=%d,%d' % (width, height)):
+            options.add_argument(flag)
+        if autoplay:  # a benchmark with no player to click first
+            options.add_argument('--autoplay-policy=no-user-gesture-required')
+        if phone:
+            options.add_experimental_option('mobileEmulation', {
+                'deviceMetrics': {'width': width, 'height': height, 'pixelRatio': 3, 'touch': True},
+                'userAgent': 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) '
+                             'Chrome/124.0 Mobile Safari/537.36'})
+        self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+        self.driver.set_script_timeout(60)
+
+    def close(self):
+        try:
+            self.driver.quit()
+        finally:
+            shutil.rmtree(self.profile, ignore_errors=True)
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def wait_for(self, what, condition, timeout=30, step=0.05):
+        """Polls `condition` (a function) until it returns something true; fails naming `what`."""
+        deadline = time.monotonic() + timeout
+        while True:
+            value = condition()
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise AssertionError('waited %g s in vain for %s' % (timeout, what))
+            time.sleep(step)
+
+    def open(self, url):
+        self.driver.get(url)
+        self.wait_started()
+
+    def wait_started(self, timeout=60):
+        self.wait_for('the game to start', lambda: self.js('return !!Module.piyoStarted'), timeout)
+
+    def canvas_rgba(self):
+        """The canvas's pixels as (width, height, RGBA bytes)."""
+        width, height, data = self.js('''
+            const c = document.getElementById('canvas');
+            const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+            let s = '';
+            for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+            return [c.width, c.height, btoa(s)];''')
+        return width, height, base64.b64decode(data)
+
+    def client_offset(self, x, y):
+        """The offset from the canvas's centre, in CSS pixels, of client pixel (x, y)'s middle."""
+        w, h = self.js('''const r = document.getElementById('canvas').getBoundingClientRect();
+                          return [r.width, r.height];''')
+        return (x + 0.5) * w / GAME_WIDTH - w / 2, (y + 0.5) * h / GAME_HEIGHT - h / 2
+
+    def click(self, x, y, right=False):
+        canvas = self.driver.find_element('id', 'canvas')
+        dx, dy = self.client_offset(x, y)
+        chain = ActionChains(self.driver).move_to_element_with_offset(canvas, round(dx), round(dy))
+        (chain.context_click() if right else chain.click()).perform()
+
+    def tap(self, x, y, fingers=1):
+        """A tap of one finger, or of two side by side landing one after the other, at client pixel (x, y)."""
+        left, top, width, height = self.js('''
+            const r = document.getElementById('canvas').getBoundingClientRect();
+            return [r.left, r.top, r.width, r.height];''')
+        px = left + (x + 0.5) * width / GAME_WIDTH
+        py = top + (y + 0.5) * height / GAME_HEIGHT
+        points = [{'x': px + 12 * i, 'y': py, 'id': i} for i in range(fingers)]
+        for n in range(1, fingers + 1):
+            self.driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchStart', 'touchPoints': points[:n]})
+        time.sleep(0.05)
+        self.driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
+
+    def key(self, key):
+        ActionChains(self.driver).send_keys(key).perform()
+
+    def screenshot(self, path):
+        self.driver.save_screenshot(path)
+
+
+def read_bmp(path):
+    """A 24-bit bottom-up BMP as the game writes it: (width, height, rows of (r, g, b))."""
+    with open(path, 'rb') as f:
+        data = f.read()
+    offset, = struct.unpack_from('<I', data, 10)
+    width, height = struct.unpack_from('<ii', data, 18)
+    bits, = struct.unpack_from('<H', data, 28)
+    if bits != 24 or height <= 0:
+        raise ValueError('%s: not a 24-bit bottom-up BMP' % path)
+    stride = (width * 3 + 3) & ~3
+    rows = []
+    for y in range(height):
+        row = data[offset + (height - 1 - y) * stride:][:width * 3]
+        rows.append([(row[3 * x + 2], row[3 * x + 1], row[3 * x]) for x in range(width)])
+    return width, height, rows
+
+
+def rgb_rows(width, height, rgba, left=0, top=0, right=None, bottom=None):
+    """Rows of (r, g, b) of a region of an RGBA picture."""
+    right = width if right is None else right
+    bottom = height if bottom is None else bottom
+    return [[tuple(rgba[4 * (y * width + x):4 * (y * width + x) + 3]) for x in range(left, right)]
+            for y in range(top, bottom)]

@@ -1,0 +1,434 @@
+#!/usr/bin/python3
+"""The browser build played in headless Chromium, as a player plays it.
+
+  browser_test.py --site build-web/site --native build [--shots DIR]
+
+Checks, against the desktop build's own headless driver (piyorakku-sim in the
+native build folder) where the desktop has an answer:
+- the page makes no request outside its folder;
+- the title's play field is the desktop's title frame, pixel for pixel;
+- START starts a round: the tab's title becomes the frame clock's caption,
+  and the "残り" status line counts down from 60 (each capture's ink matches
+  the desktop's rendering of that second best, at least 80 % of it);
+- the bottom status line (lives and dark bombs, a fixed colour) is the
+  desktop's to a few pixels: text tolerance 2 % of its ink pixels;
+- a click makes the heroine jump, a right click fires the dark bomb (the
+  bombs line turns to the desktop's "0" rendering);
+- the mixer's blocks reach the browser's audio, and no callback runs dry
+  while a sound plays (no underrun);
+- the record survives a reload (play count 0 -> 1 -> 2), the results report
+  offered below the game is the bytes the desktop writes for that record;
+- the reset question is a modal page dialog, No focused: Enter and Escape
+  keep the bests (nothing is saved, and the game saves at every change of
+  them), Yes resets them, and the reset survives a reload;
+- a record file the game cannot read gives the desktop's error text in a
+  page dialog.
+Exits 77 (skipped) when the site or the browser is missing.
+"""
+
+import argparse
+import base64
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+try:
+    import browser as web
+    from selenium.webdriver.common.keys import Keys
+except ImportError as e:  # no python3-selenium
+    print('skipped: %s' % e)
+    sys.exit(77)
+
+TITLE_WAIT = 1.5  # s after start: the title animation (11 steps of 60 ms) is over
+START_CAPTION = 'ver1.0  ぴよらっく工房がお届けします'
+QUESTION = '初期化しますがよろしいですか？'
+TIME_REGION = (300, 8, 400, 30)  # the "残り:NN秒" line, right-aligned at x 390
+BOTTOM_REGION = (0, 285, 400, 300)  # lives at the left, dark bombs at the right
+HEROINE_REGION = (60, 150, 140, 285)  # where she stands (x 100, ground 250) and jumps
+TEXT_TOLERANCE = 0.02
+INK_MATCH = 0.80
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def region_of(picture, region):
+    width, height, rgba = picture
+    left, top, right, bottom = region
+    return web.rgb_rows(width, height, rgba, left, top, right, bottom)
+
+
+def bmp_region(bmp, region):
+    left, top, right, bottom = region
+    return [row[left:right] for row in bmp[2][top:bottom]]
+
+
+def differing(a, b, level=0):
+    """Pixels whose channels differ by more than `level`."""
+    return sum(1 for ra, rb in zip(a, b) for pa, pb in zip(ra, rb)
+               if max(abs(x - y) for x, y in zip(pa, pb)) > level)
+
+
+def ink(rows, background):
+    """The pixels that are not the background: text and sprites."""
+    return {(x, y) for y, (row, brow) in enumerate(zip(rows, background))
+            for x, (p, q) in enumerate(zip(row, brow)) if max(abs(a - b) for a, b in zip(p, q)) > 40}
+
+
+def overlap(a, b):
+    return len(a & b) / max(len(a | b), 1)
+
+
+class Desktop:
+    """The desktop build's answers: piyorakku-sim runs in a copy of its program folder."""
+
+    def __init__(self, native, work):
+        self.sim = os.path.join(native, 'piyorakku-sim')
+        self.folder = os.path.join(work, 'desktop')
+        os.makedirs(os.path.join(self.folder, 'dat'))
+        shutil.copytree(os.path.join(native, 'cg'), os.path.join(self.folder, 'cg'))
+        for f in os.listdir(os.path.join(native, 'dat')):
+            if f.endswith('.wav'):
+                shutil.copy(os.path.join(native, 'dat', f), os.path.join(self.folder, 'dat'))
+        shutil.copy(os.path.join(native, 'dat', 'my.dat'), os.path.join(self.folder, 'dat'))
+        shutil.copy(os.path.join(native, 'mixer.ini'), self.folder)
+        self.work = work
+
+    def run(self, script, ms, frames):
+        """Runs `script`; returns the JSON lines and the play field after each of `frames`."""
+        script_file = os.path.join(self.work, 'run.script')
+        with open(script_file, 'w') as f:
+            f.write(script)
+        args = [self.sim, '--folder', self.folder, '--ms', str(ms), '--script', script_file]
+        files = {}
+        for n in frames:
+            files[n] = os.path.join(self.work, 'frame%d.bmp' % n)
+            args += ['--bmp', str(n), files[n]]
+        run = subprocess.run(args, capture_output=True, text=True, timeout=120)
+        return run, {n: web.read_bmp(p) for n, p in files.items() if os.path.exists(p)}
+
+    def files_after_close(self, record):
+        """The record file and results report the desktop writes when it closes with `record`."""
+        with open(os.path.join(self.folder, 'dat', 'my.dat'), 'wb') as f:
+            f.write(record)
+        run, _ = self.run('0 close\n', 100, [])
+        check(run.returncode == 0, 'the desktop could not close with the browser\'s record: ' + run.stderr)
+        with open(os.path.join(self.folder, 'dat', 'my.dat'), 'rb') as f:
+            saved = f.read()
+        with open(os.path.join(self.folder, '成績.txt'), 'rb') as f:
+            return saved, f.read()
+
+    def error_text(self, record):
+        """The error box's text for a record file the game cannot read."""
+        with open(os.path.join(self.folder, 'dat', 'my.dat'), 'wb') as f:
+            f.write(record)
+        run, _ = self.run('', 100, [])
+        marker = 'piyorakku-sim: error box: '
+        lines = [l[len(marker):] for l in run.stderr.splitlines() if l.startswith(marker)]
+        check(lines, 'the desktop showed no error box for a bad record: ' + run.stderr)
+        # The text names the file: the desktop's path is the browser's /record/my.dat.
+        return lines[0].replace(os.path.join(self.folder, 'dat', 'my.dat'), '/record/my.dat')
+
+
+class Game:
+    """The page in the browser."""
+
+    def __init__(self, page, url):
+        self.page = page
+        self.url = url
+
+    def picture(self):
+        return self.page.canvas_rgba()
+
+    def title(self):
+        return self.page.js('return document.title')
+
+    def counters(self):
+        return self.page.js('return piyoSoundCounters()')
+
+    def persisted(self):
+        return self.page.js('return Module.piyoPersisted')
+
+    def report(self):
+        """The results report behind the download link, or None when there is none."""
+        data = self.page.driver.execute_async_script('''
+            const done = arguments[arguments.length - 1];
+            const link = document.getElementById('report');
+            if (link.hidden || !link.href) { done(null); return; }
+            fetch(link.href).then(r => r.arrayBuffer()).then(b => {
+              let s = '';
+              for (const v of new Uint8Array(b)) s += String.fromCharCode(v);
+              done([link.getAttribute('download'), btoa(s)]);
+            });''')
+        if data is None:
+            return None
+        check(data[0] == '成績.txt', 'the report link downloads as %r, not 成績.txt' % data[0])
+        return base64.b64decode(data[1])
+
+    def record_file(self):
+        data = self.page.js('''const b = Module.FS.readFile('/record/my.dat'); let s = '';
+                               for (const v of b) s += String.fromCharCode(v); return btoa(s);''')
+        return base64.b64decode(data)
+
+    def play_count(self):
+        report = self.report()
+        check(report is not None, 'no results report is offered below the game')
+        line = report.decode('cp932').splitlines()[1]
+        return int(line.split(':')[1].strip().rstrip('回'))
+
+    def dialog(self):
+        """(caption, text, buttons, focused button) of the open dialog, or None."""
+        return self.page.js('''
+            const box = document.getElementById('box');
+            if (!box.open) return null;
+            return [document.getElementById('box-caption').textContent,
+                    document.getElementById('box-text').textContent,
+                    [...box.querySelectorAll('button')].map(b => b.textContent),
+                    document.activeElement ? document.activeElement.textContent : ''];''')
+
+    def wait_round_end(self, persisted_before, timeout=90):
+        self.page.wait_for('the round to end and its record to be kept',
+                           lambda: self.persisted() > persisted_before, timeout, 0.5)
+
+
+def test_title(game, site, desktop):
+    requests = [path for path, _ in site.requests]
+    outside = game.page.js('''return performance.getEntriesByType('resource').map(e => e.name)
+                              .filter(n => !n.startsWith(location.origin + '/'));''')
+    check(not outside, 'the page asked outside its folder: %s' % outside)
+    missing = [p for p, size in site.requests if size < 0]
+    check(not missing, 'the page asked for files the site lacks: %s' % missing)
+    print('first load: %d requests, %d bytes (%s)' % (len(requests), sum(s for _, s in site.requests),
+                                                         ', '.join(sorted(set(requests)))))
+    # A document's title collapses runs of white space.
+    game.page.wait_for('the start caption in the tab title (it is %r)' % game.title(),
+                       lambda: game.title() == ' '.join(START_CAPTION.split()), 10)
+    time.sleep(TITLE_WAIT)
+    run, frames = desktop.run('', 1000, [0])
+    check(run.returncode == 0 and 0 in frames, 'the desktop made no title frame: ' + run.stderr)
+    shown = game.picture()
+    check(shown[:2] == (web.GAME_WIDTH, web.GAME_HEIGHT), 'the canvas is %dx%d' % shown[:2])
+    field = (0, 0, web.FIELD_WIDTH, web.FIELD_HEIGHT)
+    diff = differing(region_of(shown, field), bmp_region(frames[0], field))
+    check(diff == 0, 'the title differs from the desktop\'s title frame in %d pixels' % diff)
+    print('title: the play field equals the desktop\'s title frame (0 of 120000 pixels differ)')
+    return shown
+
+
+def test_round(game, desktop, shots):
+    """START, the countdown, a jump, the dark bomb; the round then runs to its end."""
+    # The desktop's first seconds of a round: every frame's status lines.
+    run, frames = desktop.run('0 start\n', 4500, range(1, 45))
+    check(run.returncode == 0, 'the desktop round failed: ' + run.stderr)
+    import json
+    seconds_of = {i + 1: 60 - json.loads(l)['round_seconds'] for i, l in enumerate(run.stdout.splitlines())}
+    background = web.read_bmp(os.path.join(desktop.folder, 'cg', 'bak.bmp'))
+    bg_time = bmp_region(background, TIME_REGION)
+    desktop_time = {}
+    for n, bmp in frames.items():
+        desktop_time.setdefault(seconds_of[n], []).append(ink(bmp_region(bmp, TIME_REGION), bg_time))
+    _, bomb_frames = desktop.run('0 start\n300 click right\n', 1500, [12])
+    check(12 in bomb_frames, 'the desktop made no frame after the dark bomb')
+
+    counters_before = game.counters()
+    persisted = game.persisted()
+    game.page.click(*web.START)
+    started = time.monotonic()
+
+    # The countdown, and the bottom line against the desktop's first frame.
+    seen = []
+    bottom_diff = None
+    while time.monotonic() - started < 3.8:
+        shown = game.picture()
+        if bottom_diff is None:
+            bottom_web = region_of(shown, BOTTOM_REGION)
+            bottom_desktop = bmp_region(frames[1], BOTTOM_REGION)
+            ink_pixels = len(ink(bottom_desktop, bmp_region(background, BOTTOM_REGION)))
+            bottom_diff = differing(bottom_web, bottom_desktop, 16)
+            check(ink_pixels > 100, 'the desktop\'s bottom line shows no text')
+            check(bottom_diff <= TEXT_TOLERANCE * ink_pixels,
+                  'the bottom status line differs from the desktop\'s in %d of its %d ink pixels'
+                  % (bottom_diff, ink_pixels))
+            print('text: the bottom status line differs from the desktop\'s in %d pixels (%d ink pixels)'
+                  % (bottom_diff, ink_pixels))
+        web_ink = ink(region_of(shown, TIME_REGION), bg_time)
+        best = max(((max(overlap(web_ink, d) for d in masks), s) for s, masks in desktop_time.items()))
+        if best[0] >= INK_MATCH and (not seen or seen[-1] != best[1]):
+            seen.append(best[1])
+        time.sleep(0.15)
+    # The frame clock's caption comes once a second.
+    caption = game.title()
+    check(re.fullmatch(r'FLM:\d+ 1F@\d+ms\.', caption), 'the tab title is %r, not the frame clock\'s caption'
+          % caption)
+    print('caption: %r; countdown seen: %s' % (caption, seen))
+    # The count starts at 60 for the round's first frame only, then shows 59 for its first second.
+    count = seen[1:] if seen[:1] == [60] else seen
+    check(count[:3] == [59, 58, 57], 'the "残り" line did not count down from 60: %s' % seen)
+    if shots:
+        game.page.screenshot(os.path.join(shots, 'round.png'))
+
+    # A click: the heroine leaves the ground.
+    standing = region_of(game.picture(), HEROINE_REGION)
+    game.page.click(200, 150)
+    time.sleep(0.35)
+    jumping = region_of(game.picture(), HEROINE_REGION)
+    moved = differing(standing, jumping, 40)
+    check(moved > 300, 'a click did not make the heroine jump (%d pixels changed where she stands)' % moved)
+    print('jump: %d pixels changed where she stands' % moved)
+
+    # A right click: the dark bomb, and the bombs line turns to the desktop's "0".
+    time.sleep(1.2)  # back on the ground
+    game.page.click(200, 150, right=True)
+    time.sleep(0.5)
+    bottom_after = region_of(game.picture(), (300, 285, 400, 300))
+    desktop_after = bmp_region(bomb_frames[12], (300, 285, 400, 300))
+    desktop_before = bmp_region(frames[1], (300, 285, 400, 300))
+    check(differing(desktop_after, desktop_before, 16) > 0, 'the desktop\'s bombs line did not change')
+    diff = differing(bottom_after, desktop_after, 16)
+    check(diff <= TEXT_TOLERANCE * 300, 'after a right click the bombs line is not the desktop\'s "0" line '
+                                         '(%d pixels differ)' % diff)
+    print('dark bomb: the bombs line is the desktop\'s "0" line (%d pixels differ)' % diff)
+
+    # Sound during the round.
+    time.sleep(1.0)
+    counters = game.counters()
+    check(counters['audioState'] == 'running', 'the browser\'s audio is %s after START' % counters['audioState'])
+    check(counters['blocksWritten'] > counters_before['blocksWritten'] + 10,
+          'the mixer wrote no blocks: %s' % counters)
+    check(counters['bytesHanded'] > counters_before['bytesHanded'] + 4096,
+          'no block bytes reached the browser\'s audio: %s' % counters)
+    game.wait_round_end(persisted)
+    counters = game.counters()
+    check(counters['underruns'] == 0, 'the browser\'s audio ran dry while a sound played: %s' % counters)
+    print('sound: %d blocks written, %d callbacks, %d block bytes handed, %d dry callbacks, %d underruns'
+          % (counters['blocksWritten'], counters['callbacks'], counters['bytesHanded'], counters['dry'],
+             counters['underruns']))
+    if shots:
+        time.sleep(0.5)
+        game.page.screenshot(os.path.join(shots, 'end.png'))
+
+
+def test_reset(game, desktop):
+    """The reset question: No keeps the bests, Yes resets them, for good."""
+    check(game.play_count() == 2, 'the report says %d rounds before the reset question' % game.play_count())
+    for answer in ('enter', 'escape', 'yes'):
+        persisted = game.persisted()
+        game.page.key(Keys.ENTER)
+        box = game.page.wait_for('the reset question', game.dialog, 5)
+        caption, text, buttons, focused = box
+        check((caption, text, buttons) == ('ぴよらっく☆', QUESTION, ['Yes', 'No']),
+              'the reset question is %r' % (box,))
+        check(focused == 'No', 'the question opens with %r focused, not No' % focused)
+        time.sleep(0.3)
+        check(game.dialog() is not None, 'the question went away by itself')
+        if answer == 'yes':
+            game.page.driver.find_element('xpath', '//dialog[@id="box"]//button[text()="Yes"]').click()
+        else:
+            game.page.key(Keys.ENTER if answer == 'enter' else Keys.ESCAPE)
+        game.page.wait_for('the question to close', lambda: game.dialog() is None, 5)
+        if answer != 'yes':
+            # The game saves whenever a best changes: no save, no change.
+            time.sleep(0.5)
+            check(game.persisted() == persisted, '%s on the question changed the record' % answer)
+        else:
+            game.page.wait_for('the reset record to be kept', lambda: game.persisted() > persisted, 5)
+            check(game.play_count() == 0, 'Yes on the question left the play count at %d' % game.play_count())
+    print('reset question: Enter and Escape keep the bests, Yes resets them')
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--site', required=True)
+    parser.add_argument('--native', required=True, help='the native build folder (piyorakku-sim, cg/, dat/)')
+    parser.add_argument('--shots', help='a folder for screenshots')
+    args = parser.parse_args()
+    if not os.path.exists(os.path.join(args.site, 'index.html')):
+        print('skipped: no site at %s (make web builds it)' % args.site)
+        return 77
+    for tool in (web.CHROMIUM, web.CHROMEDRIVER):
+        if not os.access(tool, os.X_OK):
+            print('skipped: %s is missing' % tool)
+            return 77
+    work = tempfile.mkdtemp(prefix='piyo-browser-test-')
+    site = web.Site(args.site)
+    page = None
+    try:
+        desktop = Desktop(args.native, work)
+        page = web.Browser(1280, 800)
+        game = Game(page, site.url)
+        page.open(site.url)
+        test_title(game, site, desktop)
+        check(game.report() is None, 'a fresh browser offers a results report before any round')
+        if args.shots:
+            page.screenshot(os.path.join(args.shots, 'title.png'))
+
+        test_round(game, desktop, args.shots)
+        check(game.play_count() == 1, 'after one round the report says %d rounds' % game.play_count())
+        web_record, web_report = game.record_file(), game.report()
+        desktop_record, desktop_report = desktop.files_after_close(web_record)
+        check(web_report == desktop_report, 'the report differs from the desktop\'s for the same record:\n%r\n%r'
+              % (web_report, desktop_report))
+        check(web_record == desktop_record, 'the record file differs from what the desktop writes for it')
+        print('record: the report and record file are the desktop\'s bytes (%d and %d bytes)'
+              % (len(web_report), len(web_record)))
+
+        page.driver.refresh()
+        page.wait_started()
+        check(game.play_count() == 1, 'after a reload the report says %d rounds' % game.play_count())
+        time.sleep(TITLE_WAIT)
+        persisted = game.persisted()
+        game.page.click(*web.START)
+        game.wait_round_end(persisted)
+        check(game.play_count() == 2, 'after a reload and a second round the report says %d rounds'
+              % game.play_count())
+        print('record: play count 0 -> 1 -> 2 over two rounds and a reload')
+
+        # Enter asks the question while no control has the focus: on the title,
+        # before START was clicked, as on the desktop.
+        page.driver.refresh()
+        page.wait_started()
+        time.sleep(TITLE_WAIT)
+        test_reset(game, desktop)
+        page.driver.refresh()
+        page.wait_started()
+        check(game.play_count() == 0, 'the reset did not survive a reload (%d rounds)' % game.play_count())
+
+        # A record file the game cannot read: the desktop's error text, in a page dialog.
+        bad = b'x\r\n12z\r\n'
+        page.js('''Module.FS.writeFile('/record/my.dat', new Uint8Array(arguments[0]));
+                   Module.FS.syncfs(false, () => { Module.piyoBadRecordKept = true; });''', list(bad))
+        page.wait_for('the bad record to be kept', lambda: page.js('return !!Module.piyoBadRecordKept'), 5)
+        page.driver.refresh()
+        box = page.wait_for('the error box', game.dialog, 30)
+        expected = desktop.error_text(bad)
+        check(box[0] == 'ぴよらっく☆' and box[1] == expected and box[2] == ['OK'],
+              'the error box is %r, the desktop\'s text %r' % (box, expected))
+        print('error box: %r' % box[1])
+    except (Failure, AssertionError) as e:
+        print('FAILED: %s' % e)
+        if page and args.shots:
+            page.screenshot(os.path.join(args.shots, 'failure.png'))
+        return 1
+    finally:
+        if page:
+            page.close()
+        site.close()
+        shutil.rmtree(work, ignore_errors=True)
+    print('browser test passed')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

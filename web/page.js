@@ -1,0 +1,193 @@
+// The page around the game: the program's Module, the canvas's whole-factor
+// scale, touches as clicks, the sound's start at the first gesture, the
+// game's modal dialogs and the results report's download link.
+var Module = (() => {
+'use strict';
+
+const GAME_WIDTH = 404;  // the game window's client area
+const GAME_HEIGHT = 333;
+
+const canvas = document.getElementById('canvas');
+const page = document.getElementById('page');
+
+// Kinds and answers as platform/dialogs_web.cpp knows them.
+const DIALOG_QUESTION = 0;
+const ANSWER_YES = 0;
+const ANSWER_NO = 1;
+const ANSWER_OK = 2;
+
+const Module = {
+  canvas: canvas,
+  piyoPersisted: 0,
+  // The game is running: its loop waits for the first time.
+  onRuntimeInitialized() {
+    document.getElementById('loading').hidden = true;
+    Module.piyoStarted = performance.now();
+  },
+  setStatus(text) {
+    if (text) document.getElementById('loading').textContent = text;
+  },
+  print(text) { console.log(text); },
+  printErr(text) { console.error(text); },
+
+  // A modal box: the question with Yes and No (Enter and Escape answer No),
+  // or an error with OK. Resolves to the answer.
+  piyoDialog(kind, caption, text) {
+    const box = document.getElementById('box');
+    const buttons = document.getElementById('box-buttons');
+    document.getElementById('box-caption').textContent = caption;
+    document.getElementById('box-text').textContent = text;
+    buttons.replaceChildren();
+    const question = kind === DIALOG_QUESTION;
+    const fallback = question ? ANSWER_NO : ANSWER_OK;
+    return new Promise(resolve => {
+      const answer = value => {
+        box.removeEventListener('cancel', cancelled);
+        box.close();
+        canvas.focus();
+        resolve(value);
+      };
+      const cancelled = event => {  // Escape
+        event.preventDefault();
+        answer(fallback);
+      };
+      const add = (label, value) => {
+        const button = document.createElement('button');
+        button.type = 'button';
+        button.textContent = label;
+        button.addEventListener('click', () => answer(value));
+        buttons.append(button);
+        return button;
+      };
+      const focused = question ? (add('Yes', ANSWER_YES), add('No', ANSWER_NO)) : add('OK', ANSWER_OK);
+      box.addEventListener('cancel', cancelled);
+      // Only a key pressed while the box is open answers it: the Enter that
+      // asked the question goes on to its keypress and keyup here.
+      const pressed = new Set();
+      box.onkeydown = event => {
+        event.stopPropagation();  // the game does not see keys meant for the box
+        pressed.add(event.key);
+        if (event.key === 'Enter') {
+          event.preventDefault();
+          answer(fallback);
+        }
+      };
+      box.onkeyup = box.onkeypress = event => {
+        event.stopPropagation();
+        if (!pressed.has(event.key)) event.preventDefault();
+      };
+      box.showModal();
+      focused.focus();
+    });
+  },
+
+  // The results report as the game last wrote it.
+  piyoOfferDownload(name, bytes) {
+    const link = document.getElementById('report');
+    if (link.href) URL.revokeObjectURL(link.href);
+    link.href = URL.createObjectURL(new Blob([bytes], {type: 'text/plain'}));
+    link.download = name;
+    link.hidden = false;
+  },
+};
+
+// The sound counters (platform/browser_web.cpp) by name, for the tests.
+window.piyoSoundCounters = () => {
+  const names = ['blocksWritten', 'callbacks', 'bytesHanded', 'dry', 'underruns'];
+  const counters = {};
+  if (!Module._piyo_sound_counter) return counters;
+  names.forEach((name, i) => { counters[name] = Module._piyo_sound_counter(i); });
+  const context = Module.SDL2 && Module.SDL2.audioContext;
+  counters.audioState = context ? context.state : 'none';
+  return counters;
+};
+
+// The largest whole factor of the device's pixels that fits the room left
+// beside (wide page) or below (tall page) the title; a smaller picture, still
+// unsmoothed, when not even one fits.
+function fitCanvas() {
+  const tall = window.innerWidth < window.innerHeight;
+  page.classList.toggle('tall', tall);
+  const about = document.getElementById('about');
+  const style = getComputedStyle(page);
+  const padX = parseFloat(style.paddingLeft) + parseFloat(style.paddingRight);
+  const padY = parseFloat(style.paddingTop) + parseFloat(style.paddingBottom);
+  const gap = parseFloat(style.rowGap) || 0;
+  const below = document.getElementById('report-line').offsetHeight + 8;
+  let roomW = window.innerWidth - padX;
+  let roomH = window.innerHeight - padY - below;
+  if (tall) {
+    roomH -= about.offsetHeight + gap;
+  } else {
+    roomW -= about.offsetWidth + gap;
+  }
+  const ratio = window.devicePixelRatio || 1;
+  const fit = Math.min(roomW * ratio / GAME_WIDTH, roomH * ratio / GAME_HEIGHT);
+  const factor = fit >= 1 ? Math.floor(fit) : Math.max(fit, 0.25);
+  document.documentElement.style.setProperty('--game-width', (GAME_WIDTH * factor / ratio) + 'px');
+  document.documentElement.style.setProperty('--game-height', (GAME_HEIGHT * factor / ratio) + 'px');
+  Module.piyoScale = factor;
+}
+window.addEventListener('resize', fitCanvas);
+fitCanvas();
+
+// Browsers start sound only on a gesture; every gesture tries until it runs.
+function resumeSound() {
+  const context = Module.SDL2 && Module.SDL2.audioContext;
+  if (context && context.state === 'suspended') context.resume();
+}
+['pointerdown', 'pointerup', 'click', 'keydown', 'touchend'].forEach(type => {
+  document.addEventListener(type, resumeSound, true);
+});
+
+// Touches: a tap is a left click, a second finger on the canvas the right
+// click; the game gets them as the mouse's presses and releases.
+function sendMouse(type, button, touch) {
+  canvas.dispatchEvent(new MouseEvent(type, {
+    bubbles: true,
+    cancelable: true,
+    view: window,
+    button: button,
+    buttons: type === 'mousedown' ? (button === 2 ? 2 : 1) : 0,
+    clientX: touch.clientX,
+    clientY: touch.clientY,
+    screenX: touch.screenX,
+    screenY: touch.screenY,
+  }));
+}
+let leadTouch = null;  // the identifier of the finger that pressed the left button
+function touchStart(event) {
+  event.preventDefault();
+  event.stopImmediatePropagation();
+  for (const touch of event.changedTouches) {
+    if (leadTouch === null && event.touches.length === 1) {
+      leadTouch = touch.identifier;
+      sendMouse('mousedown', 0, touch);
+    } else {
+      sendMouse('mousedown', 2, touch);
+      sendMouse('mouseup', 2, touch);
+    }
+  }
+}
+function touchEnd(event) {
+  event.preventDefault();
+  event.stopImmediatePropagation();
+  for (const touch of event.changedTouches) {
+    if (touch.identifier === leadTouch) {
+      leadTouch = null;
+      sendMouse('mouseup', 0, touch);
+    }
+  }
+}
+canvas.addEventListener('touchstart', touchStart, {capture: true, passive: false});
+canvas.addEventListener('touchend', touchEnd, {capture: true, passive: false});
+canvas.addEventListener('touchcancel', touchEnd, {capture: true, passive: false});
+canvas.addEventListener('touchmove', event => {
+  event.preventDefault();
+  event.stopImmediatePropagation();
+}, {capture: true, passive: false});
+canvas.addEventListener('contextmenu', event => event.preventDefault());
+document.addEventListener('gesturestart', event => event.preventDefault());
+
+return Module;
+})();
