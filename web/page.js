@@ -141,14 +141,16 @@ function resumeSound() {
 });
 
 // Touches: a tap is a left click, a second finger on the canvas the right
-// click; the game gets them as the mouse's presses and releases.
+// click; the game gets them as the mouse's presses and releases, each after a
+// move to its place (a press lands where the mouse last moved).
 function sendMouse(type, button, touch) {
+  if (type !== 'mousemove') sendMouse('mousemove', 0, touch);
   canvas.dispatchEvent(new MouseEvent(type, {
     bubbles: true,
     cancelable: true,
     view: window,
     button: button,
-    buttons: type === 'mousedown' ? (button === 2 ? 2 : 1) : 0,
+    buttons: type === 'mousedown' ? (button === 2 ? 2 : 1) : 0,  // the moves: none held
     clientX: touch.clientX,
     clientY: touch.clientY,
     screenX: touch.screenX,

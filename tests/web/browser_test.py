@@ -22,7 +22,10 @@ native build folder) where the desktop has an answer:
   keep the bests (nothing is saved, and the game saves at every change of
   them), Yes resets them, and the reset survives a reload;
 - a record file the game cannot read gives the desktop's error text in a
-  page dialog.
+  page dialog;
+- on a phone (390 x 844, 3 device pixels a CSS pixel) the canvas takes a
+  whole factor of device pixels, a tap starts a round and a two-finger tap
+  fires the dark bomb, and the page does not scroll.
 Exits 77 (skipped) when the site or the browser is missing.
 """
 
@@ -252,6 +255,12 @@ def test_round(game, desktop, shots):
     bottom_diff = None
     while time.monotonic() - started < 3.8:
         shown = game.picture()
+        web_ink = ink(region_of(shown, TIME_REGION), bg_time)
+        best = max(((max(overlap(web_ink, d) for d in masks), s) for s, masks in desktop_time.items()))
+        if best[0] < INK_MATCH:
+            continue  # no frame of the round drawn yet
+        if not seen or seen[-1] != best[1]:
+            seen.append(best[1])
         if bottom_diff is None:
             bottom_web = region_of(shown, BOTTOM_REGION)
             bottom_desktop = bmp_region(frames[1], BOTTOM_REGION)
@@ -263,11 +272,8 @@ def test_round(game, desktop, shots):
                   % (bottom_diff, ink_pixels))
             print('text: the bottom status line differs from the desktop\'s in %d pixels (%d ink pixels)'
                   % (bottom_diff, ink_pixels))
-        web_ink = ink(region_of(shown, TIME_REGION), bg_time)
-        best = max(((max(overlap(web_ink, d) for d in masks), s) for s, masks in desktop_time.items()))
-        if best[0] >= INK_MATCH and (not seen or seen[-1] != best[1]):
-            seen.append(best[1])
         time.sleep(0.15)
+    check(bottom_diff is not None, 'START drew no frame of a round in 3.8 s')
     # The frame clock's caption comes once a second.
     caption = game.title()
     check(re.fullmatch(r'FLM:\d+ 1F@\d+ms\.', caption), 'the tab title is %r, not the frame clock\'s caption'
@@ -318,6 +324,38 @@ def test_round(game, desktop, shots):
     if shots:
         time.sleep(0.5)
         game.page.screenshot(os.path.join(shots, 'end.png'))
+
+
+def test_phone(site, desktop):
+    """A phone: the canvas at a whole factor of its pixels, a tap starts a round,
+    a two-finger tap fires the dark bomb, and touches do not scroll the page."""
+    bombs_line = (300, 285, 400, 300)
+    _, frames = desktop.run('0 start\n300 click right\n', 1500, [1, 12])
+    before, after = (bmp_region(frames[n], bombs_line) for n in (1, 12))
+    page = web.Browser(390, 844, phone=True)
+    try:
+        game = Game(page, site.url)
+        page.open(site.url)
+        time.sleep(TITLE_WAIT)
+        factor, ratio, width = page.js(
+            "return [Module.piyoScale, devicePixelRatio, document.getElementById('canvas').offsetWidth];")
+        check(factor == int(factor) and factor >= 1 and abs(width * ratio - web.GAME_WIDTH * factor) < 2,
+              'on a phone the canvas is %g CSS pixels wide at %g device pixels each, factor %g'
+              % (width, ratio, factor))
+        page.tap(*web.START)
+        page.wait_for('a tap on START to start a round', lambda: game.title().startswith('FLM:'), 5)
+        diff = differing(region_of(game.picture(), bombs_line), before, 16)
+        check(diff <= TEXT_TOLERANCE * 300, 'after START the bombs line is not the desktop\'s (%d pixels)' % diff)
+        page.tap(200, 150, fingers=2)
+        time.sleep(0.5)
+        diff = differing(region_of(game.picture(), bombs_line), after, 16)
+        check(diff <= TEXT_TOLERANCE * 300, 'a two-finger tap did not fire the dark bomb (%d pixels differ '
+              'from the desktop\'s "0" line)' % diff)
+        check(page.js('return [scrollX, scrollY]') == [0, 0], 'the touches scrolled the page')
+        print('phone: factor %d at %g device pixels a CSS pixel; a tap starts a round, a two-finger tap '
+              'fires the dark bomb' % (factor, ratio))
+    finally:
+        page.close()
 
 
 def test_reset(game, desktop):
@@ -416,6 +454,7 @@ def main():
         check(box[0] == 'ぴよらっく☆' and box[1] == expected and box[2] == ['OK'],
               'the error box is %r, the desktop\'s text %r' % (box, expected))
         print('error box: %r' % box[1])
+        test_phone(site, desktop)
     except (Failure, AssertionError) as e:
         print('FAILED: %s' % e)
         if page and args.shots:
