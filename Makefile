@@ -49,5 +49,10 @@ package: build
 bench: build
 	@scripts/run-benchmarks $(BUILD)
 
+# The browser build measured in the same headless browser as its test.
+web-bench: build web
+	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS) --target web_bench
+	@/usr/bin/python3 tests/web/web_bench.py --web $(WEB_BUILD) --native $(BUILD)
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)

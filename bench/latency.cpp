@@ -45,6 +45,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench/wave_file.h"
 #include "mixer/mixer_internal.h"
 #include "mixer/sound_mixer.h"
 #include "platform/audio/audio_output.h"
@@ -87,33 +88,6 @@ std::string MarkerFile(int k) { return "marker" + std::to_string(k) + ".wav"; }
 bool IsMarker(uint8_t b) {
   const int step = b - kSilence;
   return step > 0 && step % kMarkerStep == 0 && step / kMarkerStep <= kMarkerWaves;
-}
-
-// An 8-bit mono PCM wave file at 11025 samples per second, like the game's.
-void WriteWave(const fs::path& path, const std::vector<uint8_t>& samples) {
-  auto u32 = [](std::string& s, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
-  };
-  auto u16 = [](std::string& s, uint16_t v) {
-    s.push_back(static_cast<char>(v));
-    s.push_back(static_cast<char>(v >> 8));
-  };
-  std::string file = "RIFF";
-  u32(file, 36 + static_cast<uint32_t>(samples.size()));
-  file += "WAVEfmt ";
-  u32(file, 16);
-  u16(file, platform::kFormatPcm);
-  u16(file, 1);      // mono
-  u32(file, 11025);  // samples per second
-  u32(file, 11025);  // bytes per second
-  u16(file, 1);      // bytes per sample
-  u16(file, 8);      // bits per sample
-  file += "data";
-  u32(file, static_cast<uint32_t>(samples.size()));
-  file.append(samples.begin(), samples.end());
-  std::ofstream out(path, std::ios::binary);
-  out << file;
-  if (!out) throw std::runtime_error(path.string() + ": cannot be written");
 }
 
 // What SDL's device was given and what its audio callback handed on, for one
@@ -475,9 +449,9 @@ void Run(const fs::path& build, const fs::path& scratch) {
   for (const fs::path& folder : {bare, tuned}) {
     fs::create_directories(folder);
     for (int k = 0; k < kMarkerWaves; ++k) {
-      WriteWave(folder / MarkerFile(k), std::vector<uint8_t>(kMarkerSamples, MarkerValue(k)));
+      bench::WriteWave(folder / MarkerFile(k), std::vector<uint8_t>(kMarkerSamples, MarkerValue(k)));
     }
-    WriteWave(folder / kBedFile, std::vector<uint8_t>(kBedSamples, kSilence));
+    bench::WriteWave(folder / kBedFile, std::vector<uint8_t>(kBedSamples, kSilence));
   }
   fs::copy_file(shipped, tuned / kSettingsFile);
 

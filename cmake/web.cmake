@@ -76,8 +76,9 @@ function(piyo_web_site target)
     --preload-file ${data}@/game)
 endfunction()
 
-# The browser build's benchmark program in bench-site/ with its page; the
-# shipped mixer.ini is its program folder's. Built by `make web-bench` only.
+# The browser build's benchmark program in bench-site/ with its page; its
+# program folder has the shipped mixer.ini and the font. Built by `make
+# web-bench` only.
 function(piyo_web_bench target source)
   set(site ${CMAKE_BINARY_DIR}/bench-site)
   add_executable(${target} EXCLUDE_FROM_ALL ${source})
@@ -89,7 +90,8 @@ function(piyo_web_bench target source)
   set_target_properties(${target} PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${site}
                         LINK_DEPENDS ${CMAKE_SOURCE_DIR}/assets/mixer.ini)
   target_link_options(${target} PRIVATE ${PIYO_WEB_LINK_OPTIONS} -sEXIT_RUNTIME
-                      --preload-file ${CMAKE_SOURCE_DIR}/assets/mixer.ini@/bench/mixer.ini)
+                      "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets/mixer.ini@/bench/mixer.ini"
+                      "SHELL:--preload-file ${PIYO_WEB_FONT}@/bench/fonts/ipagp.ttf")
 endfunction()
 
 set(PIYO_WEB_LINK_OPTIONS
