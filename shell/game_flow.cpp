@@ -87,6 +87,7 @@ void GameFlow::KeyPressed(platform::Key key) {
   record.rounds_played = 0;
   record.best_combo = 0;
   record.best_chain = 0;
+  SaveNow();
 }
 
 void GameFlow::EndRound() {
@@ -113,14 +114,20 @@ void GameFlow::EndRound() {
   const std::string best = "HI-SCORE:" + std::to_string(record.hi_score) + "ﾈｽﾞﾐ";
   canvas.DrawText((world::kFieldWidth - canvas.TextWidth(best)) / 2, y, best);
 
-  // Saved now as well as at the close, so that a crash, a kill or a lost
-  // display costs at most the round in play. A failure here is left for the
-  // save at the close to show.
+  SaveNow();
+}
+
+// Saved now as well as at the close, so that a crash, a kill or a lost display
+// costs at most the round in play. A failure here is left for the save at the
+// close to show.
+void GameFlow::SaveNow() {
   if (!save_every_round_) return;
   try {
-    records::SaveRecord(record);
+    records::SaveRecord(game.record);
   } catch (const std::exception&) {
+    return;
   }
+  if (on_saved_) on_saved_();
 }
 
 }  // namespace shell

@@ -2,6 +2,9 @@
 // The game flow: the title animation, START, the player's press on the play
 // field, the reset key and the end of a round. It draws on and plays through
 // the window that holds it. Loop thread only.
+#include <functional>
+#include <utility>
+
 #include "platform/loop/timers.h"
 #include "platform/window/form.h"
 #include "world/world_host.h"
@@ -24,9 +27,13 @@ class GameFlow {
   bool TitleShowing() const { return title_showing_; }
   const platform::Timer& TitleTimer() const { return title_timer_; }
 
-  // Whether the record is saved at the end of every round, not only at the
-  // close. The headless driver, whose runs must repeat, saves at a close only.
+  // Whether the record is saved at the end of every round and at a reset, not
+  // only at the close. The headless driver, whose runs must repeat, saves at a
+  // close only.
   void SetSaveEveryRound(bool save) { save_every_round_ = save; }
+  // Called after each of those saves that succeeded, for a platform that must
+  // also hand the saved files on (the browser keeps them in its own storage).
+  void SetOnSaved(std::function<void()> on_saved) { on_saved_ = std::move(on_saved); }
 
  private:
   world::WorldHost& host_;
@@ -34,6 +41,9 @@ class GameFlow {
   bool round_over_ = false;      // no round in play; the frame clock idles
   bool title_showing_ = false;   // the title animation may draw
   bool save_every_round_ = true;
+  std::function<void()> on_saved_;
+
+  void SaveNow();  // the save at a round's end or a reset
 };
 
 }  // namespace shell

@@ -34,6 +34,9 @@ class GameWindow : public platform::Form, public world::WorldHost {
   bool StartedUp() const { return started_up_; }
   // Whether the save at the close failed; the program then ends with status 1.
   bool SaveFailed() const { return save_failed_; }
+  // Called after each save the game makes before its close (a round's end, a
+  // reset); see GameFlow::SetOnSaved.
+  void SetOnSaved(std::function<void()> on_saved) { flow_.SetOnSaved(std::move(on_saved)); }
 
  private:
   // Tests, the headless driver and the benchmarks look in through the probe.

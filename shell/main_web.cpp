@@ -1,15 +1,13 @@
 // Program entry of the browser build: the program folder is the data the page
 // loads with the program, the record folder the browser's own storage. A tab
-// can be closed without notice, so what the game saves (the record at every
-// round's end) is kept in that storage at once, and a reset is saved and
-// kept as well. Then the message loop, which gives the browser control
-// whenever it waits.
+// can be closed without notice, so what the game saves before its close (the
+// record at every round's end and at a reset) is kept in that storage at once.
+// Then the message loop, which gives the browser control whenever it waits.
 #include <SDL.h>
 
 #include <exception>
 #include <memory>
 #include <string>
-#include <tuple>
 
 #include "platform/audio/audio_output.h"
 #include "platform/audio/page_audio_watch.h"
@@ -17,9 +15,7 @@
 #include "platform/files/paths.h"
 #include "platform/window/application.h"
 #include "records/game_folders.h"
-#include "records/record_file.h"
 #include "shell/launch_game.h"
-#include "world/game_state.h"
 
 namespace {
 
@@ -27,27 +23,11 @@ constexpr const char kProgramFolder[] = "/game/";
 constexpr const char kRecordFolder[] = "/record";
 constexpr const char kReportName[] = "成績.txt";
 
-// The record's fields that outlive a round.
-auto Bests() {
-  const world::PlayerRecord& r = world::game.record;
-  return std::make_tuple(r.rounds_played, r.hi_score, r.best_combo, r.best_chain);
-}
-
 // Keeps what the game saved in the browser's storage and offers the report
 // below the game.
 void KeepSaved() {
   platform::PersistFolders();
   platform::OfferDownload(records::ReportFilePath(), kReportName);
-}
-
-void SaveAndKeep() {
-  try {
-    records::SaveRecord(world::game.record);
-  } catch (const std::exception& e) {
-    platform::Application::ShowException(e);
-    return;
-  }
-  KeepSaved();
 }
 
 void SettleWebFolders() {
@@ -90,20 +70,9 @@ int main() {
   }
   if (!window || !window->StartedUp()) return 1;
 
-  // A round ends, and the game saves, in the frame timer's tick; a reset is
-  // answered in the key handler, which does not save.
-  auto tick = std::move(window->frame_timer.on_timer);
-  window->frame_timer.on_timer = [&window, tick] {
-    const bool in_play = !window->round_over;
-    tick();
-    if (in_play && window->round_over) KeepSaved();
-  };
-  auto key_down = std::move(window->on_key_down);
-  window->on_key_down = [key_down](platform::Key key) {
-    const auto before = Bests();
-    key_down(key);
-    if (Bests() != before) SaveAndKeep();
-  };
+  // What the game saves before its close (a round's end, a reset) goes to the
+  // browser's storage at once: a tab can be closed without notice.
+  window->SetOnSaved(KeepSaved);
 
   window->SetScale(1);
   platform::Application::Run(*window);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "records/game_folders.h"
+#include "records/record_file.h"
 #include "shell/test_game.h"
 
 namespace {
@@ -209,6 +212,47 @@ TEST_F(GameFlowTest, AfterStartEnterPressesStartInstead) {
   EXPECT_EQ(probe->Cues().TakeCues(), (std::vector<std::string>{"0:start.wav"}));
   EXPECT_EQ(game.record.score, 0);
 }
+
+// A reset answered Yes and a round's end are saved at once, not only at the
+// close, and whoever asked hears of each save; with saving at the close only
+// (the headless driver), neither touches the file.
+struct SaveCase {
+  bool save_every_round;
+  int32_t rounds_on_disk_after_reset;  // -1: the file is not there
+  int32_t rounds_on_disk_after_round;
+  int saves_heard;
+};
+
+class GameFlowSaveTest : public GameFlowTest, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(GameFlowSaveTest, ResetAndRoundEndAreSavedAtOnce) {
+  const SaveCase& c = GetParam();
+  const std::string path = records::RecordFilePath();
+  std::filesystem::remove(path);
+  auto rounds_on_disk = [&]() -> int32_t {
+    if (!std::filesystem::exists(path)) return -1;
+    world::PlayerRecord read;
+    records::LoadRecord(read);
+    return read.rounds_played;
+  };
+  int saves_heard = 0;
+  probe->SetSaveEveryRound(c.save_every_round);
+  t.window->SetOnSaved([&] { ++saves_heard; });
+  game.record.rounds_played = 9;
+  game.record.hi_score = 500;
+
+  t.answer = platform::DialogAnswer::Yes;
+  probe->PressKey(platform::Key::Enter);  // on the title: the reset question
+  ASSERT_EQ(game.record.rounds_played, 0);
+  EXPECT_EQ(rounds_on_disk(), c.rounds_on_disk_after_reset);
+  probe->PressStart();
+  probe->EndRound();
+  EXPECT_EQ(rounds_on_disk(), c.rounds_on_disk_after_round);
+  EXPECT_EQ(saves_heard, c.saves_heard);
+}
+
+INSTANTIATE_TEST_SUITE_P(SavedOrNot, GameFlowSaveTest,
+                         ::testing::Values(SaveCase{true, 0, 1, 2}, SaveCase{false, -1, -1, 0}));
 
 // The columns of the play field that hold a white pixel within rows [top, bottom).
 std::pair<int, int> WhiteColumns(const platform::Bitmap& b, int top, int bottom) {
