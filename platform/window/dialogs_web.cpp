@@ -61,6 +61,9 @@ DialogAnswer AskYesNo(const std::string& question) {
   }
 }
 
+// The page's dialog is answered before the program goes on: none is left open.
+bool QuestionLeftOpen() { return false; }
+
 void ShowErrorBox(const std::string& message) {
   if (State().hook) {
     State().hook(DialogKind::Error, message);

@@ -180,7 +180,7 @@ TEST_F(MessagesTest, PostsFromOtherThreadsArriveInEachThreadsOrder) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([r, t] {
-      for (uint32_t i = 0; i < kEach; ++i) Post(r, Note{i, t});
+      for (uint32_t i = 0; i < kEach; ++i) Post(r, Note{i, static_cast<uint32_t>(t)});
     });
   }
   // Dispatch while the others are still posting.
