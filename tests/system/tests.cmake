@@ -16,17 +16,20 @@ set_tests_properties(system_sim_bad_script PROPERTIES
 
 set_tests_properties(system_sim_frames system_sim_bad_script PROPERTIES ENVIRONMENT "${PIYO_TEST_ENV}")
 
+# A test of the real game in a real window under a private Xvfb display: its
+# script takes the build folder, exits 77 (skipped) without the X tools, and
+# runs by itself, so that no other test loads the machine under its timings.
+function(piyo_window_test name script timeout)
+  add_test(NAME ${name} COMMAND bash ${PIYO_SYSTEM_DIR}/${script} ${CMAKE_BINARY_DIR})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} SKIP_RETURN_CODE 77 RUN_SERIAL TRUE
+                       ENVIRONMENT "${PIYO_TEST_ENV}")
+endfunction()
+
 # The real game in a real window under Xvfb through one whole round (about 70 s).
-add_test(NAME system_window_round
-         COMMAND bash ${PIYO_SYSTEM_DIR}/window_round.sh ${CMAKE_BINARY_DIR})
-set_tests_properties(system_window_round PROPERTIES TIMEOUT 150 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE
-                     ENVIRONMENT "${PIYO_TEST_ENV}")
+piyo_window_test(system_window_round window_round.sh 150)
 
 # The window at --scale 2: its size, its picture and where clicks land (about 15 s).
-add_test(NAME system_window_scale
-         COMMAND bash ${PIYO_SYSTEM_DIR}/window_scale.sh ${CMAKE_BINARY_DIR})
-set_tests_properties(system_window_scale PROPERTIES TIMEOUT 90 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE
-                     ENVIRONMENT "${PIYO_TEST_ENV}")
+piyo_window_test(system_window_scale window_scale.sh 90)
 
 # Bad command lines are refused with one line and status 2; --help exits 0.
 add_test(NAME system_command_line
@@ -35,18 +38,12 @@ set_tests_properties(system_command_line PROPERTIES ENVIRONMENT "${PIYO_TEST_ENV
 
 # The real game's reset question in a real message box under Xvfb: Enter and
 # Escape both answer No (a few seconds).
-add_test(NAME system_reset_question
-         COMMAND bash ${PIYO_SYSTEM_DIR}/reset_question.sh ${CMAKE_BINARY_DIR})
-set_tests_properties(system_reset_question PROPERTIES TIMEOUT 60 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE
-                     ENVIRONMENT "${PIYO_TEST_ENV}")
+piyo_window_test(system_reset_question reset_question.sh 60)
 
 # The real game under a flood of clicks in a real window: its memory stays
 # put and one SIGTERM closes it the normal way (about 35 s). Prints the frame
 # rate with and without the flood.
-add_test(NAME system_input_flood
-         COMMAND bash ${PIYO_SYSTEM_DIR}/input_flood.sh ${CMAKE_BINARY_DIR})
-set_tests_properties(system_input_flood PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE
-                     ENVIRONMENT "${PIYO_TEST_ENV}")
+piyo_window_test(system_input_flood input_flood.sh 120)
 
 # The headless driver ends a long run on SIGTERM and on SIGINT, as the game does.
 add_test(NAME system_sim_signals
@@ -55,17 +52,11 @@ set_tests_properties(system_sim_signals PROPERTIES TIMEOUT 60 ENVIRONMENT "${PIY
 
 # A folder start-up cannot use is shown in an error box captioned with the
 # game's title, in a real window under Xvfb and on stderr without one (a few seconds).
-add_test(NAME system_start_up_error
-         COMMAND bash ${PIYO_SYSTEM_DIR}/start_up_error.sh ${CMAKE_BINARY_DIR})
-set_tests_properties(system_start_up_error PROPERTIES TIMEOUT 60 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE
-                     ENVIRONMENT "${PIYO_TEST_ENV}")
+piyo_window_test(system_start_up_error start_up_error.sh 60)
 
 # The signals of a closing terminal in a real window under Xvfb: SIGHUP and
 # SIGQUIT close the game saving, SIGPIPE does not end it (a few seconds).
-add_test(NAME system_close_signals
-         COMMAND bash ${PIYO_SYSTEM_DIR}/close_signals.sh ${CMAKE_BINARY_DIR})
-set_tests_properties(system_close_signals PROPERTIES TIMEOUT 90 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE
-                     ENVIRONMENT "${PIYO_TEST_ENV}")
+piyo_window_test(system_close_signals close_signals.sh 90)
 
 # The headless driver's close: a failed save gives status 1, an endless script
 # is refused, SIGTERM ends a run whose output nobody reads (a few seconds).
