@@ -5,4 +5,6 @@ namespace platform {
 
 void WakeLoop() { PushWakeEvent(); }
 
+void StopWakingLoop() { g_wake_events_stopped = true; }
+
 }  // namespace platform

@@ -35,6 +35,8 @@ Address<HandlerFailed> g_failure_relay;
 
 }  // namespace
 
+void StopWakingLoop() { g_wake_events_stopped = true; }
+
 void WakeLoop() {
   PushWakeEvent();
   if (g_delivering || !LoopIsWaiting()) return;

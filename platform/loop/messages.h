@@ -91,6 +91,11 @@ class LoopSignal {
 // The loop answers any event by calling DispatchPostedMessages.
 void WakeLoop();
 
+// Any thread: from now on WakeLoop does nothing, and the loop wakes on its
+// timers and input alone. Once the display went away, SDL would wake the
+// loop through that display, and a dead display ends the program.
+void StopWakingLoop();
+
 // Loop thread only: runs the raised signals' handlers, then delivers every
 // message waiting now, in posting order, and returns how many messages and
 // signals were delivered. The message loop calls it; tests call it directly.

@@ -3,13 +3,16 @@
 // WakeLoop): a user event type of our own, registered on first use.
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
 namespace platform {
 
+inline std::atomic<bool> g_wake_events_stopped{false};  // messages.h's StopWakingLoop
+
 inline void PushWakeEvent() {
-  if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
+  if (g_wake_events_stopped.load() || SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
   static std::once_flag registered;
   static uint32_t type = 0;  // (uint32_t)-1 when SDL had none left to give
   std::call_once(registered, [] { type = SDL_RegisterEvents(1); });

@@ -14,6 +14,7 @@
 #include "platform/loop/messages.h"
 #include "platform/loop/timers.h"
 #include "platform/window/dialogs.h"
+#include "platform/window/display_loss.h"
 #include "platform/window/form.h"
 
 namespace platform {
@@ -156,9 +157,10 @@ void Application::Shutdown() {
   AppState& s = State();
   StopWatchingStopSignals();
   CloseFonts();
-  // A box left up by a close still runs on its own thread inside SDL; the
-  // program is ending, and its end takes the box away.
-  if (s.sdl_ready && !QuestionLeftOpen()) SDL_Quit();
+  // A box left up by a close still runs on its own thread inside SDL, and a
+  // display that went away cannot be closed: the program is ending, and its
+  // end takes them away.
+  if (s.sdl_ready && !QuestionLeftOpen() && !DisplayLost()) SDL_Quit();
   s.sdl_ready = false;
 }
 

@@ -50,6 +50,19 @@ start_game() {
   fi
 }
 
+# The bests in the record of the program copy in $1, lines 522 to 525 (high
+# score, rounds played, best combo, best chain): write_bests sets them to the
+# four numbers in $2, read_bests prints them the same way.
+write_bests() {
+  local record=$1/dat/my.dat
+  set -- $2
+  sed -i "522s/.*/$1\r/; 523s/.*/$2\r/; 524s/.*/$3\r/; 525s/.*/$4\r/" "$record"
+}
+
+read_bests() {
+  sed -n '522,525p' "$1/dat/my.dat" | tr -d '\r' | paste -sd ' '
+}
+
 # The window's size in pixels, as WIDTHxHEIGHT.
 window_size() {
   xwininfo -id "$GAME_WINDOW" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'

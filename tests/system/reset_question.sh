@@ -21,12 +21,11 @@ question_box() {
 }
 
 start_xvfb || exit 1
-bests='4321 12 7 3'  # lines 522 to 525: high score, rounds played, best combo, best chain
+bests='4321 12 7 3'  # high score, rounds played, best combo, best chain
 for answer in Return Escape SIGTERM; do
   game="$work/$answer"
   copy_program "$build" "$game" || exit 1
-  set -- $bests
-  sed -i "522s/.*/$1\r/; 523s/.*/$2\r/; 524s/.*/$3\r/; 525s/.*/$4\r/" "$game/dat/my.dat"
+  write_bests "$game" "$bests"
   start_game "$game" || exit 1
   focus_game
   xdotool key --window "$GAME_WINDOW" Return
@@ -52,8 +51,8 @@ for answer in Return Escape SIGTERM; do
     expect_exit "$GAME_PID" 10 0 "SIGTERM with the question open" &&
       { [ -f "$game/成績.txt" ] || fail "SIGTERM with the question open: the game ended without saving (no report)"; }
     GAME_PID=
-    saved=$(sed -n '522,525p' "$game/dat/my.dat" | tr -d '\r' | tr '\n' ' ')
-    [ "$saved" = "$bests " ] || fail "SIGTERM answered the question with Yes: the bests went from '$bests' to '$saved'"
+    saved=$(read_bests "$game")
+    [ "$saved" = "$bests" ] || fail "SIGTERM answered the question with Yes: the bests went from '$bests' to '$saved'"
     continue
   fi
   xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box"
@@ -69,8 +68,8 @@ for answer in Return Escape SIGTERM; do
     kill -KILL "$GAME_PID"
   fi
   GAME_PID=
-  saved=$(sed -n '522,525p' "$game/dat/my.dat" | tr -d '\r' | tr '\n' ' ')
-  [ "$saved" = "$bests " ] || fail "$answer answered the question with Yes: the bests went from '$bests' to '$saved'"
+  saved=$(read_bests "$game")
+  [ "$saved" = "$bests" ] || fail "$answer answered the question with Yes: the bests went from '$bests' to '$saved'"
 done
 
 finish_test "reset question" "Enter, Escape and a close request all answer No, the bests kept"

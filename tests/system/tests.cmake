@@ -58,6 +58,10 @@ piyo_window_test(system_start_up_error start_up_error.sh 60)
 # SIGQUIT close the game saving, SIGPIPE does not end it (a few seconds).
 piyo_window_test(system_close_signals close_signals.sh 90)
 
+# The display goes away (a logout) in a round and with the reset question
+# open: the game closes saving, with status 0 (about 10 s).
+piyo_window_test(system_display_loss display_loss.sh 90)
+
 # The headless driver's close: a failed save gives status 1, an endless script
 # is refused, SIGTERM ends a run whose output nobody reads (a few seconds).
 add_test(NAME system_sim_close
