@@ -35,12 +35,14 @@ Bitmap::~Bitmap() { g_picture_memory.pixels -= static_cast<int64_t>(width_) * he
 void Bitmap::SetSize(int width, int height) {
   if (width < 0 || height < 0) throw Exception("Bitmap size cannot be negative");
   // Keep the pixels that stay inside, as a resized picture does; the rest is black.
-  std::vector<Color> resized(static_cast<size_t>(width) * height, kBlack);
-  const int keep_w = std::min(width, width_);
-  const int keep_h = std::min(height, height_);
-  for (int y = 0; y < keep_h; ++y) {
-    std::memcpy(resized.data() + static_cast<size_t>(y) * width, pixels_.data() + static_cast<size_t>(y) * width_,
-                sizeof(Color) * keep_w);
+  // Sizes are checked non-negative above, so they convert to counts as they stand.
+  const auto new_w = static_cast<std::size_t>(width);
+  const auto old_w = static_cast<std::size_t>(width_);
+  std::vector<Color> resized(new_w * static_cast<std::size_t>(height), kBlack);
+  const std::size_t keep_w = std::min(new_w, old_w);
+  const auto keep_h = static_cast<std::size_t>(std::min(height, height_));
+  for (std::size_t y = 0; y < keep_h; ++y) {
+    std::memcpy(resized.data() + y * new_w, pixels_.data() + y * old_w, sizeof(Color) * keep_w);
   }
   pixels_ = std::move(resized);
   ++generation_;
@@ -165,14 +167,17 @@ void Bitmap::LoadFromFile(const std::string& path) {
   if (!converted) throw Exception("Cannot convert picture \"" + path + "\": " + SDL_GetError());
   const int w = converted->w;
   const int h = converted->h;
-  std::vector<Color> pixels(static_cast<size_t>(w) * h);
+  // SDL's sizes and pitch are ints but never negative for a surface it made.
+  const auto columns = static_cast<std::size_t>(w);
+  const auto pitch = static_cast<std::size_t>(converted->pitch);
+  std::vector<Color> pixels(columns * static_cast<std::size_t>(h));
   if (SDL_LockSurface(converted.get()) != 0) {
     throw Exception("Cannot read picture \"" + path + "\": " + SDL_GetError());
   }
-  for (int y = 0; y < h; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(converted->pixels) +
-                                                        static_cast<size_t>(y) * converted->pitch);
-    for (int x = 0; x < w; ++x) pixels[static_cast<size_t>(y) * w + x] = row[x] & 0xFFFFFF;
+  for (std::size_t y = 0; y < static_cast<std::size_t>(h); ++y) {
+    const auto* row =
+        reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(converted->pixels) + y * pitch);
+    for (std::size_t x = 0; x < columns; ++x) pixels[y * columns + x] = row[x] & 0xFFFFFF;
   }
   SDL_UnlockSurface(converted.get());
   // Only a complete load replaces the picture.
@@ -214,7 +219,7 @@ void Bitmap::SaveToFile(const std::string& path) const {
   std::vector<uint8_t> row(row_bytes, 0);
   for (int y = height_ - 1; ok && y >= 0; --y) {
     const Color* src = Row(y);
-    for (int x = 0; x < width_; ++x) {
+    for (std::size_t x = 0; x < static_cast<std::size_t>(width_); ++x) {
       row[x * 3] = (src[x] >> 16) & 0xFF;  // blue
       row[x * 3 + 1] = (src[x] >> 8) & 0xFF;
       row[x * 3 + 2] = src[x] & 0xFF;  // red

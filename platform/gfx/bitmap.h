@@ -1,5 +1,6 @@
 #pragma once
 // A 24-bit picture in memory, with a canvas to draw on it.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,16 +31,16 @@ class Bitmap {
 
   int Width() const { return width_; }
   int Height() const { return height_; }
-  Color Pixel(int x, int y) const { return pixels_[y * width_ + x]; }
+  Color Pixel(int x, int y) const { return pixels_[Index(x, y)]; }
   void SetPixel(int x, int y, Color c) {
     ++generation_;
-    pixels_[y * width_ + x] = c;
+    pixels_[Index(x, y)] = c;
   }
   Color* Row(int y) {
     ++generation_;  // a writable row may be written
-    return pixels_.data() + y * width_;
+    return pixels_.data() + Index(0, y);
   }
-  const Color* Row(int y) const { return pixels_.data() + y * width_; }
+  const Color* Row(int y) const { return pixels_.data() + Index(0, y); }
 
   // With `transparent` set, Canvas::Draw leaves out every pixel of the
   // transparent colour, which is taken from the bottom-left pixel.
@@ -54,6 +55,12 @@ class Bitmap {
   uint64_t Generation() const { return generation_; }
 
  private:
+  // Coordinates are signed for clipping; by the time one reaches the pixels
+  // it is inside the picture, so the offset is never negative.
+  std::size_t Index(int x, int y) const {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
+  }
+
   uint64_t generation_ = 0;
   int width_ = 0;
   int height_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -11,6 +12,10 @@
 namespace platform {
 
 namespace {
+
+// Twice a coordinate times a slope needs more than 64 bits on the longest
+// lines; both compilers have this type, which the language itself lacks.
+__extension__ typedef __int128 Wide;
 
 // A box of pixels [left, right) x [top, bottom) after clipping.
 struct Box {
@@ -38,16 +43,16 @@ void FillBox(Bitmap& b, int64_t left, int64_t top, int64_t right, int64_t bottom
 }
 
 // The one place a raster operation combines source pixels with the destination.
-void CombineRow(Color* dst, const Color* src, int count, RasterOp op) {
+void CombineRow(Color* dst, const Color* src, std::size_t count, RasterOp op) {
   switch (op) {
     case RasterOp::Copy:
       std::memmove(dst, src, sizeof(Color) * count);
       break;
     case RasterOp::Or:
       if (dst > src && dst < src + count) {
-        for (int i = count - 1; i >= 0; --i) dst[i] |= src[i];  // overlapping, source on the left
+        for (std::size_t i = count; i-- > 0;) dst[i] |= src[i];  // overlapping, source on the left
       } else {
-        for (int i = 0; i < count; ++i) dst[i] |= src[i];
+        for (std::size_t i = 0; i < count; ++i) dst[i] |= src[i];
       }
       break;
   }
@@ -161,7 +166,7 @@ void Canvas::LineTo(int x, int y) {
   const int64_t minor_size = x_major ? target_.Height() : target_.Width();
   for (int64_t i = first; i <= last; ++i) {
     // The minor coordinate rounds i * minor_delta / steps to the nearest pixel.
-    const __int128 num = static_cast<__int128>(2 * i) * std::abs(minor_delta) + steps;
+    const Wide num = static_cast<Wide>(2 * i) * std::abs(minor_delta) + steps;
     const int64_t offset = static_cast<int64_t>(num / (2 * steps));
     const int64_t minor = minor0 + (minor_delta >= 0 ? offset : -offset);
     if (minor < 0 || minor >= minor_size) continue;
@@ -223,7 +228,7 @@ void BlitBitmap(Bitmap& d, int x, int y, int width, int height, const Bitmap& s,
   right = std::min<int64_t>({right, int64_t{s.Width()} - sx, int64_t{d.Width()} - x});
   bottom = std::min<int64_t>({bottom, int64_t{s.Height()} - sy, int64_t{d.Height()} - y});
   if (left >= right || top >= bottom) return;
-  const int count = static_cast<int>(right - left);
+  const auto count = static_cast<std::size_t>(right - left);
   const bool same = &d == &s;
   // Within one bitmap, walk the rows so that no source row is overwritten before it is read.
   const bool upward = same && y > sy;

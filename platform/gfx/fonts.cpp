@@ -141,14 +141,21 @@ TextImage RenderText(const std::string& face, int pixel_size, bool bold, bool it
       if (!surface) throw Exception(std::string("Cannot render text: ") + TTF_GetError());
       rendered.width = surface->w;
       rendered.height = surface->h;
-      rendered.coverage.resize(static_cast<size_t>(surface->w) * surface->h);
+      // SDL's sizes and pitch are ints but never negative for a surface it made.
+      const auto columns = static_cast<std::size_t>(surface->w);
+      const auto rows = static_cast<std::size_t>(surface->h);
+      const auto pitch = static_cast<std::size_t>(surface->pitch);
+      rendered.coverage.resize(columns * rows);
       SDL_LockSurface(surface);
       const SDL_PixelFormat* format = surface->format;
-      for (int y = 0; y < surface->h; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) +
-                                                            static_cast<size_t>(y) * surface->pitch);
-        uint8_t* out = rendered.coverage.data() + static_cast<size_t>(y) * surface->w;
-        for (int x = 0; x < surface->w; ++x) out[x] = (row[x] & format->Amask) >> format->Ashift;
+      for (std::size_t y = 0; y < rows; ++y) {
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) + y * pitch);
+        uint8_t* out = rendered.coverage.data() + y * columns;
+        // The alpha mask keeps 8 bits, so the shifted value fits a coverage byte.
+        for (std::size_t x = 0; x < columns; ++x) {
+          out[x] = static_cast<uint8_t>((row[x] & format->Amask) >> format->Ashift);
+        }
       }
       SDL_UnlockSurface(surface);
       SDL_FreeSurface(surface);
@@ -168,7 +175,9 @@ void BlendText(Bitmap& target, int x, int y, const TextImage& text, Color color)
   if (x0 >= x1 || y0 >= y1) return;
   const uint32_t r = color & 0xFF, g = (color >> 8) & 0xFF, b = (color >> 16) & 0xFF;
   for (int py = y0; py < y1; ++py) {
-    const uint8_t* cov = text.coverage + static_cast<size_t>(py - y) * text.width + (x0 - x);
+    // Inside the clipped box both offsets into the text are non-negative.
+    const uint8_t* cov = text.coverage + static_cast<std::size_t>(py - y) * static_cast<std::size_t>(text.width) +
+                         static_cast<std::size_t>(x0 - x);
     Color* dst = target.Row(py) + x0;
     for (int px = x0; px < x1; ++px, ++cov, ++dst) {
       const uint32_t a = *cov;
