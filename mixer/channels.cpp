@@ -2,6 +2,7 @@
 // channels, and turning a play request into a timed entry of a channel queue.
 // Loop thread only. Nodes come from the fixed pool; a request never allocates.
 #include <algorithm>
+#include <cstddef>
 
 #include "mixer/mixer_internal.h"
 
@@ -11,9 +12,13 @@ namespace {
 
 bool ValidChannel(int32_t channel) { return channel >= 0 && channel < kChannelCount; }
 
+// Requests name channels by signed numbers; one becomes an index into the
+// per-channel tables only once it has been checked.
+std::size_t Slot(int32_t checked_channel) { return static_cast<std::size_t>(checked_channel); }
+
 // Returns every node of the channel's queue to the pool; no end notices.
 // Returns how many nodes went back.
-int DropQueue(Session* s, int channel) {
+int DropQueue(Session* s, std::size_t channel) {
   int dropped = 0;
   while (s->channel_head[channel] != nullptr) {
     PlayNode* node = s->channel_head[channel];
@@ -27,20 +32,21 @@ int DropQueue(Session* s, int channel) {
 // The lowest open channel that is idle, unless an open channel with an older
 // last request comes first; otherwise the open channel with the oldest last
 // request, the lower number winning ties.
+// The caller makes sure that a channel is open.
 int32_t ChooseChannel(const Session* s) {
-  int32_t candidate = -1;
-  for (int c = 0; c < kChannelCount; ++c) {
+  std::size_t candidate = 0;
+  for (std::size_t c = 0; c < kChannelCount; ++c) {
     if (s->channel_open[c]) {
       candidate = c;
       break;
     }
   }
-  for (int c = 0; c < kChannelCount; ++c) {
+  for (std::size_t c = 0; c < kChannelCount; ++c) {
     if (!s->channel_open[c]) continue;
     if (s->channel_head[candidate] == nullptr) break;
     if (s->channel_stamp[c] < s->channel_stamp[candidate]) candidate = c;
   }
-  return candidate;
+  return static_cast<int32_t>(candidate);
 }
 
 PlayNode* TakePending(Session* s) {
@@ -73,7 +79,7 @@ int64_t EndOf(const PlayNode* node) {
 }
 
 bool AnyChannelQueued(const Session* s) {
-  for (int c = 0; c < kChannelCount; ++c) {
+  for (std::size_t c = 0; c < kChannelCount; ++c) {
     if (s->channel_open[c] && s->channel_head[c] != nullptr) return true;
   }
   return false;
@@ -82,7 +88,7 @@ bool AnyChannelQueued(const Session* s) {
 }  // namespace
 
 void ResetNodePool() {
-  for (int i = 0; i < kNodeCount; ++i) {
+  for (std::size_t i = 0; i < kNodeCount; ++i) {
     g_mixer.pool[i] = PlayNode{};
     g_mixer.pool[i].next = i + 1 < kNodeCount ? &g_mixer.pool[i + 1] : nullptr;
   }
@@ -109,7 +115,7 @@ void ClaimChannel(Session* session, int32_t channel, int32_t mode) {
   if (mode == CHANNEL_FIRST_N && (channel < 1 || channel > kChannelCount)) {
     throw Error("Invalid number of channels");
   }
-  auto open = [s](int c) {
+  auto open = [s](std::size_t c) {
     if (s->channel_open[c]) return;
     s->channel_open[c] = true;
     s->channel_head[c] = nullptr;
@@ -117,14 +123,14 @@ void ClaimChannel(Session* session, int32_t channel, int32_t mode) {
   };
   switch (mode) {
     case CHANNEL_ONE:
-      if (s->channel_open[channel]) throw Error("The channel has already been opened");
-      open(channel);
+      if (s->channel_open[Slot(channel)]) throw Error("The channel has already been opened");
+      open(Slot(channel));
       return;
     case CHANNEL_ALL:
-      for (int c = 0; c < kChannelCount; ++c) open(c);
+      for (std::size_t c = 0; c < kChannelCount; ++c) open(c);
       return;
     case CHANNEL_FIRST_N:
-      for (int c = 0; c < channel; ++c) open(c);
+      for (std::size_t c = 0; c < Slot(channel); ++c) open(c);
       return;
     default:
       throw Error("Invalid flag");
@@ -136,11 +142,11 @@ void ClearChannel(Session* session, int32_t channel, int32_t flags) {
   const bool all = (flags & CHANNEL_ALL) != 0;
   if (!all) {
     if (!ValidChannel(channel)) throw Error("Invalid channel number");
-    if (!s->channel_open[channel]) throw Error("The specified channel was not open");
+    if (!s->channel_open[Slot(channel)]) throw Error("The specified channel was not open");
   }
   int dropped = 0;
-  for (int c = 0; c < kChannelCount; ++c) {
-    if ((all || c == channel) && s->channel_open[c]) dropped += DropQueue(s, c);
+  for (std::size_t c = 0; c < kChannelCount; ++c) {
+    if ((all || c == Slot(channel)) && s->channel_open[c]) dropped += DropQueue(s, c);
   }
   if (dropped > 0 && (flags & CLEAR_NO_REMIX) == 0 && s->active) {
     RunRemixRoutine(*s, nullptr);
@@ -151,8 +157,9 @@ void ReleaseChannel(Session* session, int32_t channel, int32_t flags) {
   ClearChannel(session, channel, flags | CLEAR_NO_REMIX);
   Session* s = session;
   const bool all = (flags & CHANNEL_ALL) != 0;
-  for (int c = 0; c < kChannelCount; ++c) {
-    if ((all || c == channel) && s->channel_open[c]) {
+  // Without CHANNEL_ALL, ClearChannel has checked the channel.
+  for (std::size_t c = 0; c < kChannelCount; ++c) {
+    if ((all || c == Slot(channel)) && s->channel_open[c]) {
       s->channel_open[c] = false;
       s->channel_head[c] = nullptr;
       --s->open_channels;
@@ -176,8 +183,8 @@ void Play(PlayRequest* request) {
     // Only eight channels exist; refuse others before anything changes.
     if (!ValidChannel(channel)) throw Error("Invalid channel number");
   }
-  s->channel_stamp[channel] = ++s->play_counter;
-  if (!s->channel_open[channel]) throw Error("The specified channel was not open");
+  s->channel_stamp[Slot(channel)] = ++s->play_counter;
+  if (!s->channel_open[Slot(channel)]) throw Error("The specified channel was not open");
 
   PlayNode* node = TakeNode();
   if (node == nullptr) throw Error("Not enough memory");
@@ -203,7 +210,7 @@ void Play(PlayRequest* request) {
   bool remix = false;
   PlayNode* last = nullptr;
   while (PlayNode* n = TakePending(s)) {
-    const int c = n->request.channel;
+    const std::size_t c = Slot(n->request.channel);  // checked when it was requested
     const bool at_once = (n->request.flags & PLAY_AT_ONCE) != 0;
     if (!s->channel_open[c]) {
       // Its channel was closed while it was held: it can never sound.

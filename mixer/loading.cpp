@@ -1,5 +1,6 @@
 // Loading RIFF WAVE data from a file or from bytes in memory, and releasing
 // loaded waves. Loop thread only.
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -123,7 +124,7 @@ void ReleaseWave(Session* handle, LoadedWave* wave) {
   Session* session = ValidateSession(handle);  // the current session stays as it is
   if (wave == nullptr) throw Error("The given pointer was not valid");
 
-  for (int c = 0; c < kChannelCount; ++c) {
+  for (std::size_t c = 0; c < kChannelCount; ++c) {
     if (!session->channel_open[c]) continue;
     PlayNode** link = &session->channel_head[c];
     while (PlayNode* node = *link) {

@@ -3,6 +3,7 @@
 // come back through its notices. Loop thread only: the device never calls in
 // here, it posts platform::AudioBlocksDone to the session's receiver.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <string>
@@ -165,7 +166,7 @@ bool FillBlock(Session& session, OutputBlock* block, bool write) {
   PlayNode* set[kChannelCount];
   int count = 0;
   int64_t next_start = kNoStart;
-  for (int c = 0; c < kChannelCount; ++c) {
+  for (std::size_t c = 0; c < kChannelCount; ++c) {
     if (!s->channel_open[c]) continue;
     PlayNode* node = s->channel_head[c];
     while (node != nullptr && IsOver(node, mix)) node = node->next;
@@ -280,12 +281,12 @@ void RetireFinishedPlays(Session& session) {
   Session* s = &session;
   // Whatever the session's setting, a play ends when the device has played it.
   const int64_t heard = GetPlayPosition(session, kPositionFromDevice);
-  for (int c = 0; c < kChannelCount; ++c) {
+  for (std::size_t c = 0; c < kChannelCount; ++c) {
     if (!s->channel_open[c]) continue;
     while (s->channel_head[c] != nullptr && s->channel_head[c]->end <= heard) {
       PlayNode* node = s->channel_head[c];
       s->channel_head[c] = node->next;
-      if (node->request.notify) platform::Post(node->request.notify, PlayEnded{c, node->wave});
+      if (node->request.notify) platform::Post(node->request.notify, PlayEnded{static_cast<int32_t>(c), node->wave});
       PutNode(node);
     }
   }
@@ -355,7 +356,7 @@ void Reschedule(Session& session, PlayNode* /*node*/) {
   // channel starts no earlier than the one before it now ends. Plays the
   // pump has begun, and plays that start later, keep their place; a play
   // that can never start stays so, and "never" ends stay never.
-  for (int c = 0; c < kChannelCount; ++c) {
+  for (std::size_t c = 0; c < kChannelCount; ++c) {
     if (!s->channel_open[c]) continue;
     int64_t earliest = s->mix_position;
     for (PlayNode* node = s->channel_head[c]; node != nullptr; node = node->next) {
