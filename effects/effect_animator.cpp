@@ -57,7 +57,7 @@ int32_t BombOffset(int32_t age) {
   return 0;
 }
 
-void DrawBomb(world::WorldHost& host, int slot, int32_t age, int32_t x) {
+void DrawBomb(world::WorldHost& host, std::size_t slot, int32_t age, int32_t x) {
   if (age <= 30) table.y[slot] += BombOffset(age);
   const int32_t y = table.y[slot];
   const platform::Bitmap& picture = host.Picture(world::kDarkBombPicture);
@@ -85,7 +85,7 @@ void EffectAnimator::AnimateEffects(world::WorldHost& host) {
   platform::Canvas& overlay = host.Overlay();
   // The blast may queue effects into any slot, so each slot is read only
   // when the walk reaches it.
-  for (int slot = 0; slot < kEffectSlots; ++slot) {
+  for (std::size_t slot = 0; slot < kEffectSlots; ++slot) {
     if (table.age[slot] < 1) continue;
     const int32_t age = ++table.age[slot];
     const int32_t x = table.x[slot];

@@ -11,7 +11,7 @@ void AddEffect(int32_t x, int32_t y, EffectKind kind, const std::string& text) {
   // oldest queued effect gives way to the new one at once.
   table.cursor = table.cursor + 1;
   if (table.cursor > kEffectRing - 1) table.cursor = 0;
-  const int32_t slot = table.cursor;
+  const std::size_t slot = table.cursor;
   table.age[slot] = 1;
   table.x[slot] = x;
   table.y[slot] = y;

@@ -2,6 +2,7 @@
 // The effect table: five parallel arrays of 256 slots, of which AddEffect
 // fills slots 0 to 49 in ring order. Global game state, loop thread only.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,7 +21,7 @@ struct EffectTable {
   std::array<int32_t, kEffectSlots> x{};
   std::array<int32_t, kEffectSlots> y{};
   std::array<EffectKind, kEffectSlots> kind{};
-  int32_t cursor = 0;  // the slot written by the latest AddEffect
+  std::size_t cursor = 0;  // the slot written by the latest AddEffect
 };
 
 extern EffectTable table;

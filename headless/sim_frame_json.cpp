@@ -17,7 +17,9 @@ using world::game;
 
 void AppendEscaped(std::string& out, const std::string& text) {
   out += '"';
-  for (unsigned char c : text) {
+  for (const char byte : text) {
+    // Control characters are escaped by their byte value; UTF-8 passes as it is.
+    const auto c = static_cast<unsigned char>(byte);
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -71,11 +73,11 @@ class JsonLine {
 std::string EnemiesJson() {
   std::string out = "[";
   bool first = true;
-  for (int slot = 0; slot < world::kEnemySlots; ++slot) {
+  for (std::size_t slot = 0; slot < world::kEnemySlots; ++slot) {
     const world::Enemy& enemy = game.enemies[slot];
     if (enemy.age < 1) continue;
     JsonLine j;
-    j.Field("slot", int64_t{slot});
+    j.Field("slot", static_cast<int64_t>(slot));
     j.Field("kind", static_cast<int64_t>(enemy.kind));
     j.Field("x", int64_t{enemy.x});
     j.Field("y", int64_t{enemy.y});
@@ -94,10 +96,10 @@ std::string EffectsJson() {
   std::string out = "[";
   bool first = true;
   const effects::EffectTable& table = effects::table;
-  for (int slot = 0; slot < effects::kEffectSlots; ++slot) {
+  for (std::size_t slot = 0; slot < effects::kEffectSlots; ++slot) {
     if (table.age[slot] < 1) continue;
     JsonLine j;
-    j.Field("slot", int64_t{slot});
+    j.Field("slot", static_cast<int64_t>(slot));
     j.Field("kind", static_cast<int64_t>(table.kind[slot]));
     j.Field("age", int64_t{table.age[slot]});
     j.Field("x", int64_t{table.x[slot]});

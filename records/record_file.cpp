@@ -173,7 +173,8 @@ void RemoveStaleTemporaries(const std::string& path) {
 FileHandle MakeTemporary(const std::string& target, mode_t mode, std::string& temp) {
   std::minstd_rand numbers(static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(std::random_device{}()));
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const unsigned number = attempt == 0 ? static_cast<unsigned>(::getpid()) : numbers() % 1000000000u;
+    const std::minstd_rand::result_type number =
+        attempt == 0 ? static_cast<unsigned>(::getpid()) : numbers() % 1000000000u;
     temp = target + "." + std::to_string(number) + ".tmp";
     FileHandle file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (!file.IsOpen()) {

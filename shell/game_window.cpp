@@ -99,7 +99,7 @@ void GameWindow::OnCreate() {
 
   records::LoadRecord(world::game.record);
 
-  for (int slot = 0; slot < world::kPictureSlots; ++slot) {
+  for (std::size_t slot = 0; slot < world::kPictureSlots; ++slot) {
     pictures_[slot] = std::make_unique<platform::Bitmap>();
     platform::Bitmap& picture = *pictures_[slot];
     if (slot < world::kLoadedPictures) picture.LoadFromFile(platform::ProgramPath(kPictureFiles[slot]));
@@ -158,10 +158,12 @@ void GameWindow::FrameTick() {
 }
 
 const platform::Bitmap& GameWindow::Picture(int slot) {
-  if (slot < 0 || slot >= world::kPictureSlots || !pictures_[slot]) {
+  // The world names slots by signed numbers; this one is checked first.
+  const auto index = static_cast<std::size_t>(slot);
+  if (slot < 0 || slot >= world::kPictureSlots || !pictures_[index]) {
     throw platform::Exception("no picture in bitmap slot " + std::to_string(slot));
   }
-  return *pictures_[slot];
+  return *pictures_[index];
 }
 
 void GameWindow::AddEffect(int32_t x, int32_t y, world::EffectKind kind, const std::string& text) {

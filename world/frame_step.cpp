@@ -36,7 +36,7 @@ void DrawGroundLines(platform::Canvas& field) {
 
 void HitPass(WorldHost& host) {
   PlayerRecord& record = game.record;
-  for (int slot = kEnemySlots - 1; slot >= 0; --slot) {
+  for (std::size_t slot = kEnemySlots; slot-- > 0;) {
     Enemy& enemy = game.enemies[slot];
     if (enemy.age < 1 || enemy.hittable < 1) continue;
     if (std::abs(record.hero_x - enemy.x) >= 20 || std::abs(record.hero_y - enemy.y) >= 20) continue;
@@ -125,8 +125,8 @@ void MoveHeroine(WorldHost& host) {
   platform::Canvas& field = host.PlayField();
   game.trail_x[0] = record.hero_x;
   game.trail_y[0] = record.hero_y;
-  for (int k = 3; k >= 1; --k) {
-    DrawSprite(field, host.Picture(kFirstAfterimagePicture + k - 1), game.trail_x[k], game.trail_y[k],
+  for (std::size_t k = 3; k >= 1; --k) {
+    DrawSprite(field, host.Picture(kFirstAfterimagePicture + static_cast<int>(k) - 1), game.trail_x[k], game.trail_y[k],
                record.hero_half);
     game.trail_x[k] = game.trail_x[k - 1];
     game.trail_y[k] = game.trail_y[k - 1];

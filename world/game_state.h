@@ -4,6 +4,7 @@
 // game, touched only from the loop's thread; it lives in one struct so that
 // ResetState puts all of it back at once.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -71,7 +72,7 @@ constexpr int32_t kRoundSeconds = 60;
 struct GameWorld {
   PlayerRecord record;
   std::array<Enemy, kEnemySlots> enemies{};
-  int32_t spawn_cursor = 0;  // the slot the latest enemy went into
+  std::size_t spawn_cursor = 0;  // the slot the latest enemy went into
   int32_t combo_timer = 0;   // frames until the combo falls back to 1
   int32_t jump_request = 0;  // 0 idle, 1 asked for, 2 started
   std::array<int32_t, 3> last_three{};  // the last three hits: 1 a stomp, 0 since landed

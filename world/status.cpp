@@ -32,7 +32,7 @@ class Line {
   Line& operator<<(int32_t value) {
     char digits[16];
     const auto end = std::to_chars(digits, digits + sizeof(digits), value).ptr;
-    return *this << std::string_view(digits, end - digits);
+    return *this << std::string_view(digits, static_cast<std::size_t>(end - digits));
   }
   std::string_view view() const { return {buf_, len_}; }
   size_t room() const { return sizeof(buf_) - len_; }
@@ -71,8 +71,9 @@ void DrawStatus(WorldHost& host) {
   }
   overlay.Rectangle(400 - game.combo_timer, 75, 400, 80);
 
+  // j counts the marks from 1 and places them in pixels, hence signed.
   for (int32_t j = 1; j <= 3; ++j) {
-    if (game.last_three[j - 1] != 1) continue;
+    if (game.last_three[static_cast<std::size_t>(j - 1)] != 1) continue;
     overlay.brush.color = 0xBB55CC;
     overlay.pen.color = 0xEE77FF;
     const int32_t r = (tick + j) % 3 + 5;
