@@ -26,14 +26,14 @@ class BenchHost : public world::WorldHost {
     for (int slot : {world::kHeroinePicture, world::kMousePicture, world::kFirstAfterimagePicture,
                      world::kFirstAfterimagePicture + 1, world::kFirstAfterimagePicture + 2,
                      world::kGoldenMousePicture}) {
-      Paint(*pictures_[slot], 50, 50, 0x3355AA + slot);
+      Paint(*pictures_[static_cast<std::size_t>(slot)], 50, 50, static_cast<platform::Color>(0x3355AA + slot));
     }
     Paint(*pictures_[world::kDarkBombPicture], 300, 380, 0x402040);
   }
 
   platform::Canvas& PlayField() override { return field_.canvas(); }
   platform::Canvas& Overlay() override { return overlay_.canvas(); }
-  const platform::Bitmap& Picture(int slot) override { return *pictures_[slot]; }
+  const platform::Bitmap& Picture(int slot) override { return *pictures_[static_cast<std::size_t>(slot)]; }
   void PlayCue(int, const std::string&) override {}
   void AddEffect(int32_t x, int32_t y, EffectKind kind, const std::string& text) override {
     effects::AddEffect(x, y, kind, text);
@@ -81,7 +81,7 @@ inline void SetUpBusyFrame(bool blast) {
   game.round_seconds = 20;
   // 100 walking enemies, all out of the heroine's reach.
   for (int i = 0; i < world::kEnemySlots; ++i) {
-    world::Enemy& enemy = game.enemies[i];
+    world::Enemy& enemy = game.enemies[static_cast<std::size_t>(i)];  // i also places it, so it stays signed
     const bool golden = i % 10 == 0;
     enemy.kind = golden ? world::EnemyKind::GoldenMouse : world::EnemyKind::Mouse;
     enemy.points = golden ? 10 : 3;

@@ -291,7 +291,7 @@ LatencyResult MeasureLatency(const fs::path& folder) {
   RunLoop(kPlayEveryMs, [&] {
     const auto elapsed = Clock::now() - start;
     if (elapsed < std::chrono::milliseconds(kPlayForMs)) {
-      const int k = static_cast<int>(calls.size() % kMarkerWaves);
+      const std::size_t k = calls.size() % kMarkerWaves;
       g_record.in_play = true;
       calls.push_back(Clock::now());
       mix.PlayWave(kMarkerChannel, waves[k], {}, 0, 0);

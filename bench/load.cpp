@@ -66,7 +66,7 @@ void BM_SdlLoad(benchmark::State& state) {
     SDL_AudioCVT cvt;
     SDL_BuildAudioCVT(&cvt, source_format.format, source_format.channels, source_format.freq, AUDIO_U8, 1, 11025);
     cvt.len = static_cast<int>(length);
-    cvt.buf = static_cast<Uint8*>(SDL_malloc(static_cast<size_t>(cvt.len) * cvt.len_mult));
+    cvt.buf = static_cast<Uint8*>(SDL_malloc(static_cast<size_t>(cvt.len) * static_cast<size_t>(cvt.len_mult)));
     std::memcpy(cvt.buf, buffer, length);
     SDL_FreeWAV(buffer);
     SDL_ConvertAudio(&cvt);
