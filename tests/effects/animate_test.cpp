@@ -31,7 +31,7 @@ class AnimateTest : public ::testing::Test {
 
   // Puts a live, hittable enemy into the enemy table.
   Enemy& PutEnemy(int slot, int32_t x, int32_t y, int32_t points) {
-    Enemy& enemy = game.enemies[slot];
+    Enemy& enemy = game.enemies[static_cast<std::size_t>(slot)];
     enemy = Enemy{};
     enemy.age = 3;
     enemy.hittable = 1;
@@ -142,8 +142,8 @@ TEST_F(AnimateTest, BlastOnTheTwelfthFrameDownsAndScoresEveryHittableEnemy) {
                               EffectKind::ScoreText,    EffectKind::BlastSquares, EffectKind::ScoreText};
   const int32_t xs[] = {120, 300, 390};
   const char* texts[] = {"6Pt.", "30Pt.", "12Pt."};
-  for (int e = 0; e < 6; ++e) {
-    const int slot = 2 + e;
+  for (std::size_t e = 0; e < 6; ++e) {
+    const std::size_t slot = 2 + e;
     SCOPED_TRACE(slot);
     EXPECT_EQ(table.kind[slot], kinds[e]);
     EXPECT_EQ(table.age[slot], 2);

@@ -36,7 +36,7 @@ TEST_F(EffectTableTest, SlotsFromProgramStartRunOneToFortyNineThenZero) {
   EXPECT_EQ(table.cursor, 0);
   EXPECT_EQ(table.x[0], 50);
   EXPECT_EQ(LiveEffectSlots().size(), 50u);
-  for (int i = kEffectRing; i < kEffectSlots; ++i) ASSERT_EQ(table.age[i], 0) << i;
+  for (std::size_t i = kEffectRing; i < kEffectSlots; ++i) ASSERT_EQ(table.age[i], 0) << i;
 }
 
 TEST_F(EffectTableTest, FiftyFirstEffectReplacesTheOldestLiveOneOutright) {

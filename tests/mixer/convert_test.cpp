@@ -37,7 +37,7 @@ TEST(ConvertBits, SixteenBitTakesTheHighByteMovedToUnsigned) {
 }
 
 TEST(ConvertBits, OnlyEightAndSixteenBitsAreRead) {
-  for (uint16_t bits : {24, 32, 4, 0}) {
+  for (const uint16_t bits : std::initializer_list<uint16_t>{24, 32, 4, 0}) {
     EXPECT_EQ(MessageOf<Error>([&] { ConvertBits(kDefault, Format(1, 11025, bits), Samples(6)); }),
               "File format not supported")
         << bits;
@@ -79,7 +79,7 @@ std::vector<uint8_t> Sine(uint32_t rate, uint16_t channels, double hertz, double
 // last rising crossings of silence, each placed between its two samples.
 double Frequency(const std::vector<uint8_t>& bytes, uint16_t channels, uint16_t channel, uint32_t rate) {
   double first = -1, last = -1;
-  int crossings = 0;
+  uint32_t crossings = 0;
   for (size_t i = 1; i < bytes.size() / channels; ++i) {
     const double a = bytes[(i - 1) * channels + channel] - 128.0, b = bytes[i * channels + channel] - 128.0;
     if (!(a < 0 && b >= 0)) continue;

@@ -41,7 +41,7 @@ class LoadingTest : public MixerFixture {
   LoadedWave* FromMemory(const Bytes& bytes) { return LoadWaveBytes(session, bytes); }
   std::string WriteFile(const std::string& name, const Bytes& bytes) {
     const std::string path = ProgramFile(name);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
     return path;
   }
 };
@@ -107,7 +107,7 @@ TEST_F(LoadingTest, AContainerWhoseChunksAreWholeLoadsWhateverItsSizeSays) {
   Bytes no_pad = WaveFileBytes(1, 11025, 8, odd);
   no_pad.pop_back();  // the pad byte after the odd data chunk is missing, though the form's size counts it
   Bytes streamed = WaveFileBytes(1, 11025, 8, odd);
-  for (int i = 4; i < 8; ++i) streamed[i] = 0xFF;  // a form size of 0xFFFFFFFF, as writers that stream put
+  for (std::size_t i = 4; i < 8; ++i) streamed[i] = 0xFF;  // a form size of 0xFFFFFFFF, as writers that stream put
   for (const Bytes& bytes : {no_pad, streamed}) {
     LoadedWave* wave = FromMemory(bytes);
     EXPECT_EQ(wave->samples, odd);

@@ -16,7 +16,7 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes Repeat(size_t n, uint8_t v) { return Bytes(n, v); }
 Bytes Slice(const TestWave& w, size_t from, size_t count) {
-  return Bytes(w.bytes.begin() + from, w.bytes.begin() + from + count);
+  return Bytes(w.bytes.data() + from, w.bytes.data() + from + count);
 }
 Bytes Join(std::initializer_list<Bytes> parts) {
   Bytes all;
@@ -67,9 +67,9 @@ TEST_F(PumpTest, EightSourcesClampOnlyTheSum) {
   for (int c = 0; c < 7; ++c) down.push_back(ConstantWave(1024, 28));
   auto low = ConstantWave(1024, 0);
   auto high = ConstantWave(1024, 255);
-  for (int c = 0; c < 7; ++c) Play(c, *up[c], PLAY_HOLD);
+  for (int c = 0; c < 7; ++c) Play(c, *up[static_cast<std::size_t>(c)], PLAY_HOLD);
   Play(7, *low, PLAY_HOLD);
-  for (int c = 0; c < 7; ++c) Play(c, *down[c], PLAY_HOLD);
+  for (int c = 0; c < 7; ++c) Play(c, *down[static_cast<std::size_t>(c)], PLAY_HOLD);
   Play(7, *high);
   Hear(2048);
   EXPECT_EQ(Heard(0, 2048), Join({Repeat(1024, 255), Repeat(1024, 0)}));
@@ -86,7 +86,9 @@ TEST_F(PumpTest, OneSourceIsCopiedUnchangedAndTheRestOfTheBlockIsSilence) {
   // Nothing is left to mix: no block written, every block free again.
   EXPECT_EQ(device.QueuedBlocks(), 0);
   EXPECT_EQ(g_mixer.queue_head, nullptr);
-  for (int i = 0; i < session->block_count; ++i) EXPECT_TRUE(g_mixer.blocks[i]->free) << i;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(session->block_count); ++i) {
+    EXPECT_TRUE(g_mixer.blocks[i]->free) << i;
+  }
 }
 
 TEST_F(PumpTest, APlayStartingInsideABlockIsPrecededBySilence) {
@@ -275,7 +277,7 @@ TEST_F(PumpTest, ClearingAChannelRemixesTheQueuedBlocksWithoutIt) {
   EXPECT_EQ(session->mix_position, 6144);
   Hear(8192);
   Bytes expected = Slice(*a, 6140, 8);
-  for (int i = 0; i < 4; ++i) expected[i] += 20;
+  for (std::size_t i = 0; i < 4; ++i) expected[i] += 20;
   EXPECT_EQ(Heard(6140, 8), expected);
 }
 
@@ -287,7 +289,9 @@ TEST_F(PumpTest, RemixWithNothingLeftWritesNoBlock) {
   ClearChannel(session, 0, 0);
   EXPECT_EQ(device.QueuedBlocks(), 0);
   EXPECT_EQ(g_mixer.queue_head, nullptr);
-  for (int i = 0; i < session->block_count; ++i) EXPECT_TRUE(g_mixer.blocks[i]->free) << i;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(session->block_count); ++i) {
+    EXPECT_TRUE(g_mixer.blocks[i]->free) << i;
+  }
   EXPECT_FALSE(device.IsPaused());
 }
 
@@ -347,8 +351,9 @@ TEST_F(PumpTest, RescheduleMovesOnlyPlaysThatStartTooEarly) {
 
     std::vector<int> expected(kFirst, kFirstValue);
     for (const Sound& sound : c.sounds) {
-      if (expected.size() < sound.start + sound.length) expected.resize(sound.start + sound.length, 0);
-      for (size_t i = 0; i < sound.length; ++i) expected[sound.start + i] += sound.value;
+      const auto start = static_cast<size_t>(sound.start);  // a stream position, never negative here
+      if (expected.size() < start + sound.length) expected.resize(start + sound.length, 0);
+      for (size_t i = 0; i < sound.length; ++i) expected[start + i] += sound.value;
     }
     Bytes stream;
     for (int v : expected) stream.push_back(static_cast<uint8_t>(128 + v));
@@ -374,7 +379,7 @@ TEST_F(PumpTest, ClockPositionAvoidsOverflowAndStaysOnFrames) {
   SetPlayPosition(*session, 0);
   for (int ms = 1; ms <= 40; ++ms) {
     clock.Advance(1);
-    const int32_t p = GetPlayPosition(*session, 0);
+    const int64_t p = GetPlayPosition(*session, 0);
     EXPECT_EQ(p % 2, 0) << ms;
     EXPECT_EQ(p, (ms * 22050 / 1000) & ~1) << ms;
   }
@@ -432,7 +437,7 @@ TEST_F(PumpTest, ALoopPlaysOnAcrossTheEdgesOf32BitCounters) {
     Bytes expected(device.Played().size());
     for (size_t i = 0; i < expected.size(); ++i) {
       const int64_t position = c.stream_start + static_cast<int64_t>(i);
-      expected[i] = loop->bytes[position % 1000];
+      expected[i] = loop->bytes[static_cast<std::size_t>(position % 1000)];
       if (position >= next_start && position < next_start + 500) expected[i] += 150 - 128;
     }
     EXPECT_EQ(device.Played(), expected);
@@ -449,7 +454,9 @@ TEST_F(PumpTest, FailedWriteFreesTheBlockAndKeepsTheDeviceRunning) {
   device.queue_result = platform::AudioResult::NoMemory;
   EXPECT_EQ(MessageOf<Error>([&] { Play(0, *w); }), "Failed to write block to device");
   EXPECT_EQ(g_mixer.queue_head, nullptr);
-  for (int i = 0; i < session->block_count; ++i) EXPECT_TRUE(g_mixer.blocks[i]->free) << i;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(session->block_count); ++i) {
+    EXPECT_TRUE(g_mixer.blocks[i]->free) << i;
+  }
   EXPECT_FALSE(device.IsPaused());
 }
 

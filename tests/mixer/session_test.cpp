@@ -32,7 +32,7 @@ TEST_F(SessionTest, HandlesAreCheckedBeforeAnythingIsRead) {
   EXPECT_EQ(s->first_mark, kSessionMark);
   EXPECT_EQ(s->second_mark, kSessionMark);
   EXPECT_STREQ(s->device_name, "Virtual Wave Out");
-  for (int c = 0; c < kChannelCount; ++c) EXPECT_FALSE(s->channel_open[c]);
+  for (std::size_t c = 0; c < kChannelCount; ++c) EXPECT_FALSE(s->channel_open[c]);
 
   const std::vector<std::pair<const char*, std::function<void(Session*)>>> operations = {
       {"activate", [](Session* h) { Activate(h, true); }},
@@ -210,7 +210,7 @@ TEST_F(SessionTest, EndingWithPlaysQueuedAndHeldReturnsEverything) {
 
   // A new session starts clean; the wave outlives the session that loaded it.
   Session* next = StartSession();
-  for (int c = 0; c < kChannelCount; ++c) EXPECT_FALSE(next->channel_open[c]);
+  for (std::size_t c = 0; c < kChannelCount; ++c) EXPECT_FALSE(next->channel_open[c]);
   EXPECT_EQ(next->pending_tail, nullptr);
   ReleaseWave(next, wave);
 }

@@ -91,9 +91,9 @@ TEST_F(SoundMixerTest, LoadWaveReadsAFileAndReleaseWaveTakesItOut) {
   const std::string path = std::string(::testing::TempDir()) + "sound-mixer-tone.wav";
   {
     support::Bytes tone(300);
-    for (int i = 0; i < 300; ++i) tone[i] = static_cast<uint8_t>(60 + i % 100);
+    for (std::size_t i = 0; i < 300; ++i) tone[i] = static_cast<uint8_t>(60 + i % 100);
     const support::Bytes file = support::WaveFileBytes(1, 11025, 8, tone);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::ssize(file));
   }
   LoadedWave* wave = mix.LoadWave(path);
   ASSERT_NE(wave, nullptr);

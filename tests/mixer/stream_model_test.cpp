@@ -23,6 +23,10 @@ constexpr int64_t kForever = INT64_MAX;
 constexpr const char* kWriteFailed = "Failed to write block to device";
 constexpr const char* kNoError = "no error";
 
+// The model names channels as the mixer's requests do, by signed numbers;
+// one becomes an index once it is known to be a channel.
+std::size_t Slot(int channel) { return static_cast<std::size_t>(channel); }
+
 struct ModelPlay {
   std::unique_ptr<TestWave> wave;
   int channel = 0;
@@ -83,7 +87,7 @@ class StreamModel {
 
     const bool device_idle = device_.QueuedBlocks() == 0;
     bool all_idle = true;
-    for (int c = 0; c < kChannelCount; ++c) all_idle = all_idle && session_->channel_head[c] == nullptr;
+    for (std::size_t c = 0; c < kChannelCount; ++c) all_idle = all_idle && session_->channel_head[c] == nullptr;
     int64_t mix = session_->mix_position;
     // An at-once play starts no earlier than the byte the device plays next.
     int64_t now = GetPlayPosition(*session_, session_->position_source);
@@ -116,7 +120,7 @@ class StreamModel {
     const int64_t heard = Heard();
     bool remix = false;
     for (ModelPlay* p : pending_) {
-      auto& queue = queues_[p->channel];
+      auto& queue = queues_[Slot(p->channel)];
       const bool at_once = (p->flags & PLAY_AT_ONCE) != 0;
       if ((p->flags & PLAY_REPLACE) != 0) {
         Remove(queue, heard);
@@ -129,8 +133,8 @@ class StreamModel {
       }
       remix = remix || p->start < mix;
       queue.push_back(p);
-      const int64_t length = p->wave->wave.Length();
-      p->end = p->loops == kLoopForever || p->start == kForever ? kForever : p->start + (p->loops + 1) * length;
+      const int64_t wave_length = p->wave->wave.Length();
+      p->end = p->loops == kLoopForever || p->start == kForever ? kForever : p->start + (p->loops + 1) * wave_length;
       p->heard_from = heard;
       p->origin_index = origin_index_;
       p->origin_position = origin_position_;
@@ -146,7 +150,7 @@ class StreamModel {
     TakeMessages();
     bool dropped = false;
     for (int c = 0; c < kChannelCount; ++c) {
-      if (channel < 0 || c == channel) dropped = dropped || session_->channel_head[c] != nullptr;
+      if (channel < 0 || c == channel) dropped = dropped || session_->channel_head[Slot(c)] != nullptr;
     }
     const int64_t heard = Heard();
     const int64_t mix = session_->mix_position;
@@ -154,7 +158,7 @@ class StreamModel {
       ClearChannel(session_, std::max(channel, 0), (channel < 0 ? CHANNEL_ALL : 0) | (remix ? 0 : CLEAR_NO_REMIX));
     });
     for (int c = 0; c < kChannelCount; ++c) {
-      if (channel < 0 || c == channel) Remove(queues_[c], remix ? heard : mix);
+      if (channel < 0 || c == channel) Remove(queues_[Slot(c)], remix ? heard : mix);
     }
     if (remix && dropped) CutAt(heard);
     return error;
@@ -167,7 +171,7 @@ class StreamModel {
     const int64_t mix = session_->mix_position;
     ReleaseChannel(session_, channel, 0);
     ClaimChannel(session_, channel, CHANNEL_ONE);
-    Remove(queues_[channel], mix);
+    Remove(queues_[Slot(channel)], mix);
   }
 
   // Lets the device play `bytes`, the loop's pump running in between; the
@@ -190,7 +194,7 @@ class StreamModel {
   void ExpectHeardAsModelled() {
     if (!pending_.empty()) Play(0, 0, 0);
     for (int c = 0; c < kChannelCount; ++c) {
-      const bool endless = std::any_of(queues_[c].begin(), queues_[c].end(),
+      const bool endless = std::any_of(queues_[Slot(c)].begin(), queues_[Slot(c)].end(),
                                        [](const ModelPlay* p) { return p->end == kForever; });
       if (endless || (c == kChannelCount - 1 && keeper_ != nullptr)) Clear(c, true);
     }
@@ -207,7 +211,7 @@ class StreamModel {
         if (reached + 8192 >= at && reached <= at) requests << "  at " << reached << ": " << line << "\n";
       }
       ADD_FAILURE() << "the stream differs from byte " << at << " of " << played.size() << ": heard "
-                    << int{played[at]} << ", expected " << int{expected[at]} << "; the requests before it:\n"
+                    << int{*mismatch.first} << ", expected " << int{*mismatch.second} << "; the requests before it:\n"
                     << requests.str();
     }
     for (const auto& p : plays_) {
@@ -230,7 +234,9 @@ class StreamModel {
       for (int64_t x = std::max(p->start, p->heard_from); x < to; ++x) {
         const int64_t index = p->origin_index + (x - p->origin_position);
         if (index >= Played()) break;
-        sum[index] += p->wave->wave.samples[(x - p->start) % length] - 128;
+        // Both offsets are past the play's start and the stream's origin.
+        const auto sample = static_cast<std::size_t>((x - p->start) % length);
+        sum[static_cast<std::size_t>(index)] += p->wave->wave.samples[sample] - 128;
       }
     }
     std::vector<uint8_t> bytes(sum.size());
@@ -271,7 +277,7 @@ class StreamModel {
       EXPECT_LE(p->end, Heard()) << "an end reported before it was heard";
       ++p->messages;
     }
-    for (int c = 0; c < kChannelCount; ++c) {
+    for (std::size_t c = 0; c < kChannelCount; ++c) {
       if (session_->channel_head[c] != nullptr) continue;
       for (ModelPlay* p : queues_[c]) EXPECT_EQ(p->messages, 1) << "a play retired without its end reported";
       queues_[c].clear();
@@ -300,7 +306,7 @@ TEST_F(StreamModelTest, RandomRequestsSoundAsTheModelSays) {
   struct Case {
     const char* what;
     const char* settings;
-    int channels;          // channels the requests name
+    uint32_t channels;     // channels the requests name
     int64_t stream_start;  // -1: from 0, starting again whenever it falls silent
   } cases[] = {
       {"device position", "[default]\nGoodWavePos=1\n", 8, -1},
@@ -321,13 +327,13 @@ TEST_F(StreamModelTest, RandomRequestsSoundAsTheModelSays) {
       std::mt19937& random = model.random();
       for (int step = 0; step < 400; ++step) {
         const int channel = static_cast<int>(random() % c.channels);
-        const uint32_t roll = random() % 100;
+        const auto roll = random() % 100;
         if (roll < 40) {
-          model.Hear(random() % 3000, clock_follows);
+          model.Hear(static_cast<int64_t>(random() % 3000), clock_follows);
         } else if (roll < 85) {
           uint32_t flags = kFlags[random() % std::size(kFlags)];
           if (c.channels < kChannelCount && (flags & PLAY_ANY_CHANNEL) != 0) flags = 0;  // it might pick another
-          const uint32_t kind = random() % 20;
+          const auto kind = random() % 20;
           const uint16_t loops = kind < 15 ? 0 : kind < 19 ? static_cast<uint16_t>(kind - 14) : kLoopForever;
           const std::string error = model.Play(channel, flags, loops);
           if (error != kNoError) {
@@ -386,7 +392,9 @@ TEST_F(StreamModelTest, AFailedWriteLosesNothingAndThePumpGoesOn) {
     for (OutputBlock* b = g_mixer.queue_head; b != nullptr; b = b->next) ++queued;
     EXPECT_EQ(queued, device.QueuedBlocks());
     int free_blocks = 0;
-    for (int i = 0; i < session->block_count; ++i) free_blocks += g_mixer.blocks[i]->free;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(session->block_count); ++i) {
+      free_blocks += g_mixer.blocks[i]->free;
+    }
     EXPECT_EQ(free_blocks + queued, session->block_count);
 
     model.Hear(1000);

@@ -75,8 +75,9 @@ TEST(CommandLineTest, RefusedLinesSayWhatIsWrongOnOneUsageLine) {
       EXPECT_NE(line.find(c.complaint), std::string::npos) << line;
       EXPECT_EQ(line.rfind("piyorakku: ", 0), 0u) << line;
       EXPECT_NE(line.find("usage: piyorakku [--scale N] [--help]"), std::string::npos) << line;
-      for (const unsigned char c : line) {
-        EXPECT_FALSE(c < 0x20 || c == 0x7f) << "raw control byte " << int(c) << " in " << line;
+      for (const char ch : line) {
+        const auto byte = static_cast<unsigned char>(ch);
+        EXPECT_FALSE(byte < 0x20 || byte == 0x7f) << "raw control byte " << int(byte) << " in " << line;
       }
     }
   }

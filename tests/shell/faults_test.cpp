@@ -123,7 +123,7 @@ TEST_F(Faults, AFailedStartNamesTheFileAndLeavesTheRecordAsItWas) {
       {"picture whose header claims 30000 by 30000 pixels",
        [](const fs::path& d) {
          std::string claim = ReadFile(d / "cg" / "pirak.bmp").substr(0, 108);
-         for (int at : {18, 22}) {  // width and height, 30000 = 0x7530, little-endian
+         for (const std::size_t at : {18u, 22u}) {  // width and height, 30000 = 0x7530, little-endian
            claim.replace(at, 4, std::string("\x30\x75\0\0", 4));
          }
          WriteFile(d / "cg" / "pirak.bmp", claim);

@@ -103,10 +103,10 @@ TEST_F(GameFlowTest, StartInMidRoundSetsEveryValueOfARound) {
   EXPECT_EQ(game.score_text_x, 650);
   EXPECT_EQ(game.combo_text_x, 690);
   EXPECT_EQ(game.ground_slide_x, 600);
-  for (int i = 0; i < effects::kEffectSlots; ++i) EXPECT_EQ(table.age[i], 0) << i;
+  for (std::size_t i = 0; i < effects::kEffectSlots; ++i) EXPECT_EQ(table.age[i], 0) << i;
 
   // Every slot is free but the round's first enemy, in the slot after the cursor.
-  for (int i = 0; i < world::kEnemySlots; ++i) {
+  for (std::size_t i = 0; i < world::kEnemySlots; ++i) {
     const Enemy& enemy = game.enemies[i];
     if (i == 42) continue;
     EXPECT_EQ(enemy.age, 0) << i;
@@ -143,7 +143,7 @@ TEST_F(GameFlowTest, RightClickFiresTheDarkBombOncePerRound) {
   EXPECT_EQ(game.jump_request, 0);
   EXPECT_EQ(game.combo_timer, 60);
   EXPECT_EQ(probe->Cues().TakeCues(), (std::vector<std::string>{"5:ankoku.wav"}));
-  const int slot = table.cursor;
+  const std::size_t slot = table.cursor;
   EXPECT_EQ(table.age[slot], 1);
   EXPECT_EQ(table.kind[slot], EffectKind::DarkBomb);
   EXPECT_EQ(table.x[slot], 200);

@@ -56,7 +56,9 @@ class SoundCuesTest : public ::testing::Test {
 
   std::vector<mixer::PlayNode*> Queue(int channel) {
     std::vector<mixer::PlayNode*> nodes;
-    for (mixer::PlayNode* n = Session().channel_head[channel]; n != nullptr; n = n->next) nodes.push_back(n);
+    for (mixer::PlayNode* n = Session().channel_head[static_cast<std::size_t>(channel)]; n != nullptr; n = n->next) {
+      nodes.push_back(n);
+    }
     return nodes;
   }
 
@@ -69,7 +71,7 @@ class SoundCuesTest : public ::testing::Test {
   }
 
   // An enemy of `kind` right where the heroine stands.
-  Enemy& EnemyOnHeroine(int slot, EnemyKind kind) {
+  Enemy& EnemyOnHeroine(std::size_t slot, EnemyKind kind) {
     Enemy& enemy = game.enemies[slot];
     enemy = Enemy{};
     enemy.age = 1;
@@ -81,7 +83,7 @@ class SoundCuesTest : public ::testing::Test {
     return enemy;
   }
 
-  void StompWith(int slot, EnemyKind kind) {
+  void StompWith(std::size_t slot, EnemyKind kind) {
     game.record.jump_phase = 3;
     EnemyOnHeroine(slot, kind);
     world::StepFrame(*t.window);
@@ -95,8 +97,8 @@ TEST_F(SoundCuesTest, ComponentIsSetUpAndStartUpPreloadsTheFirstWaveOnce) {
   EXPECT_TRUE(f.Sound().Activated());
   EXPECT_EQ(f.Sound().Channels(), 63);
   EXPECT_TRUE(t.device.IsOpen());
-  for (int c = 0; c < 8; ++c) EXPECT_EQ(Session().channel_open[c], c < 6) << c;
-  for (int slot = 0; slot < world::kCueChannels; ++slot) {
+  for (std::size_t c = 0; c < 8; ++c) EXPECT_EQ(Session().channel_open[c], c < 6) << c;
+  for (std::size_t slot = 0; slot < world::kCueChannels; ++slot) {
     EXPECT_TRUE(SameSound(f.Cues().slots[slot], "1.wav")) << slot;
     EXPECT_EQ(f.Cues().slots[slot], f.Cues().slots[0]) << "one wave for every slot";
   }
@@ -195,15 +197,16 @@ TEST_F(SoundCuesTest, EveryEventQueuesItsCueOnItsChannel) {
     const std::vector<std::string> cues = f.Cues().TakeCues();
     // The frame's own cues (a landing, say) may follow; the event's come first.
     ASSERT_GE(cues.size(), c.cues.size());
-    EXPECT_EQ(std::vector<std::string>(cues.begin(), cues.begin() + c.cues.size()), c.cues);
+    EXPECT_EQ(std::vector<std::string>(cues.begin(), cues.begin() + std::ssize(c.cues)), c.cues);
     for (const std::string& cue : c.cues) {
       const int channel = cue[0] - '0';
       const std::string file = cue.substr(2);
       const std::vector<mixer::PlayNode*> queue = Queue(channel);
       ASSERT_FALSE(queue.empty()) << cue;
       if (cue == cues.back() || channel != cues.back()[0] - '0') {
-        EXPECT_EQ(queue.back()->wave, f.Cues().slots[channel]) << cue;
-        EXPECT_TRUE(SameSound(f.Cues().slots[channel], file)) << cue;
+        const auto& slot = f.Cues().slots[static_cast<std::size_t>(channel)];
+        EXPECT_EQ(queue.back()->wave, slot) << cue;
+        EXPECT_TRUE(SameSound(slot, file)) << cue;
       }
       const mixer::PlayRequest& request = queue.back()->request;
       EXPECT_EQ(request.flags, 0u) << cue;
@@ -367,7 +370,7 @@ TEST_F(SoundCuesTest, WithTheShippedSettingsEveryCueSoundsWholeWithin50Ms) {
   std::vector<int> sum(played.size(), 0);
   for (const Play& p : plays) {
     ASSERT_LE(p.at + static_cast<int64_t>(p.bytes.size()), static_cast<int64_t>(played.size()));
-    for (size_t i = 0; i < p.bytes.size(); ++i) sum[p.at + i] += p.bytes[i] - 128;
+    for (size_t i = 0; i < p.bytes.size(); ++i) sum[static_cast<size_t>(p.at) + i] += p.bytes[i] - 128;
   }
   size_t differing = 0;
   for (size_t i = 0; i < played.size(); ++i) differing += played[i] != std::clamp(128 + sum[i], 0, 255);

@@ -25,7 +25,7 @@ class FakeWorldHost : public world::WorldHost {
 
   platform::Canvas& PlayField() override { return field.canvas(); }
   platform::Canvas& Overlay() override { return overlay.canvas(); }
-  const platform::Bitmap& Picture(int slot) override { return *pictures.at(slot); }
+  const platform::Bitmap& Picture(int slot) override { return *pictures.at(static_cast<std::size_t>(slot)); }
   void PlayCue(int channel, const std::string& file) override {
     cues.emplace_back(channel, file);
     log.push_back("cue " + std::to_string(channel) + ":" + file);
@@ -47,7 +47,7 @@ class FakeWorldHost : public world::WorldHost {
   // Makes `slot` a 50 x 50 sprite of one colour with a black (transparent)
   // bottom-left pixel.
   void PaintSprite(int slot, platform::Color c) {
-    platform::Bitmap& b = *pictures.at(slot);
+    platform::Bitmap& b = *pictures.at(static_cast<std::size_t>(slot));
     b.SetSize(50, 50);
     for (int y = 0; y < 50; ++y)
       for (int x = 0; x < 50; ++x) b.SetPixel(x, y, c);
@@ -80,7 +80,7 @@ inline void ResetWorld() {
 inline std::vector<int> LiveEffectSlots() {
   std::vector<int> slots;
   for (int i = 0; i < effects::kEffectSlots; ++i) {
-    if (effects::table.age[i] >= 1) slots.push_back(i);
+    if (effects::table.age[static_cast<std::size_t>(i)] >= 1) slots.push_back(i);
   }
   return slots;
 }

@@ -41,7 +41,7 @@ inline std::unique_ptr<TestWave> ConstantWave(size_t length, uint8_t value) {
 
 // Bytes 20..219 repeating with `salt` mixed in, so a run taken from the wrong
 // offset shows.
-inline std::unique_ptr<TestWave> PatternWave(size_t length, int salt = 0) {
+inline std::unique_ptr<TestWave> PatternWave(size_t length, size_t salt = 0) {
   std::vector<uint8_t> bytes(length);
   for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(20 + (i * 7 + salt) % 200);
   return MakeWave(std::move(bytes));
@@ -121,7 +121,7 @@ class MixerFixture : public ::testing::Test {
 
   // The index-th node of a channel's queue, or nullptr.
   PlayNode* Node(int channel, int index = 0) const {
-    PlayNode* n = session->channel_head[channel];
+    PlayNode* n = session->channel_head[static_cast<std::size_t>(channel)];
     for (int i = 0; i < index && n != nullptr; ++i) n = n->next;
     return n;
   }
@@ -143,7 +143,7 @@ class MixerFixture : public ::testing::Test {
     const auto& played = device.Played();
     if (from >= played.size()) return {};
     const size_t end = std::min(played.size(), from + count);
-    return std::vector<uint8_t>(played.begin() + from, played.begin() + end);
+    return std::vector<uint8_t>(played.data() + from, played.data() + end);
   }
 
   platform::VirtualClock clock;

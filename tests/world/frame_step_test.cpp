@@ -36,7 +36,7 @@ class FrameStepTest : public ::testing::Test {
     for (int k = 0; k < 3; ++k) host.PaintSprite(world::kFirstAfterimagePicture + k, kAfter[k]);
     host.PaintSprite(world::kGoldenMousePicture, kRare);
   }
-  Enemy& Put(int slot, EnemyKind kind, int x, int y, int vx) {
+  Enemy& Put(std::size_t slot, EnemyKind kind, int x, int y, int vx) {
     Enemy& enemy = game.enemies[slot];
     enemy = Enemy{.points = kind == EnemyKind::GoldenMouse ? 10 : 3, .hittable = 1, .x = x, .y = y, .vx = vx, .half_size = 25, .age = 1, .kind = kind};
     return enemy;

@@ -33,7 +33,7 @@ class ScoringTest : public ::testing::Test {
 
   std::vector<EffectKind> QueuedKinds() const {
     std::vector<EffectKind> kinds;
-    for (int slot = 1; slot <= table.cursor; ++slot) kinds.push_back(table.kind[slot]);
+    for (std::size_t slot = 1; slot <= table.cursor; ++slot) kinds.push_back(table.kind[slot]);
     return kinds;
   }
 

@@ -15,8 +15,9 @@ using world::SpawnEnemy;
 class SpawnTest : public ::testing::Test {
  protected:
   void SetUp() override { world::ResetState(); }
-  void FillAllBut(int free_slot) {
-    for (int i = 0; i < kEnemySlots; ++i) {
+  // Every slot live but `free_slot`; kEnemySlots leaves none free.
+  void FillAllBut(std::size_t free_slot) {
+    for (std::size_t i = 0; i < kEnemySlots; ++i) {
       game.enemies[i] = Enemy{};
       if (i != free_slot) game.enemies[i].age = 5;
     }
@@ -65,13 +66,13 @@ TEST_F(SpawnTest, NeverOverwritesALiveSlot) {
 }
 
 TEST_F(SpawnTest, FullTableChangesNothing) {
-  for (int cursor : {0, 37, 99}) {
-    FillAllBut(-1);
+  for (const std::size_t cursor : {0u, 37u, 99u}) {
+    FillAllBut(kEnemySlots);
     game.spawn_cursor = cursor;
     const auto before = game.enemies;
     SpawnEnemy(400, 250, EnemyKind::GoldenMouse);
     EXPECT_EQ(game.spawn_cursor, cursor);
-    for (int i = 0; i < kEnemySlots; ++i) {
+    for (std::size_t i = 0; i < kEnemySlots; ++i) {
       EXPECT_EQ(game.enemies[i].kind, before[i].kind) << i;
       EXPECT_EQ(game.enemies[i].age, before[i].age) << i;
     }
@@ -79,8 +80,9 @@ TEST_F(SpawnTest, FullTableChangesNothing) {
 }
 
 TEST_F(SpawnTest, OneFreeSlotIsFoundFromAnyCursor) {
-  for (int free_slot : {0, 50, 99}) {
-    for (int cursor : {0, free_slot, (free_slot + 1) % 100, (free_slot + 99) % 100, 63}) {
+  for (const std::size_t free_slot : {0u, 50u, 99u}) {
+    for (const std::size_t cursor :
+         {std::size_t{0}, free_slot, (free_slot + 1) % 100, (free_slot + 99) % 100, std::size_t{63}}) {
       FillAllBut(free_slot);
       game.spawn_cursor = cursor;
       SpawnEnemy(400, 250, EnemyKind::Mouse);

@@ -423,9 +423,9 @@ TEST(SdlAudioOutput, HandsSdlTheBlocksGapFreeInQueueOrder) {
   size_t start = 0;
   while (start < heard.size() && heard[start] == 128) ++start;
   ASSERT_GE(heard.size(), start + expected.size());
-  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), heard.begin() + start))
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), heard.data() + start))
       << "the blocks' bytes, in order and without gaps";
-  EXPECT_TRUE(std::all_of(heard.begin() + start + expected.size(), heard.end(),
+  EXPECT_TRUE(std::all_of(heard.data() + start + expected.size(), heard.data() + heard.size(),
                           [](uint8_t b) { return b == 128; }))
       << "silence once the blocks are played";
 }

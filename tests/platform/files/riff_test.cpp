@@ -91,7 +91,7 @@ TEST(Riff, AChunkIsFoundWhateverItClaimsAndReadOnlyAsFarAsTheFileGoes) {
   // A form that claims more than the file holds is searched to the file's
   // end; a chunk that starts inside its form is read to the chunk's end.
   Bytes streamed = FormBytes("RIFF", "WAVE", {ChunkBytes("junk", {1, 2}), ChunkBytes("data", {5, 6, 7, 8})});
-  for (int i = 4; i < 8; ++i) streamed[i] = 0xFF;
+  for (std::size_t i = 4; i < 8; ++i) streamed[i] = 0xFF;
   Bytes short_form = FormBytes("RIFF", "WAVE", {ChunkBytes("data", {5, 6, 7, 8})});
   short_form[4] = 12;  // the form claims its type and the data chunk's header only
   for (const Bytes& bytes : {streamed, short_form}) {
@@ -118,7 +118,7 @@ TEST(Riff, OnlyARegularFileIsOpened) {
   std::filesystem::create_directories(folder);
   const std::filesystem::path pipe = folder / "pan.wav";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
-  for (const std::string path : {pipe.string(), std::string("/dev/zero"), folder.string()}) {
+  for (const std::string& path : {pipe.string(), std::string("/dev/zero"), folder.string()}) {
     SCOPED_TRACE(path);
     const support::ChildOutcome outcome = support::RunInChild([&] {
       RiffError error = RiffError::None;
@@ -135,7 +135,7 @@ TEST(Riff, OpensDiskFilesAndReportsWhatCannotBeOpened) {
   const std::string path =
       (std::filesystem::temp_directory_path() / ("riff_test_" + std::to_string(::getpid()) + ".wav")).string();
   Bytes bytes = FormBytes("RIFF", "WAVE", {ChunkBytes("data", {42, 43, 44})});
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
   std::unique_ptr<RiffReader> file = RiffReader::OpenFile(path);
   ASSERT_NE(file, nullptr);
   const std::optional<RiffChunk> riff = file->DescendIntoForm(Fourcc("WAVE"));

@@ -30,17 +30,17 @@ struct BitmapFiles : ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     const fs::path path = dir / name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
     return path.string();
   }
 };
 
-void Put(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+void Put(std::vector<uint8_t>& out, std::size_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back((value >> (8 * i)) & 0xFF);
 }
 
 // A BMP with a 40-byte info header; `rows` are already laid out as stored.
-std::vector<uint8_t> Bmp(int32_t width, int32_t height, int bits, const std::vector<uint32_t>& palette,
+std::vector<uint8_t> Bmp(int32_t width, int32_t height, uint16_t bits, const std::vector<uint32_t>& palette,
                          const std::vector<uint8_t>& rows) {
   std::vector<uint8_t> out{'B', 'M'};
   const uint32_t offset = 54 + 4 * static_cast<uint32_t>(palette.size());
@@ -104,7 +104,7 @@ TEST_F(BitmapFiles, SavesA24BitFileThatLoadsBackTheSame) {
   EXPECT_EQ(fs::file_size(path), 54u + 3 * 16);  // 15 bytes a row, padded to 16
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> head(30);
-  in.read(reinterpret_cast<char*>(head.data()), head.size());
+  in.read(reinterpret_cast<char*>(head.data()), std::ssize(head));
   EXPECT_EQ(head[28], 24);
   Bitmap back;
   back.LoadFromFile(path);

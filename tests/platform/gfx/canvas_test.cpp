@@ -102,28 +102,29 @@ TEST(Canvas, EllipseFitsItsBoxWithOutlineAndFill) {
   for (auto [w, h] : std::vector<std::pair<int, int>>{{1, 1}, {2, 2}, {3, 7}, {8, 3}, {15, 15}, {30, 11}}) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
     Fresh(b, w + 4, h + 4).canvas().Ellipse(2, 2, 2 + w, 2 + h);
-    const auto art = Art(b);
+    const auto rows = Art(b);
+    const auto art = [&](int x, int y) { return rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]; };
     bool top = false, bottom = false, left = false, right = false;
     for (int y = 0; y < h + 4; ++y) {
       for (int x = 0; x < w + 4; ++x) {
-        const char c = art[y][x];
+        const char c = art(x, y);
         const bool in_box = x >= 2 && x < 2 + w && y >= 2 && y < 2 + h;
         if (!in_box) {
           EXPECT_EQ(c, '.') << x << "," << y;
           continue;
         }
-        EXPECT_EQ(c, art[y][w + 3 - x]) << "mirror in x at " << x << "," << y;
-        EXPECT_EQ(c, art[h + 3 - y][x]) << "mirror in y at " << x << "," << y;
+        EXPECT_EQ(c, art(w + 3 - x, y)) << "mirror in x at " << x << "," << y;
+        EXPECT_EQ(c, art(x, h + 3 - y)) << "mirror in y at " << x << "," << y;
         if (c == '.') continue;
         top |= y == 2;
         bottom |= y == 1 + h;
         left |= x == 2;
         right |= x == 1 + w;
         if (c == 'o') {  // a fill pixel never touches the outside
-          EXPECT_NE(art[y - 1][x], '.');
-          EXPECT_NE(art[y + 1][x], '.');
-          EXPECT_NE(art[y][x - 1], '.');
-          EXPECT_NE(art[y][x + 1], '.');
+          EXPECT_NE(art(x, y - 1), '.');
+          EXPECT_NE(art(x, y + 1), '.');
+          EXPECT_NE(art(x - 1, y), '.');
+          EXPECT_NE(art(x + 1, y), '.');
         }
       }
     }
@@ -237,7 +238,7 @@ TEST(Canvas, EveryPrimitiveClipsAtEveryEdge) {
   Bitmap picture;
   Picture(picture).transparent = true;
   Bitmap src(3, 3);
-  for (int i = 0; i < 9; ++i) src.SetPixel(i % 3, i / 3, 0x010101u * (i + 1));
+  for (int i = 0; i < 9; ++i) src.SetPixel(i % 3, i / 3, 0x010101u * static_cast<Color>(i + 1));
   using Paint = std::function<void(Canvas&, int, int)>;  // draws with its top-left at (x, y)
   const std::vector<std::pair<const char*, Paint>> primitives{
       {"FillRect", [](Canvas& c, int x, int y) { c.FillRect(x, y, x + 5, y + 4); }},

@@ -194,7 +194,7 @@ TEST_F(MessagesTest, PostsFromOtherThreadsArriveInEachThreadsOrder) {
   for (auto& thread : threads) thread.join();
   delivered += DispatchPostedMessages();
   EXPECT_EQ(delivered, kThreads * static_cast<int>(kEach));
-  for (int t = 0; t < kThreads; ++t) {
+  for (std::size_t t = 0; t < kThreads; ++t) {
     ASSERT_EQ(got[t].size(), kEach);
     for (uint32_t i = 0; i < kEach; ++i) ASSERT_EQ(got[t][i], i) << "thread " << t;
   }
