@@ -1,6 +1,7 @@
 // Conversion of loaded samples to the mixing format (always 8 bits), once,
 // at load time.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -85,7 +86,7 @@ Samples ConvertRate(const platform::PcmWaveFormat& mixing, const platform::PcmWa
     const uint64_t s = from / to;
     const uint64_t out_frames = frames / s;
     Samples out = NewSamples(out_frames * c);
-    for (uint64_t g = 0; g < out_frames; ++g) {
+    for (std::size_t g = 0; g < out_frames; ++g) {
       const uint8_t* group = data.data() + g * s * c;
       for (uint32_t ch = 0; ch < c; ++ch) {
         if (g + 1 == out_frames) {
@@ -106,9 +107,11 @@ Samples ConvertRate(const platform::PcmWaveFormat& mixing, const platform::PcmWa
   // The output is as long as the input, to within one frame.
   const uint64_t out_frames = frames * to / from;
   Samples out = NewSamples(out_frames * c);
-  for (uint64_t i = 0; i < out_frames; ++i) {
+  // Frame numbers index the samples, so they are sizes; their positions on
+  // the common axis need 64 bits.
+  for (std::size_t i = 0; i < out_frames; ++i) {
     const uint64_t begin = i * from;
-    const uint64_t first = begin / to;
+    const auto first = static_cast<std::size_t>(begin / to);  // an input frame, below `frames`
     if (from < to) {
       // Faster: a straight line from the frame at or before the point to the next.
       const int64_t fraction = static_cast<int64_t>(begin % to);
@@ -123,10 +126,10 @@ Samples ConvertRate(const platform::PcmWaveFormat& mixing, const platform::PcmWa
     // Slower: the mean of the input over the output frame's span, each input
     // frame weighed by how much of it lies inside.
     const uint64_t finish = begin + from;
-    const uint64_t last = (finish - 1) / to;
+    const auto last = static_cast<std::size_t>((finish - 1) / to);
     for (uint32_t ch = 0; ch < c; ++ch) {
       int64_t sum = 0;
-      for (uint64_t k = first; k <= last; ++k) {
+      for (std::size_t k = first; k <= last; ++k) {
         const uint64_t weight = std::min(finish, (k + 1) * to) - std::max(begin, k * to);
         sum += static_cast<int64_t>(weight) * (static_cast<int32_t>(data[k * c + ch]) - kSilence);
       }
