@@ -10,8 +10,10 @@ PREFIX ?= /usr/local
 deps:
 	@scripts/install-deps
 
+# Our builds treat every warning as an error; `make run` and `make test`
+# share $(BUILD) with the same flags, so switching between them rebuilds nothing.
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DPIYO_WERROR=ON >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -24,7 +26,7 @@ run: build
 # Emscripten's tools find their JavaScript modules through NODE_PATH.
 web: deps
 	@scripts/build-web-deps $(WEB_BUILD)
-	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DPIYO_WERROR=ON >/dev/null
 	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
 
 # The suite runs twice: in the Release build, then in a clang build with
@@ -34,7 +36,7 @@ web: deps
 test: build web
 	cd $(BUILD) && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ctest --output-on-failure -j $(JOBS)
 	@CC=clang CXX=clang++ cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Release \
-		-DPIYO_SANITIZE=ON -DPIYO_FUZZ=ON >/dev/null
+		-DPIYO_SANITIZE=ON -DPIYO_FUZZ=ON -DPIYO_WERROR=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ctest --output-on-failure -j $(JOBS)
 

@@ -27,7 +27,8 @@ add_compile_options(-sDISABLE_EXCEPTION_CATCHING=0)
 add_link_options(-sDISABLE_EXCEPTION_CATCHING=0)
 
 add_library(web_sdl INTERFACE)
-target_include_directories(web_sdl INTERFACE ${PIYO_WEB_DEPS}/include/SDL2 ${PIYO_WEB_DEPS}/include)
+# Included as system headers: their warnings are not ours to mend.
+target_include_directories(web_sdl SYSTEM INTERFACE ${PIYO_WEB_DEPS}/include/SDL2 ${PIYO_WEB_DEPS}/include)
 target_link_libraries(web_sdl INTERFACE ${PIYO_WEB_DEPS}/lib/libSDL2_ttf.a ${PIYO_WEB_DEPS}/lib/libharfbuzz.a
                                         ${PIYO_WEB_DEPS}/lib/libfreetype.a ${PIYO_WEB_DEPS}/lib/libSDL2.a)
 # Every library that would link SDL2, SDL2_ttf or fontconfig links this;
