@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
 #include "bench/busy_frame.h"
+#include "bench/reporter.h"
 #include "effects/effect_animator.h"
 #include "effects/effect_table.h"
 #include "platform/gfx/bitmap.h"
@@ -82,42 +82,21 @@ BENCHMARK(BM_BusyFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BlastFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EffectsAndStatus)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's time per iteration, in microseconds. The machine
-// is shared, so the ratio uses processor time, which other processes' time
-// slices do not inflate; the wall-clock figures are printed beside it.
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  Recorder() : ConsoleReporter(OO_None) {}  // plain text: the output ends up in logs
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        cpu[run.run_name.function_name] = run.GetAdjustedCPUTime();
-        real[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> cpu;
-  std::map<std::string, double> real;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  Recorder recorder;
-  benchmark::RunSpecifiedBenchmarks(&recorder);
-  benchmark::Shutdown();
-  auto& cpu = recorder.cpu;
-  auto& real = recorder.real;
+  bench::TimesReporter reporter;
+  bench::RunBenchmarks(&argc, argv, reporter);
+  auto& cpu = reporter.cpu;
+  auto& real = reporter.real;
   for (const char* name : {"BM_FrameFloor", "BM_BusyFrame", "BM_BlastFrame"}) {
-    if (!cpu.count(name)) return 0;  // filtered out: no ratio
+    if (!reporter.Has(name)) return 0;  // filtered out: no ratio
   }
   for (const char* name : {"BM_FrameFloor", "BM_BusyFrame", "BM_BlastFrame", "BM_EffectsAndStatus"}) {
-    if (cpu.count(name)) std::printf("%-20s %8.1f us/frame processor, %8.1f us/frame wall\n", name, cpu[name], real[name]);
+    if (reporter.Has(name)) std::printf("%-20s %8.1f us/frame processor, %8.1f us/frame wall\n", name, cpu[name], real[name]);
   }
   const double worst = std::max(cpu["BM_BusyFrame"], cpu["BM_BlastFrame"]);
   std::printf("worst frame %.1f us (goal: under 2000 us)\n", worst);
-  std::printf("RATIO frame_floor %.4f\n", cpu["BM_FrameFloor"] / worst);
+  bench::PrintRatio("frame_floor", cpu["BM_FrameFloor"] / worst, 4);
   return 0;
 }

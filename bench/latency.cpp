@@ -45,6 +45,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench/reporter.h"
 #include "bench/wave_file.h"
 #include "mixer/mixer_internal.h"
 #include "mixer/sound_mixer.h"
@@ -54,6 +55,7 @@
 #include "platform/loop/timers.h"
 #include "platform/window/application.h"
 #include "platform/window/form.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -509,7 +511,7 @@ void Run(const fs::path& build, const fs::path& scratch) {
 
   const double default_worst = Worst(configurations[0].result.ms);
   const double shipped_worst = Worst(configurations[1].result.ms);
-  std::printf("RATIO latency_default_vs_shipped %.2f\n", shipped_worst > 0 ? default_worst / shipped_worst : 0.0);
+  bench::PrintRatio("latency_default_vs_shipped", shipped_worst > 0 ? default_worst / shipped_worst : 0.0, 2);
 }
 
 }  // namespace
@@ -519,19 +521,12 @@ int main() {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   // This program is build/bench/bench_latency; the game's program folder is build/.
   const fs::path build = fs::canonical(fs::path(platform::ProgramFolder()) / "..");
-  char scratch_name[] = "/tmp/piyo-latency-XXXXXX";
-  if (mkdtemp(scratch_name) == nullptr) {
-    std::fprintf(stderr, "latency: cannot make a scratch folder in /tmp\n");
-    return 1;
-  }
-  int status = 0;
   try {
-    Run(build, scratch_name);
+    const support::TempFolder scratch("piyo-latency");
+    Run(build, scratch.Path());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "latency: %s\n", e.what());
-    status = 1;
+    return 1;
   }
-  std::error_code ignored;
-  fs::remove_all(scratch_name, ignored);
-  return status;
+  return 0;
 }

@@ -10,14 +10,15 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "mixer/mixer_internal.h"
 #include "platform/files/paths.h"
 #include "platform/files/riff.h"
+#include "bench/reporter.h"
 #include "tests/support/riff_bytes.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -76,40 +77,22 @@ void BM_SdlLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_SdlLoad);
 
-// Keeps each benchmark's CPU time per iteration for the ratio line: on a
-// shared machine it varies less than the wall clock.
-class CapturingReporter : public benchmark::ConsoleReporter {
- public:
-  CapturingReporter() : ConsoleReporter(OO_None) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedCPUTime();
-    }
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   // No settings file: the default format, whatever the folder holds.
-  const auto folder = std::filesystem::temp_directory_path() / ("bench_load_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
-  platform::SetProgramFolder(folder.string() + "/");
+  const support::TempFolder folder("bench-load");
+  platform::SetProgramFolder(folder.Folder());
 
-  benchmark::Initialize(&argc, argv);
-  CapturingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  std::filesystem::remove_all(folder);
+  bench::TimesReporter reporter;
+  bench::RunBenchmarks(&argc, argv, reporter);
 
-  const double ours = reporter.times["BM_MixerLoad"];
-  const double peer = reporter.times["BM_SdlLoad"];
+  const double ours = reporter.cpu["BM_MixerLoad"];
+  const double peer = reporter.cpu["BM_SdlLoad"];
   if (ours <= 0 || peer <= 0) {
-    std::printf("RATIO load_vs_sdl 0\n");
+    bench::PrintRatio("load_vs_sdl", 0);
     return 1;
   }
-  std::printf("RATIO load_vs_sdl %.3f\n", peer / ours);
+  bench::PrintRatio("load_vs_sdl", peer / ours);
   return 0;
 }

@@ -7,11 +7,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/reporter.h"
 #include "mixer/mixer_internal.h"
 
 namespace {
@@ -78,32 +78,15 @@ BENCHMARK(BM_Memcpy);
 BENCHMARK(BM_MixSources)->Arg(1)->Arg(2)->Arg(8);
 BENCHMARK(BM_SdlMix)->Arg(1)->Arg(2)->Arg(8);
 
-// Shows the usual table and keeps each run's time per iteration.
-class CapturingReporter : public benchmark::ConsoleReporter {
- public:
-  CapturingReporter() : ConsoleReporter(OO_None) {}  // plain text: the output ends up in logs
-  std::map<std::string, double> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        times[run.benchmark_name()] = run.GetAdjustedCPUTime();
-      }
-    }
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  CapturingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  bench::TimesReporter reporter;
+  bench::RunBenchmarks(&argc, argv, reporter);
 
   auto ratio = [&](const char* name, const std::string& peer, const std::string& ours) {
-    if (reporter.times.count(peer) == 0 || reporter.times.count(ours) == 0) return;
-    std::printf("RATIO %s %.3f\n", name, reporter.times[peer] / reporter.times[ours]);
+    if (!reporter.Has(peer) || !reporter.Has(ours)) return;
+    bench::PrintRatio(name, reporter.cpu[peer] / reporter.cpu[ours]);
   };
   ratio("mix1_vs_memcpy", "BM_Memcpy", "BM_MixSources/1");
   ratio("mix1_vs_sdl", "BM_SdlMix/1", "BM_MixSources/1");

@@ -2,15 +2,12 @@
 // mixing format. Besides crashes, leaks and undefined behaviour it checks
 // that an accepted wave holds as many bytes as it claims and that a refusal
 // is always the mixer's own error.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
 
 #include "mixer/mixer_internal.h"
 #include "platform/files/paths.h"
+#include "tests/support/temp_folder.h"
 #include "platform/files/riff.h"
 
 namespace {
@@ -19,9 +16,8 @@ mixer::Session* Session() {
   static platform::VirtualAudioOutput device;
   static mixer::Session* session = [] {
     // An empty program folder: no settings file, so the defaults hold.
-    const auto folder = std::filesystem::temp_directory_path() / ("wave_fuzz_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    platform::SetProgramFolder(folder.string() + "/");
+    static const support::TempFolder folder("wave-fuzz");
+    platform::SetProgramFolder(folder.Folder());
     platform::SetAudioOutput(&device);
     return mixer::StartSession();
   }();

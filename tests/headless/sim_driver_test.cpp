@@ -13,6 +13,7 @@
 
 #include "platform/gfx/bitmap.h"
 #include "support/error_message.h"
+#include "support/shipped_waves.h"
 #include "support/test_program_folder.h"
 
 namespace {
@@ -196,13 +197,7 @@ namespace {
 // replaced cue waves retire as their plays are heard.
 TEST(SimDriverTest, RoundsModePlaysRoundsBackToBackAndCueWavesStayFew) {
   test_folder::ProgramFolder folder;
-  const char* source = std::getenv("PIYO_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(source) / "assets" / "dat")) {
-    if (entry.path().extension() == ".wav") {
-      std::filesystem::copy_file(entry.path(), folder.Path() / "dat" / entry.path().filename());
-    }
-  }
+  support::CopyShippedWaves(folder.Path() / "dat");
   SimOptions options;
   options.folder = folder.Folder();
   options.rounds = 3;

@@ -1,33 +1,6 @@
-# Shared by the install tests: what an installed game consists of, and the
-# frame of a test (its tools, its failures, its temporary folder). Source it.
-
-# Exits 77 (skipped) when one of the named tools is missing.
-require_tools() {
-  local tool
-  for tool; do
-    if ! command -v "$tool" >/dev/null; then
-      echo "SKIP: $tool is missing (scripts/install-deps installs it)"
-      exit 77
-    fi
-  done
-}
-
-# A failed check is reported and counted; `finish` turns the count into the
-# exit status.
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-# Usage: finish <test name> <summary of what passed>.
-finish() {
-  if [ "$failures" -gt 0 ]; then
-    echo "$1: $failures failed checks"
-    exit 1
-  fi
-  echo "$1: $2"
-  exit 0
-}
+# Shared by the install tests: what an installed game consists of, beside the
+# frame every shell test shares. Source it.
+. "$(dirname "${BASH_SOURCE[0]}")/../support/shell_helpers.sh"
 
 # Prints the files, relative to the prefix, that an install must hold and no
 # others, sorted: the program in folder $2 (bin, or games in the Debian

@@ -12,6 +12,7 @@
 #include "support/error_message.h"
 #include "support/mixer_fixture.h"
 #include "support/riff_bytes.h"
+#include "support/shipped_waves.h"
 
 namespace mixer {
 
@@ -277,20 +278,15 @@ TEST_F(LoadingTest, SourcesAreReadAndNamed) {
 }
 
 TEST_F(LoadingTest, EveryShippedCueWaveLoads) {
-  // The source folder from the environment, or from where this file lies.
-  const char* source = std::getenv("PIYO_SOURCE_DIR");
-  const fs::path root = source != nullptr ? fs::path(source) : fs::path(__FILE__).parent_path().parent_path().parent_path();
-  int loaded = 0;
-  for (const auto& entry : fs::directory_iterator(root / "assets" / "dat")) {
-    if (entry.path().extension() != ".wav") continue;
-    SCOPED_TRACE(entry.path().string());
-    LoadedWave* wave = LoadWaveFile(session, entry.path().string());
+  const std::vector<fs::path> waves = support::ShippedWaves();
+  EXPECT_FALSE(waves.empty());
+  for (const fs::path& path : waves) {
+    SCOPED_TRACE(path.string());
+    LoadedWave* wave = LoadWaveFile(session, path.string());
     // 8-bit mono 11025 Hz already: the data chunk as it is, its pad byte left out.
-    EXPECT_EQ(wave->Length(), fs::file_size(entry.path()) - 44 - (wave->Length() & 1));
+    EXPECT_EQ(wave->Length(), fs::file_size(path) - 44 - (wave->Length() & 1));
     ReleaseWave(session, wave);
-    ++loaded;
   }
-  EXPECT_GT(loaded, 0);
 }
 
 TEST_F(LoadingTest, ReleasingAWaveTakesItOutOfEveryQueueAndTheHeldRequests) {
@@ -326,8 +322,7 @@ TEST_F(LoadingTest, ReleasingAWaveTakesItOutOfEveryQueueAndTheHeldRequests) {
   // wave is reported as ended.
   request.flags = 0;
   mixer::Play(&request);
-  while (device.Advance(4096) > 0) platform::DispatchPostedMessages();
-  platform::DispatchPostedMessages();
+  support::LetPlay(device, UINT64_MAX, {.step = 4096});
   EXPECT_EQ(ends, 2);
   EXPECT_EQ(FreeNodes(), kNodeCount);
   ReleaseWave(session, other);

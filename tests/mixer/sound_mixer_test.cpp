@@ -84,11 +84,11 @@ TEST_F(SoundMixerTest, LoadWaveReadsAFileAndReleaseWaveTakesItOut) {
   mix.SetActivated(true);
   mix.SetChannels(63);
 
-  const std::string missing = std::string(::testing::TempDir()) + "no-such-sound.wav";
+  const std::string missing = ProgramFile("no-such-sound.wav");
   EXPECT_EQ(MessageOf<Error>([&] { mix.LoadWave(missing); }), "Failed to open wave file " + missing);
 
   // 8-bit mono 11025 Hz: already in the mixing format.
-  const std::string path = std::string(::testing::TempDir()) + "sound-mixer-tone.wav";
+  const std::string path = ProgramFile("sound-mixer-tone.wav");
   {
     support::Bytes tone(300);
     for (std::size_t i = 0; i < 300; ++i) tone[i] = static_cast<uint8_t>(60 + i % 100);

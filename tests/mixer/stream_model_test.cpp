@@ -178,15 +178,12 @@ class StreamModel {
   // millisecond clock keeps pace when `clock_follows`.
   void Hear(int64_t bytes, bool clock_follows = false) {
     Note("hear " + std::to_string(bytes));
-    while (bytes > 0) {
-      const uint32_t played = device_.Advance(static_cast<uint32_t>(std::min<int64_t>(bytes, 512)));
-      if (clock_follows) clock_.Advance(played * 1000 / session_->format.avg_bytes_per_sec);
-      while (platform::DispatchPostedMessages() > 0) {
-      }
-      TakeMessages();
-      if (played == 0) return;
-      bytes -= played;
+    support::PlayPace pace;
+    if (clock_follows) {
+      pace.on_played = [&](uint32_t played) { clock_.Advance(played * 1000 / session_->format.avg_bytes_per_sec); };
     }
+    pace.on_handled = [&] { TakeMessages(); };
+    support::LetPlay(device_, static_cast<uint64_t>(bytes), pace);
   }
 
   // Lets everything play out (endless plays are cleared first) and compares

@@ -15,6 +15,7 @@
 #include "platform/core/error.h"
 #include "platform/files/paths.h"
 #include "records/record_file.h"
+#include "support/temp_folder.h"
 #include "world/game_state.h"
 
 namespace fs = std::filesystem;
@@ -26,15 +27,7 @@ using records::RecordPlace;
 
 class GameFoldersTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "game-folders-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override {
-    records::UseProgramFolderForRecord();
-    fs::remove_all(root_);
-  }
+  void TearDown() override { records::UseProgramFolderForRecord(); }
 
   std::string Folder(const std::string& relative) const {
     fs::create_directories(root_ / relative);
@@ -59,7 +52,8 @@ class GameFoldersTest : public ::testing::Test {
     return bytes;
   }
 
-  fs::path root_;
+  const support::TempFolder temp_{"game-folders-test"};
+  const fs::path& root_ = temp_.Path();
 };
 
 TEST_F(GameFoldersTest, ProgramFolderBesideTheExecutableComesFirst) {
@@ -218,7 +212,7 @@ TEST_F(GameFoldersTest, RecordAndReportGoWhereThePlaceSays) {
   records::PrepareRecordPlace(place, program + "dat/my.dat");
   records::UseRecordPlace(place);
 
-  world::game = world::GameWorld{};
+  world::ResetState();
   records::LoadRecord(world::game.record);
   EXPECT_EQ(world::game.record.hi_score, 7);
   EXPECT_EQ(world::game.record.rounds_played, 3);

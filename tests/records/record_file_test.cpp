@@ -32,6 +32,7 @@
 #include "platform/files/paths.h"
 #include "support/child_process.h"
 #include "support/error_message.h"
+#include "support/temp_folder.h"
 #include "world/game_state.h"
 
 namespace fs = std::filesystem;
@@ -46,14 +47,10 @@ using world::PlayerRecord;
 class RecordFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "record-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
     fs::create_directory(folder_ / "dat");
     platform::SetProgramFolder(folder_.string() + "/");
-    game = world::GameWorld{};
+    world::ResetState();
   }
-  void TearDown() override { fs::remove_all(folder_); }
 
   fs::path RecordPath() const { return folder_ / "dat" / "my.dat"; }
   fs::path ReportPath() const { return folder_ / "成績.txt"; }
@@ -88,7 +85,8 @@ class RecordFileTest : public ::testing::Test {
     return names;
   }
 
-  fs::path folder_;
+  const support::TempFolder temp_{"record-test"};
+  const fs::path& folder_ = temp_.Path();
 };
 
 void FillRecord(PlayerRecord& record) {
@@ -122,7 +120,7 @@ TEST_F(RecordFileTest, SavedRecordLoadsBackUnchanged) {
   EXPECT_EQ(lines[521], "-5");  // a negative best keeps its sign
   EXPECT_EQ(lines[524], "3");
 
-  game = world::GameWorld{};
+  world::ResetState();
   LoadRecord(world::game.record);
   const PlayerRecord& record = game.record;
   EXPECT_EQ(record.carried_text0, saved.carried_text0);
@@ -277,7 +275,7 @@ TEST_F(RecordFileTest, RecordWithAnyLineEndsLoadsAndSavesWithCrLf) {
   };
   for (const auto& [what, bytes] : cases) {
     SCOPED_TRACE(what);
-    game = world::GameWorld{};
+    world::ResetState();
     Write(RecordPath(), bytes);
     LoadRecord(world::game.record);
     EXPECT_EQ(game.record.carried_text0, saved.carried_text0);
@@ -664,11 +662,11 @@ TEST_F(RecordFileTest, TwoCopiesOnOneRecordKeepBothCopiesRounds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("start " + std::to_string(c.start_rounds) + " rounds, best " + std::to_string(c.start_best));
-    game = world::GameWorld{};
+    world::ResetState();
     game.record.rounds_played = c.start_rounds;
     game.record.hi_score = c.start_best;
     SaveRecord(game.record);
-    game = world::GameWorld{};
+    world::ResetState();
     LoadRecord(game.record);  // this copy, the one that closes last, starts
 
     // The other copy, a process of its own, starts, plays and closes.
@@ -734,11 +732,11 @@ TEST_F(RecordFileTest, RecordAtTheReadLimitIsSavedWithinIt) {
     for (int i = 0; i < 513; ++i) rest += "255" + end;
     rest += "1234" + end + "56" + end + "7" + end + "8" + end;
     Write(RecordPath(), std::string(c.size - rest.size(), 'x') + rest);
-    game = world::GameWorld{};
+    world::ResetState();
     LoadRecord(game.record);
     SaveRecord(game.record);
     EXPECT_LE(fs::file_size(RecordPath()), kLimit);
-    game = world::GameWorld{};
+    world::ResetState();
     LoadRecord(game.record);
     EXPECT_EQ(game.record.hi_score, 1234);
     EXPECT_EQ(game.record.rounds_played, 56);
@@ -777,7 +775,7 @@ TEST_F(RecordFileTest, InPlaceRewriteKilledAtAnyStepLeavesOldOrNew) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("killed ") + c.step + ", new text of " + std::to_string(c.new_text));
     fs::remove(folder_ / "record copy");
-    game = world::GameWorld{};
+    world::ResetState();
     game.record.carried_text0 = std::string(1000, 'o');
     game.record.hi_score = 100;
     SaveRecord(game.record);
@@ -811,7 +809,7 @@ TEST_F(RecordFileTest, FileSizeLimitDuringTheSaveIsAFailedWrite) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.in_place ? "in place" : "replaced") + ", limit " + std::to_string(c.limit));
     fs::remove(folder_ / "record copy");
-    game = world::GameWorld{};
+    world::ResetState();
     game.record.carried_text0 = "short";
     SaveRecord(game.record);
     if (c.in_place) fs::create_hard_link(RecordPath(), folder_ / "record copy");

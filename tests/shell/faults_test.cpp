@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -44,17 +46,10 @@ struct Outcome {
 class Copy {
  public:
   Copy() {
-    path_ = fs::temp_directory_path() / ("piyo-faults-" + std::to_string(::getpid()) + "-" + std::to_string(count_++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
     const fs::path build = BuildFolder();
     for (const char* part : {"piyorakku", "cg", "dat"}) {
       fs::copy(build / part, path_ / part, fs::copy_options::recursive);
     }
-  }
-  ~Copy() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
   }
   const fs::path& Path() const { return path_; }
 
@@ -98,8 +93,8 @@ class Copy {
   }
 
  private:
-  static inline int count_ = 0;
-  fs::path path_;
+  const support::TempFolder folder_{"piyo-faults"};
+  const fs::path& path_ = folder_.Path();
 };
 
 class Faults : public ::testing::Test {

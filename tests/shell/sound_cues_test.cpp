@@ -16,6 +16,7 @@
 #include "mixer/mixer_internal.h"
 #include "shell/test_game.h"
 #include "support/error_message.h"
+#include "support/shipped_waves.h"
 #include "world/frame_step.h"
 #include "world/game_state.h"
 #include "world/scoring.h"
@@ -31,19 +32,10 @@ using world::kGoldenMouseChannel;
 using world::kHeroineChannel;
 using world::kStompChannel;
 
-const char* const kCueFiles[] = {"1.wav",      "start.wav", "pan.wav",    "yahoo.wav",
-                                 "rare.wav",   "nya.wav",   "crap.wav",   "crap3.wav",
-                                 "kantu.wav",  "kantu2.wav", "kantu3.wav", "ankoku.wav"};
-
 class SoundCuesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* source = std::getenv("PIYO_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    const auto dat = std::filesystem::path(source) / "assets" / "dat";
-    for (const char* file : kCueFiles) {
-      std::filesystem::copy_file(dat / file, t.folder.Path() / "dat" / file);
-    }
+    support::CopyShippedWaves(t.folder.Path() / "dat");
   }
 
   GameProbe Start() {
@@ -310,7 +302,7 @@ TEST_F(SoundCuesTest, EachCueFileIsLoadedOnceAndKeptUntilTheWindowGoes) {
 // channel's previous sound; and what the device plays is exactly the mix of
 // those cues' waves: nothing cut short, dropped or moved.
 TEST_F(SoundCuesTest, WithTheShippedSettingsEveryCueSoundsWholeWithin50Ms) {
-  const auto shipped = std::filesystem::path(std::getenv("PIYO_SOURCE_DIR")) / "assets" / "mixer.ini";
+  const auto shipped = support::SourceFolder() / "assets" / "mixer.ini";
   std::filesystem::copy_file(shipped, t.folder.Path() / "mixer.ini");
   GameProbe f = Start();
   const mixer::Session& s = Session();

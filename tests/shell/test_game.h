@@ -15,6 +15,7 @@
 #include "shell/game_probe.h"
 #include "shell/game_window.h"
 #include "shell/launch_game.h"
+#include "support/let_play.h"
 #include "support/test_program_folder.h"
 #include "world/game_state.h"
 #include "world/random.h"
@@ -57,16 +58,9 @@ class TestGame {
   }
 
   // Lets the device play `bytes`, a little at a time, handling the posted
-  // messages in between as the loop would.
-  void Hear(uint32_t bytes) {
-    while (bytes > 0) {
-      const uint32_t n = std::min<uint32_t>(bytes, 256);
-      device.Advance(n);
-      while (platform::DispatchPostedMessages() > 0) {
-      }
-      bytes -= n;
-    }
-  }
+  // messages in between as the loop would; the time passes even when it is
+  // silent.
+  void Hear(uint32_t bytes) { support::LetPlay(device, bytes, {.step = 256, .until_silent = false}); }
 
   test_folder::ProgramFolder folder;
   platform::VirtualAudioOutput device;

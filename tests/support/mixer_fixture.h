@@ -4,8 +4,6 @@
 // virtual clock, with the session ended and everything put back afterwards.
 // Beside it: waves built in memory, and an inbox for the end-of-play messages.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +17,8 @@
 #include "platform/core/clock.h"
 #include "platform/files/paths.h"
 #include "platform/loop/messages.h"
+#include "support/let_play.h"
+#include "support/temp_folder.h"
 
 namespace mixer {
 
@@ -58,10 +58,7 @@ struct Inbox {
 class MixerFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/mixtest-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    platform::SetProgramFolder(folder_ + "/");
+    platform::SetProgramFolder(folder_.Folder());
     platform::SetAudioOutput(&device);
   }
 
@@ -69,11 +66,10 @@ class MixerFixture : public ::testing::Test {
     if (g_mixer.session != nullptr) EndSession(g_mixer.session);
     Pump();
     platform::SetAudioOutput(nullptr);
-    std::filesystem::remove_all(folder_);
   }
 
   // A file in the program folder.
-  std::string ProgramFile(const std::string& name) const { return folder_ + "/" + name; }
+  std::string ProgramFile(const std::string& name) const { return (folder_ / name).string(); }
 
   // Writes the settings file, under another name when a test asks for one.
   void WriteSettings(const std::string& text, const std::string& name = "mixer.ini") {
@@ -103,21 +99,11 @@ class MixerFixture : public ::testing::Test {
   }
 
   // Delivers posted messages until none is left (handlers post more).
-  static void Pump() {
-    while (platform::DispatchPostedMessages() > 0) {
-    }
-  }
+  static void Pump() { support::HandlePostedMessages(); }
 
   // Lets the device play `bytes` a little at a time, running the pump on
   // what it reports in between, as the loop would; stops when it falls silent.
-  void Hear(uint32_t bytes) {
-    while (bytes > 0) {
-      const uint32_t played = device.Advance(std::min<uint32_t>(bytes, 512));
-      Pump();
-      if (played == 0) break;
-      bytes -= played;
-    }
-  }
+  void Hear(uint32_t bytes) { support::LetPlay(device, bytes); }
 
   // The index-th node of a channel's queue, or nullptr.
   PlayNode* Node(int channel, int index = 0) const {
@@ -151,7 +137,7 @@ class MixerFixture : public ::testing::Test {
   Session* session = nullptr;
 
  private:
-  std::string folder_;
+  support::TempFolder folder_{"mixtest"};
 };
 
 }  // namespace mixer

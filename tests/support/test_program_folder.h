@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/color.h"
+#include "support/temp_folder.h"
 
 namespace test_folder {
 
@@ -32,9 +32,6 @@ inline void WritePicture(const std::filesystem::path& path, int w, int h, platfo
 class ProgramFolder {
  public:
   ProgramFolder() {
-    path_ = std::filesystem::temp_directory_path() /
-            ("piyo-game-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
-    std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_ / "cg");
     std::filesystem::create_directories(path_ / "dat");
     const auto pictures = path_ / "cg";
@@ -55,23 +52,16 @@ class ProgramFolder {
     WritePicture(pictures / "teki2.bmp", 50, 50, kRare);
     std::ofstream(path_ / "dat" / "my.dat", std::ios::binary);
   }
-  ~ProgramFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
   ProgramFolder(const ProgramFolder&) = delete;
   ProgramFolder& operator=(const ProgramFolder&) = delete;
 
   // The folder as the platform reports it: ending in its separator.
-  std::string Folder() const { return path_.string() + "/"; }
+  std::string Folder() const { return folder_.Folder(); }
   std::filesystem::path Path() const { return path_; }
 
  private:
-  static int& counter() {
-    static int n = 0;
-    return n;
-  }
-  std::filesystem::path path_;
+  const support::TempFolder folder_{"piyo-game"};
+  const std::filesystem::path& path_ = folder_.Path();
 };
 
 }  // namespace test_folder

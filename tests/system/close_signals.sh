@@ -38,4 +38,4 @@ for case in "${cases[@]}"; do
   GAME_PID=
 done
 
-finish_test "close signals" "SIGHUP and SIGQUIT close the game saving; SIGPIPE does not end it"
+finish "close signals" "SIGHUP and SIGQUIT close the game saving; SIGPIPE does not end it"

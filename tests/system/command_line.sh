@@ -7,14 +7,10 @@
 set -uo pipefail
 
 build=$(cd "${1:?usage: command_line.sh <build folder>}" && pwd)
+. "$(dirname "$0")/../support/shell_helpers.sh"
 game="$build/piyorakku"
 err_file=$(mktemp)
 trap 'rm -f "$err_file"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 # No display at all: a refused command line must not need one.
 unset DISPLAY
@@ -42,8 +38,4 @@ for expected in "--scale N" "--help" "zlib licence" "$build/" "$build/dat/my.dat
   grep -qF -- "$expected" <<<"$help" || fail "piyorakku --help does not say '$expected': $help"
 done
 
-if [ "$failures" -gt 0 ]; then
-  echo "command line: $failures failed checks"
-  exit 1
-fi
-echo "command line: ${#bad_uses[@]} bad uses refused with status 2 and one line; --help says the folders"
+finish "command line" "${#bad_uses[@]} bad uses refused with status 2 and one line; --help says the folders"

@@ -2,6 +2,7 @@
 # server, a copy of the program folder, the real game in it, the clicks a player
 # makes, and the frame of a test script. Source it; every function reports its
 # failure on stderr and returns non-zero.
+. "$(dirname "${BASH_SOURCE[0]}")/../support/shell_helpers.sh"
 
 # Starts Xvfb on a free display; sets DISPLAY and XVFB_PID.
 start_xvfb() {
@@ -125,30 +126,13 @@ expect_exit() {
   return 1
 }
 
-# Exits 77 (skipped) unless every tool named is installed.
-require_tools() {
-  local tool
-  for tool in "$@"; do
-    if ! command -v "$tool" >/dev/null; then
-      echo "SKIP: $tool is missing (scripts/install-deps installs it)"
-      exit 77
-    fi
-  done
-}
-
-# For a test script: a work folder $work, fail() counting into $failures, and
-# at exit the game (GAME_PID), the background jobs in TEST_JOBS and Xvfb
-# stopped and $work removed. finish_test NAME SUMMARY reports and exits.
+# For a test script: a work folder $work, and at exit the game (GAME_PID), the
+# background jobs in TEST_JOBS and Xvfb stopped and $work removed. fail()
+# counts into $failures; finish NAME SUMMARY reports and exits.
 begin_test() {
   work=$(mktemp -d)
-  failures=0
   TEST_JOBS=()
   trap end_test EXIT
-}
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
 }
 
 end_test() {
@@ -159,12 +143,4 @@ end_test() {
   if [ -n "${GAME_PID:-}" ] && kill -0 "$GAME_PID" 2>/dev/null; then kill -KILL "$GAME_PID"; fi
   stop_xvfb
   rm -rf "$work"
-}
-
-finish_test() {
-  if [ "$failures" -gt 0 ]; then
-    echo "$1: $failures failed checks"
-    exit 1
-  fi
-  echo "$1: $2"
 }

@@ -91,4 +91,4 @@ growth=$((rss_after - rss_before))
 
 echo "frames a second: $(frame_rate "$calm_from" "$calm_to") without the flood," \
   "$(frame_rate "$flood_from" "$flood_to") during it; resident memory ${rss_before} -> ${rss_after} KiB"
-finish_test "input flood" "closed on one SIGTERM under the flood"
+finish "input flood" "closed on one SIGTERM under the flood"

@@ -72,4 +72,4 @@ for answer in Return Escape SIGTERM; do
   [ "$saved" = "$bests" ] || fail "$answer answered the question with Yes: the bests went from '$bests' to '$saved'"
 done
 
-finish_test "reset question" "Enter, Escape and a close request all answer No, the bests kept"
+finish "reset question" "Enter, Escape and a close request all answer No, the bests kept"

@@ -61,4 +61,4 @@ expect_exit "$GAME_PID" 10 0 "SIGTERM with a full pipe on standard output" &&
 GAME_PID=
 exec 3<&-
 
-finish_test "sim close" "failed saves give status 1, endless scripts are refused, a full pipe holds up no close"
+finish "sim close" "failed saves give status 1, endless scripts are refused, a full pipe holds up no close"

@@ -34,4 +34,4 @@ for signal in TERM INT; do
   fi
 done
 
-finish_test "sim signals" "SIGTERM and SIGINT each end a long run, the record saved"
+finish "sim signals" "SIGTERM and SIGINT each end a long run, the record saved"

@@ -13,6 +13,7 @@
 
 #include "mixer/mixer_internal.h"
 #include "shell/test_game.h"
+#include "support/shipped_waves.h"
 
 namespace {
 
@@ -31,17 +32,11 @@ int QueuedPlays(const mixer::Session& session) {
 }
 
 TEST(Soak, RoundsAfterRoundsLeaveNothingBehind) {
-  const char* source = std::getenv("PIYO_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
   const char* rounds_setting = std::getenv("PIYO_SOAK_ROUNDS");
   const int rounds = rounds_setting ? std::atoi(rounds_setting) : 200;
 
   TestGame t;
-  for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(source) / "assets" / "dat")) {
-    if (file.path().extension() == ".wav") {
-      std::filesystem::copy_file(file.path(), t.folder.Path() / "dat" / file.path().filename());
-    }
-  }
+  support::CopyShippedWaves(t.folder.Path() / "dat");
   shell::GameProbe f = t.Start();
   t.device.keep_played = false;  // nobody listens; the bytes would only pile up
   ASSERT_TRUE(t.boxes.empty()) << t.boxes.front();

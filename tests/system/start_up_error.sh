@@ -79,4 +79,4 @@ for case in "${cases[@]}"; do
   GAME_PID=
 done
 
-finish_test "start-up error" "${#cases[@]} folder problems shown under the title '$title', with and without a display; status 1"
+finish "start-up error" "${#cases[@]} folder problems shown under the title '$title', with and without a display; status 1"

@@ -72,4 +72,4 @@ else
   [ "$sounding" -gt 0 ] || fail "the sound output is silent ($(stat -c %s "$game/out.raw") bytes of 0x80)"
 fi
 
-finish_test "window round" "size $geometry, title drawn, round played, play count $count_before -> $count_after, report read, $sounding sounding bytes"
+finish "window round" "size $geometry, title drawn, round played, play count $count_before -> $count_after, report read, $sounding sounding bytes"

@@ -74,4 +74,4 @@ jump_diff=$(differing "$work/air_after_jump.png" "$work/air_before.png")
 [ "$jump_diff" -gt 400 ] || fail "a click on the play field's last pixel made no jump ($jump_diff pixels changed)"
 close_game
 
-finish_test "window scale" "404x333 and 808x666, the doubled title equal to the normal one, START and the play field hit to their last pixel"
+finish "window scale" "404x333 and 808x666, the doubled title equal to the normal one, START and the play field hit to their last pixel"

@@ -16,6 +16,8 @@
 
 #include <unistd.h>
 
+#include "support/temp_folder.h"
+
 namespace platform {
 namespace {
 
@@ -369,8 +371,8 @@ TEST(SdlAudioOutput, WatchSeesEveryBlockAndWhatEachCallbackIsHanded) {
 // time: the whole stream can be compared byte for byte.
 TEST(SdlAudioOutput, HandsSdlTheBlocksGapFreeInQueueOrder) {
   SDL_Quit();
-  // Named by process, so that two test runs side by side never share it.
-  const std::string file = testing::TempDir() + "wave_out_disk." + std::to_string(getpid()) + ".raw";
+  const support::TempFolder folder("wave-out-disk");
+  const std::string file = (folder / "out.raw").string();
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   auto sdl = MakeSdlAudioOutput();
@@ -419,7 +421,6 @@ TEST(SdlAudioOutput, HandsSdlTheBlocksGapFreeInQueueOrder) {
   size_t n;
   while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) heard.insert(heard.end(), chunk, chunk + n);
   fclose(f);
-  remove(file.c_str());
   size_t start = 0;
   while (start < heard.size() && heard[start] == 128) ++start;
   ASSERT_GE(heard.size(), start + expected.size());

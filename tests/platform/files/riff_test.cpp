@@ -12,6 +12,7 @@
 #include "platform/files/riff.h"
 #include "support/child_process.h"
 #include "support/riff_bytes.h"
+#include "support/temp_folder.h"
 
 namespace platform {
 namespace {
@@ -113,12 +114,10 @@ TEST(Riff, AChunkIsFoundWhateverItClaimsAndReadOnlyAsFarAsTheFileGoes) {
 // a pipe would hold the start up for ever. Run in a child process, so that a
 // hang fails the test instead of stopping it.
 TEST(Riff, OnlyARegularFileIsOpened) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("riff_test_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
+  const support::TempFolder folder("riff-test");
   const std::filesystem::path pipe = folder / "pan.wav";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
-  for (const std::string& path : {pipe.string(), std::string("/dev/zero"), folder.string()}) {
+  for (const std::string& path : {pipe.string(), std::string("/dev/zero"), folder.Path().string()}) {
     SCOPED_TRACE(path);
     const support::ChildOutcome outcome = support::RunInChild([&] {
       RiffError error = RiffError::None;
@@ -128,12 +127,11 @@ TEST(Riff, OnlyARegularFileIsOpened) {
     EXPECT_TRUE(outcome.finished) << "the open hung";
     EXPECT_EQ(outcome.text, "refused " + std::to_string(static_cast<uint32_t>(RiffError::NotARegularFile)));
   }
-  std::filesystem::remove_all(folder);
 }
 
 TEST(Riff, OpensDiskFilesAndReportsWhatCannotBeOpened) {
-  const std::string path =
-      (std::filesystem::temp_directory_path() / ("riff_test_" + std::to_string(::getpid()) + ".wav")).string();
+  const support::TempFolder folder("riff-test");
+  const std::string path = (folder / "pan.wav").string();
   Bytes bytes = FormBytes("RIFF", "WAVE", {ChunkBytes("data", {42, 43, 44})});
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
   std::unique_ptr<RiffReader> file = RiffReader::OpenFile(path);

@@ -15,6 +15,7 @@
 #include "platform/gfx/bitmap.h"
 #include "support/child_process.h"
 #include "support/error_message.h"
+#include "support/temp_folder.h"
 
 namespace platform {
 namespace {
@@ -22,12 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 struct BitmapFiles : ::testing::Test {
-  fs::path dir;
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("piyo_bitmap_test_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  const support::TempFolder folder{"bitmap-test"};
+  const fs::path& dir = folder.Path();
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     const fs::path path = dir / name;
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
