@@ -412,26 +412,48 @@ class FileSizeLimit {
   sighandler_t old_handler_;
 };
 
+// A save that fails half-way keeps the old files, whether the record is
+// replaced by a finished new file or, having a second name, rewritten in its
+// own place (its space claimed before a byte changes).
 TEST_F(RecordFileTest, SaveFailingHalfWayKeepsTheOldFiles) {
-  FillRecord(game.record);
-  game.record.carried_text3 = "short";
-  SaveRecord(world::game.record);
-  const std::string old_record = Read(RecordPath());
-  const std::string old_report = Read(ReportPath());
-  ASSERT_GT(old_record.size(), 1000u);
+  struct Case {
+    const char* what;
+    bool hard_linked;      // a second name beside the record: rewritten in place
+    const char* message;   // what the error says, file and reason
+  } const cases[] = {
+      {"a plain record", false, "my.dat\": File too large"},
+      {"a hard-linked record", true, "my.dat\": File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(RecordPath());
+    fs::remove(ReportPath());
+    fs::remove(folder_ / "record copy");
+    world::ResetState();
+    FillRecord(game.record);
+    game.record.carried_text3 = "short";
+    SaveRecord(world::game.record);
+    if (c.hard_linked) fs::create_hard_link(RecordPath(), folder_ / "record copy");
+    const std::string old_record = Read(RecordPath());
+    const std::string old_report = Read(ReportPath());
+    ASSERT_GT(old_record.size(), 1000u);
 
-  game.record.hi_score = 123456;
-  game.record.rounds_played = 9;
-  std::string message;
-  {
-    FileSizeLimit limit(1000);
-    message = support::MessageOf<platform::Exception>([&] { SaveRecord(world::game.record); });
+    game.record.hi_score = 123456;
+    game.record.rounds_played = 9;
+    game.record.carried_text3 = std::string(5000, 'y');
+    std::string message;
+    {
+      FileSizeLimit limit(old_record.size() + 1000);
+      message = support::MessageOf<platform::Exception>([&] { SaveRecord(world::game.record); });
+    }
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    EXPECT_EQ(Read(RecordPath()), old_record);
+    EXPECT_EQ(Read(ReportPath()), old_report);  // the report waits for the record
+    EXPECT_EQ(DatFolder(), std::vector<std::string>{"my.dat"});
+    if (c.hard_linked) {
+      EXPECT_TRUE(fs::equivalent(RecordPath(), folder_ / "record copy"));
+    }
   }
-  EXPECT_NE(message.find("my.dat"), std::string::npos) << message;
-  EXPECT_NE(message.find("File too large"), std::string::npos) << message;
-  EXPECT_EQ(Read(RecordPath()), old_record);
-  EXPECT_EQ(Read(ReportPath()), old_report);  // the report waits for the record
-  EXPECT_EQ(DatFolder(), std::vector<std::string>{"my.dat"});
 }
 
 TEST_F(RecordFileTest, ReportThatCannotBeWrittenIsNamedAndLeavesNothingBehind) {
@@ -507,26 +529,6 @@ TEST_F(RecordFileTest, HardLinkedFilesAreRewrittenInPlace) {
   EXPECT_EQ(Lines(Read(elsewhere / "report copy")).size(), 14u);  // no tail of the old report
   EXPECT_EQ(Names(folder_ / "dat"), std::vector<std::string>{"my.dat"});
   EXPECT_EQ(Names(folder_), (std::vector<std::string>{"dat", "elsewhere", "成績.txt"}));
-}
-
-// Rewritten in place, a save that fails half-way still keeps the old file:
-// the space is claimed before a byte changes.
-TEST_F(RecordFileTest, InPlaceSaveFailingHalfWayKeepsTheOldFile) {
-  FillRecord(game.record);
-  game.record.carried_text3 = "short";
-  SaveRecord(world::game.record);
-  fs::create_hard_link(RecordPath(), folder_ / "record copy");
-  const std::string old_record = Read(RecordPath());
-
-  game.record.carried_text3 = std::string(5000, 'y');
-  std::string message;
-  {
-    FileSizeLimit limit(old_record.size() + 1000);
-    message = support::MessageOf<platform::Exception>([&] { SaveRecord(world::game.record); });
-  }
-  EXPECT_NE(message.find("my.dat\": File too large"), std::string::npos) << message;
-  EXPECT_EQ(Read(RecordPath()), old_record);
-  EXPECT_TRUE(fs::equivalent(RecordPath(), folder_ / "record copy"));
 }
 
 // A saved file keeps its permission bits and, saved by root, its owner.
