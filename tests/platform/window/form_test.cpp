@@ -450,6 +450,84 @@ TEST_F(Loop, ClosingAFormDestroysItsWindow) {
   EXPECT_EQ(SDL_GetWindowFromID(second_id), nullptr);
 }
 
+// SDL's memory running out from its n-th large allocation on, while alive:
+// SDL takes its memory through functions a program may replace. Large means
+// at least a quarter of a 404 x 333 picture, the size of the window's
+// surface and of its picture; counting only those keeps SDL's small
+// bookkeeping out of the count.
+class SdlMemoryRunsOut {
+ public:
+  static constexpr size_t kLarge = 404 * 333;
+  // `allowed` large allocations succeed, then every one fails; -1: none fails.
+  explicit SdlMemoryRunsOut(int allowed) {
+    SDL_GetMemoryFunctions(&malloc_, &calloc_, &realloc_, &free_);
+    allowed_ = allowed;
+    seen_ = 0;
+    SDL_SetMemoryFunctions(Malloc, Calloc, Realloc, free_);
+  }
+  ~SdlMemoryRunsOut() { SDL_SetMemoryFunctions(malloc_, calloc_, realloc_, free_); }
+  SdlMemoryRunsOut(const SdlMemoryRunsOut&) = delete;
+  SdlMemoryRunsOut& operator=(const SdlMemoryRunsOut&) = delete;
+  static int LargeSeen() { return seen_; }
+
+ private:
+  static bool Refused(size_t bytes) {
+    if (bytes < kLarge) return false;
+    const int n = seen_++;
+    return allowed_ >= 0 && n >= allowed_;
+  }
+  static void* Malloc(size_t bytes) { return Refused(bytes) ? nullptr : malloc_(bytes); }
+  static void* Calloc(size_t count, size_t size) { return Refused(count * size) ? nullptr : calloc_(count, size); }
+  static void* Realloc(void* p, size_t bytes) { return Refused(bytes) ? nullptr : realloc_(p, bytes); }
+  static inline SDL_malloc_func malloc_ = nullptr;
+  static inline SDL_calloc_func calloc_ = nullptr;
+  static inline SDL_realloc_func realloc_ = nullptr;
+  static inline SDL_free_func free_ = nullptr;
+  static inline std::atomic<int> allowed_{-1};
+  static inline std::atomic<int> seen_{0};
+};
+
+// A show that fails half-way, at any large allocation it makes (the window's
+// surface for its renderer, its picture), throws and leaves nothing behind:
+// no SDL window, no parent for the boxes, the form hidden; the next show works.
+TEST_F(Loop, AShowFailingHalfWayLeavesNothingBehind) {
+  uint32_t first_id = 0;
+  int large = 0;
+  {
+    GameLayout counted;
+    {
+      const SdlMemoryRunsOut never(-1);
+      counted.form.Show();
+      large = SdlMemoryRunsOut::LargeSeen();
+    }
+    first_id = counted.form.WindowId();
+    ASSERT_NE(first_id, 0u);
+    counted.form.Close();
+  }
+  ASSERT_GE(large, 2) << "the renderer's surface and the window's picture";
+  for (int allowed = 0; allowed < large; ++allowed) {
+    SCOPED_TRACE("memory runs out after " + std::to_string(allowed) + " of " + std::to_string(large) +
+                 " large allocations");
+    GameLayout w;
+    {
+      const SdlMemoryRunsOut runs_out(allowed);
+      EXPECT_THROW(w.form.Show(), Exception);
+    }
+    EXPECT_FALSE(w.form.Visible());
+    EXPECT_EQ(w.form.WindowId(), 0u);
+    EXPECT_EQ(DialogParent(), nullptr);
+
+    w.form.Show();
+    const uint32_t id = w.form.WindowId();
+    ASSERT_NE(SDL_GetWindowFromID(id), nullptr) << "the next show works";
+    EXPECT_EQ(DialogParent(), SDL_GetWindowFromID(id));
+    for (uint32_t other = first_id; other < id; ++other) {
+      EXPECT_EQ(SDL_GetWindowFromID(other), nullptr) << "window " << other << " is left";
+    }
+    w.form.Close();
+  }
+}
+
 TEST_F(Loop, TheWindowIsDrawnOnlyWhenWhatItShowsChanged) {
   GameLayout w;
   w.form.Show();
