@@ -43,9 +43,9 @@ void SoundMixer::SetChannels(uint8_t mask) {
   } else if (mask == kNoChannels) {
     ReleaseChannel(session_, 0, CHANNEL_ALL);
   } else {
-    // Written with one mask of changed bits: GCC 12.2 at -O2 miscompiles the
-    // plainer comparison of the two bits as booleans (it skipped every
-    // channel whose stored bit was 0).
+    // Walks one mask of the changed bits. Keep this shape: optimised, the
+    // plainer comparison of the two bits as booleans comes out wrong (it
+    // skips every channel whose stored bit is 0).
     const unsigned changed = static_cast<unsigned>(mask ^ channels_);
     for (int i = 0; i < kChannelCount; ++i) {
       const unsigned bit = 1u << i;

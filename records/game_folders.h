@@ -35,8 +35,8 @@ struct RecordPlace {
 std::string PlayerDataFolder(const char* xdg_data_home, const char* home);
 
 // Decides, touching nothing: beside the program when the game runs from its
-// own folder and may write there, as it always did, unless a record already
-// is in the player's data folder (from XDG_DATA_HOME and HOME as
+// own folder and may write there, unless a record already is in the
+// player's data folder (from XDG_DATA_HOME and HOME as
 // PlayerDataFolder); otherwise, and always for an installed game, whose
 // files belong to the package manager, in the player's data folder. Once
 // the record has moved there it stays there, so that a program folder that

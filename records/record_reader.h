@@ -16,8 +16,8 @@ namespace records {
 constexpr size_t kMaxRecordFileBytes = size_t{16} * 1024 * 1024;
 
 // Reads a record file's bytes line by line. A line ends at CR LF, at a CR or
-// at an LF: a record edited on Linux reads as one written on Windows, and
-// Shift-JIS text never holds the byte 0x0A. A Ctrl-Z byte ends the file.
+// at an LF: a record whose lines an editor ended with LF alone reads as one
+// saved with CR LF, and Shift-JIS text never holds the byte 0x0A. A Ctrl-Z byte ends the file.
 class RecordReader {
  public:
   // `file_name` only names the file in error messages.

@@ -95,7 +95,7 @@ Timer::~Timer() { TimerScheduler::Get().Remove(TimerScheduler::Get().timers, thi
 void Timer::SetInterval(uint32_t ms) {
   if (ms == interval_) return;
   interval_ = ms;
-  if (enabled_) next_due_ = Now() + interval_;  // a new interval starts, as the desktop's timer is set anew
+  if (enabled_) next_due_ = Now() + interval_;  // a new interval starts from now
 }
 
 void Timer::SetEnabled(bool enabled) {

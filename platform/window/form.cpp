@@ -184,7 +184,7 @@ void Form::AddControl(Control& control) {
 void Form::Show() {
   if (visible_) return;
   visible_ = true;
-  // Without SDL video the form works as before, only unseen.
+  // Without SDL video the form works all the same, only unseen.
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
   const int width = std::max(client_width_, 1);
   const int height = std::max(client_height_, 1);

@@ -226,8 +226,9 @@ TEST_F(RecordFileTest, BlankLinesBeforeANumberShiftTheLaterFields) {
 }
 
 TEST_F(RecordFileTest, LineEndsAndCtrlZ) {
-  // A line ends at CR LF, at CR or at LF: a record edited on Linux reads as
-  // one written on Windows (Shift-JIS text never holds the byte 0x0A).
+  // A line ends at CR LF, at CR or at LF: a record whose lines an editor
+  // ended with LF alone reads as one saved with CR LF (Shift-JIS text never
+  // holds the byte 0x0A).
   Write(RecordPath(), "a\n1\r2\r\n\n3\r\n4\nx\r\n\ny\r");
   LoadRecord(world::game.record);
   EXPECT_EQ(game.record.carried_text0, "a");
