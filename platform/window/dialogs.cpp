@@ -12,16 +12,14 @@
 
 #include "platform/loop/close_request.h"
 #include "platform/window/application.h"
+#include "platform/window/dialog_hook.h"
 
 namespace platform {
 
 namespace {
 
-struct DialogState {
-  DialogHook hook;
-  SDL_Window* parent = nullptr;
-  bool question_left_open = false;  // a close answered a question its box still shows
-};
+// A close answered a question whose box still shows.
+bool question_left_open = false;
 
 // A question box on its own thread: what it needs outlives the call that
 // showed it, since a close may leave the box up while the program ends.
@@ -41,23 +39,12 @@ struct OpenQuestion {
 // a close request.
 constexpr std::chrono::milliseconds kQuestionPoll{50};
 
-DialogState& State() {
-  static DialogState state;
-  return state;
-}
-
 void WriteToStderr(const char* kind, const std::string& text) {
   std::fprintf(stderr, "%s: %s: %s\n", Application::Title().c_str(), kind, text.c_str());
   std::fflush(stderr);
 }
 
 }  // namespace
-
-void SetDialogHook(DialogHook hook) { State().hook = std::move(hook); }
-
-void SetDialogParent(void* sdl_window) { State().parent = static_cast<SDL_Window*>(sdl_window); }
-
-void* DialogParent() { return State().parent; }
 
 bool HasDisplay() {
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
@@ -68,7 +55,7 @@ bool HasDisplay() {
 }
 
 DialogAnswer AskYesNo(const std::string& question) {
-  if (State().hook) return State().hook(DialogKind::Question, question);
+  if (const auto hooked = HookedAnswer(DialogKind::Question, question)) return *hooked;
   if (!HasDisplay()) {
     WriteToStderr("question answered No (no display)", question);
     return DialogAnswer::No;
@@ -83,7 +70,7 @@ DialogAnswer AskYesNo(const std::string& question) {
   auto question_box = std::make_shared<OpenQuestion>();
   question_box->title = Application::Title();
   question_box->text = question;
-  SDL_Window* parent = State().parent;
+  auto* parent = static_cast<SDL_Window*>(DialogParent());
   const unsigned closes_before = CloseRequestCount();
   std::thread([question_box, parent] {
     const SDL_MessageBoxButtonData buttons[] = {
@@ -111,7 +98,7 @@ DialogAnswer AskYesNo(const std::string& question) {
   while (!question_box->answered) {
     if (CloseRequestCount() != closes_before) {
       // The request stays pending for the loop, which closes the game.
-      State().question_left_open = true;
+      question_left_open = true;
       return DialogAnswer::No;
     }
     lock.unlock();
@@ -128,15 +115,12 @@ DialogAnswer AskYesNo(const std::string& question) {
   return DialogAnswer::Closed;
 }
 
-bool QuestionLeftOpen() { return State().question_left_open; }
+bool QuestionLeftOpen() { return question_left_open; }
 
 void ShowErrorBox(const std::string& message) {
-  if (State().hook) {
-    State().hook(DialogKind::Error, message);
-    return;
-  }
+  if (HookedAnswer(DialogKind::Error, message)) return;
   if (!HasDisplay() || SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Application::Title().c_str(),
-                                                message.c_str(), State().parent) != 0) {
+                                                message.c_str(), static_cast<SDL_Window*>(DialogParent())) != 0) {
     WriteToStderr("error", message);
   }
 }

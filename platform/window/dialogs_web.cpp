@@ -8,21 +8,12 @@
 #include <cstdio>
 
 #include "platform/window/application.h"
+#include "platform/window/dialog_hook.h"
 #include "platform/window/dialogs.h"
 
 namespace platform {
 
 namespace {
-
-struct DialogState {
-  DialogHook hook;
-  void* parent = nullptr;
-};
-
-DialogState& State() {
-  static DialogState state;
-  return state;
-}
 
 // Kinds and answers as the page's dialog knows them.
 constexpr int kPageQuestion = 0;
@@ -44,16 +35,10 @@ EM_ASYNC_JS(int, AskPage, (int kind, const char* caption, const char* text), {
 
 }  // namespace
 
-void SetDialogHook(DialogHook hook) { State().hook = std::move(hook); }
-
-void SetDialogParent(void* sdl_window) { State().parent = sdl_window; }
-
-void* DialogParent() { return State().parent; }
-
 bool HasDisplay() { return true; }  // the page is always there
 
 DialogAnswer AskYesNo(const std::string& question) {
-  if (State().hook) return State().hook(DialogKind::Question, question);
+  if (const auto hooked = HookedAnswer(DialogKind::Question, question)) return *hooked;
   switch (AskPage(kPageQuestion, Application::Title().c_str(), question.c_str())) {
     case kPageYes: return DialogAnswer::Yes;
     case kPageNo: return DialogAnswer::No;
@@ -65,10 +50,7 @@ DialogAnswer AskYesNo(const std::string& question) {
 bool QuestionLeftOpen() { return false; }
 
 void ShowErrorBox(const std::string& message) {
-  if (State().hook) {
-    State().hook(DialogKind::Error, message);
-    return;
-  }
+  if (HookedAnswer(DialogKind::Error, message)) return;
   std::fprintf(stderr, "%s: error: %s\n", Application::Title().c_str(), message.c_str());
   AskPage(kPageError, Application::Title().c_str(), message.c_str());
 }

@@ -1,0 +1,34 @@
+// Built for the desktop and the browser alike: dialogs.cpp and
+// dialogs_web.cpp show the boxes, this file keeps what both need.
+#include "platform/window/dialog_hook.h"
+
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+struct DialogHookState {
+  DialogHook hook;
+  void* parent = nullptr;  // the SDL window the boxes belong to
+};
+
+DialogHookState& State() {
+  static DialogHookState state;
+  return state;
+}
+
+}  // namespace
+
+void SetDialogHook(DialogHook hook) { State().hook = std::move(hook); }
+
+void SetDialogParent(void* sdl_window) { State().parent = sdl_window; }
+
+void* DialogParent() { return State().parent; }
+
+std::optional<DialogAnswer> HookedAnswer(DialogKind kind, const std::string& text) {
+  if (!State().hook) return std::nullopt;
+  return State().hook(kind, text);
+}
+
+}  // namespace platform
