@@ -4,6 +4,7 @@
 // virtual clock, with the session ended and everything put back afterwards.
 // Beside it: waves built in memory, and an inbox for the end-of-play messages.
 #include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
