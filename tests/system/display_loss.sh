@@ -43,4 +43,4 @@ for moment in round question; do
   [ "$saved" = "$bests" ] || fail "the display went away during the $moment: the bests went from '$bests' to '$saved'"
 done
 
-finish_test "display loss" "the game closes saving when its display goes away, in a round and with the question open"
+finish "display loss" "the game closes saving when its display goes away, in a round and with the question open"
