@@ -51,16 +51,15 @@ TEST_F(LoadingTest, EveryRefusalComesInItsOrderAndLeavesNothingBehind) {
   Bytes noise = Ramp(8);
   Bytes short_fmt = ChunkBytes("fmt ", Bytes(14, 0));
   short_fmt[8] = 1;  // format tag 1, but two bytes short
-  Bytes cut = WaveFileBytes(1, 11025, 8, Ramp(100));
-  cut.resize(cut.size() - 10);  // the file ends inside the data chunk
+  const Bytes whole = WaveFileBytes(1, 11025, 8, Ramp(100));
+  const Bytes cut(whole.begin(), whole.end() - 10);  // the file ends inside the data chunk
   Bytes overlong = WaveFileBytes(1, 11025, 8, Ramp(100));
   overlong[41] = 0xFF;  // the data chunk claims 100 + 255 * 256 bytes in a file that holds 100
   Bytes huge = WaveFileBytes(1, 11025, 8, Ramp(100));
   huge[43] = 0xFF;  // ... or nearly 4 GiB: refused before anything is allocated for it
   Bytes huge_slow = WaveFileBytes(1, 1, 8, Ramp(100));
   huge_slow[43] = 0xFF;  // a data chunk of nearly 4 GiB at 1 per second: refused before its size is looked at
-  Bytes fmt_cut = WaveFileBytes(1, 11025, 8, Ramp(100));
-  fmt_cut.resize(12 + 8 + 10);  // the file ends inside the format chunk
+  const Bytes fmt_cut(whole.begin(), whole.begin() + 12 + 8 + 10);  // the file ends inside the format chunk
   struct Case {
     const char* what;
     Bytes bytes;
