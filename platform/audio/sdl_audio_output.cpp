@@ -29,8 +29,18 @@ namespace platform {
 
 namespace {
 
-constexpr Uint16 kCallbackFrames = 256;  // short enough to keep latency low
 constexpr uint8_t kSilence = 128;
+
+// The frames SDL's callback asks for at a time: about 10 ms of sound (never
+// fewer than 256 frames), so the device's own buffer adds little latency
+// while its thread wakes no more often than that needs. At 44,100 per second
+// 256 frames would wake it 172 times a second, each wake costing as much as
+// the copying it does.
+Uint16 CallbackFrames(uint32_t samples_per_sec) {
+  Uint16 frames = 256;
+  while (frames < samples_per_sec / 100) frames = static_cast<Uint16>(frames * 2);
+  return frames;
+}
 
 class SdlDevice : public AudioDevice {
  public:
@@ -243,7 +253,7 @@ class SdlAudioOutput : public AudioOutput {
     want.freq = static_cast<int>(format.samples_per_sec);
     want.format = AUDIO_U8;
     want.channels = static_cast<Uint8>(format.channels);
-    want.samples = kCallbackFrames;
+    want.samples = CallbackFrames(format.samples_per_sec);
     want.callback = AudioCallback;
     want.userdata = raw;
     SDL_AudioSpec have{};

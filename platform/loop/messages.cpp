@@ -38,6 +38,9 @@ struct Registry {
   // handed out again until the counter wraps (4 billion receivers later).
   uint32_t next_handle = 1;
   int dispatching = 0;  // DispatchPostedMessages calls under way (loop thread only)
+  // While the signals' handlers run, the dispatch under way will deliver
+  // whatever is posted next, so no post needs to wake the loop for it.
+  bool delivering_signals = false;
 };
 
 // Never destroyed: services torn down at exit (an open audio device, say)
@@ -83,7 +86,7 @@ bool PostRaw(uint32_t receiver, const void* type, const void* message, size_t si
     if (it == r.receivers.end() || it->second.type != type) return false;
     // One wake-up per batch: the loop drains the whole queue when it wakes,
     // so only the message that finds the queue empty needs to push an event.
-    wake = r.queue.empty();
+    wake = r.queue.empty() && !r.delivering_signals;
     r.queue.emplace_back();
     r.queue.back().receiver = receiver;
     std::memcpy(r.queue.back().message, message, size);
@@ -126,14 +129,30 @@ int DispatchPostedMessages() {
   int signalled = 0;
   // Signals first: what their handlers post is delivered below, in this call.
   // Only the loop's thread changes the list, so it is walked unlocked.
-  for (size_t i = 0; i < r.signals.size(); ++i) {
-    if (r.signals[i]->Deliver()) ++signalled;
+  {
+    std::lock_guard lock(r.mutex);
+    r.delivering_signals = true;
+  }
+  try {
+    for (size_t i = 0; i < r.signals.size(); ++i) {
+      if (r.signals[i]->Deliver()) ++signalled;
+    }
+  } catch (...) {
+    bool waiting;
+    {
+      std::lock_guard lock(r.mutex);
+      r.delivering_signals = false;
+      waiting = !r.queue.empty();
+    }
+    if (waiting) WakeLoop();  // what was posted meanwhile woke nobody
+    throw;
   }
   // Only what waits now: messages posted by the handlers below wait for the
   // next call, so a handler that posts to itself cannot starve the loop.
   std::vector<Posted> batch;
   {
     std::lock_guard lock(r.mutex);
+    r.delivering_signals = false;
     if (r.queue.empty()) return signalled;
     batch.swap(r.queue);
     r.queue.swap(r.spare);

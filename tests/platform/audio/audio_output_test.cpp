@@ -367,6 +367,45 @@ TEST(SdlAudioOutput, WatchSeesEveryBlockAndWhatEachCallbackIsHanded) {
   EXPECT_GE(ran_out_part_way, 1u);
 }
 
+// SDL's callback asks for about 10 ms at a time, never fewer than 256
+// frames: the device's buffer stays short, and at 44,100 per second its
+// thread wakes half as often as 256 frames would make it.
+TEST(SdlAudioOutput, CallbackAsksForAboutTenMillisecondsAtATime) {
+  const struct {
+    PcmWaveFormat format;
+    size_t bytes;  // handed to each callback
+  } cases[] = {
+      {kMono11k, 256},
+      {{1, 1, 22050, 22050, 1, 8}, 256},
+      {{1, 1, 44100, 44100, 1, 8}, 512},
+      {{1, 2, 44100, 88200, 2, 8}, 1024},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format.samples_per_sec * c.format.channels);
+    std::mutex mutex;
+    std::vector<size_t> lengths;
+    AudioOutputWatch watch;
+    watch.handed = [&](const uint8_t*, size_t, size_t length) {
+      std::lock_guard lock(mutex);
+      lengths.push_back(length);
+    };
+    SdlSide side;
+    side.output = MakeSdlAudioOutput(watch);
+    DoneLog log;
+    AudioDevice* h = nullptr;
+    ASSERT_EQ(side.Output().Open(0, c.format, kRoom, log.address(), &h), AudioResult::Ok);
+    log.device = h;
+    const std::vector<uint8_t> block = Bytes(1, 4000);
+    ASSERT_EQ(h->Queue(block.data(), 4000), AudioResult::Ok);
+    ASSERT_TRUE(side.PlayUntil([&] { return log.played == 1; }));
+    ASSERT_EQ(side.Output().Close(h), AudioResult::Ok);
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(lengths.empty());
+    EXPECT_TRUE(std::all_of(lengths.begin(), lengths.end(), [&](size_t n) { return n == c.bytes; }))
+        << "first callback handed " << lengths.front();
+  }
+}
+
 // SDL's disk driver writes what the callback hands it to a file, in real
 // time: the whole stream can be compared byte for byte.
 TEST(SdlAudioOutput, HandsSdlTheBlocksGapFreeInQueueOrder) {

@@ -234,5 +234,39 @@ TEST_F(MessagesTest, OneWakeUpPerBatchOfPosts) {
   SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
+// A signal answered with a message (the sound device's blocks-done) costs one
+// wake-up: what is posted while the signals' handlers run, on the loop's
+// thread or another, is delivered in the same dispatch and wakes nobody.
+TEST_F(MessagesTest, PostsWhileSignalsAreDeliveredWakeNobody) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+  const auto waiting = [] { return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT); };
+  int got = 0;
+  ReceiverHandle r = Make([&](const Note&) { ++got; });
+  const struct {
+    const char* who;
+    std::function<void()> post;
+  } cases[] = {
+      {"the loop's thread", [r] { Post(r, Note{1, 0}); }},
+      {"another thread", [r] { std::thread([r] { Post(r, Note{1, 1}); }).join(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.who);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    got = 0;
+    LoopSignal signal(c.post);
+    signal.Raise();
+    EXPECT_EQ(waiting(), 1) << "the raise wakes the loop";
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    EXPECT_EQ(DispatchPostedMessages(), 2);
+    EXPECT_EQ(got, 1);
+    EXPECT_EQ(waiting(), 0) << "nothing is left to wake the loop for";
+    Post(r, Note{2, 0});
+    EXPECT_EQ(waiting(), 1) << "a post after the dispatch wakes it as before";
+    EXPECT_EQ(DispatchPostedMessages(), 1);
+  }
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
 }  // namespace
 }  // namespace platform
