@@ -242,6 +242,13 @@ void Form::DestroyWindow() {
   if (!window_) return;
   // The boxes must not name a window that is gone.
   if (DialogParent() == window_->window.get()) SetDialogParent(nullptr);
+  // On a display that went away, SDL would wait for ever for the display to
+  // confirm the window is gone. The program is ending: its end frees them.
+  if (DisplayLost()) {
+    [[maybe_unused]] SDL_Texture* texture = window_->texture.release();
+    [[maybe_unused]] SDL_Renderer* renderer = window_->renderer.release();
+    [[maybe_unused]] SDL_Window* window = window_->window.release();
+  }
   window_.reset();
 }
 
@@ -316,7 +323,7 @@ void Form::Invalidate() {
 }
 
 void Form::Present() {
-  if (!window_ || !window_->Changed(controls_, focused_, pressed_)) return;
+  if (!window_ || DisplayLost() || !window_->Changed(controls_, focused_, pressed_)) return;
   ++present_count_;
   Bitmap& client = window_->client;
   client.canvas().brush = Brush{kFormFace, BrushStyle::Solid};
