@@ -100,7 +100,8 @@ void StopWakingLoop();
 // message waiting now, in posting order, and returns how many messages and
 // signals were delivered. What is posted while the signals' handlers run (by
 // them or by any thread) is among those messages, so it wakes nobody: a
-// signal answered with a message costs the loop one wake-up, not two. The message loop calls it; tests call it directly.
+// signal answered with a message costs the loop one wake-up, not two. The
+// message loop calls it; tests call it directly.
 // An exception from a handler propagates to the caller.
 int DispatchPostedMessages();
 
