@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/loop/messages.h"
+#include "platform/loop/loop_wait.h"
 
 namespace platform {
 

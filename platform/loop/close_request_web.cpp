@@ -2,7 +2,7 @@
 // tab closes without asking the program, so a request can only come from
 // the program itself.
 #include "platform/loop/close_request.h"
-#include "platform/loop/messages.h"
+#include "platform/loop/loop_wait.h"
 
 namespace platform {
 

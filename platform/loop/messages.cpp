@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/loop/loop_wait.h"
+
 namespace platform {
 
 namespace {

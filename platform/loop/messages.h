@@ -86,16 +86,6 @@ class LoopSignal {
   std::function<void()> handler_;
 };
 
-// Any thread: pushes an SDL user event so that a loop sleeping in
-// SDL_WaitEventTimeout wakes up (no-op before SDL's events are initialised).
-// The loop answers any event by calling DispatchPostedMessages.
-void WakeLoop();
-
-// Any thread: from now on WakeLoop does nothing, and the loop wakes on its
-// timers and input alone. Once the display went away, SDL would wake the
-// loop through that display, and a dead display ends the program.
-void StopWakingLoop();
-
 // Loop thread only: runs the raised signals' handlers, then delivers every
 // message waiting now, in posting order, and returns how many messages and
 // signals were delivered. What is posted while the signals' handlers run (by

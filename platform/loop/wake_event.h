@@ -1,18 +1,15 @@
 #pragma once
-// The SDL event that wakes the message loop from its wait (messages.h's
+// The SDL event that wakes the message loop from its wait (loop_wait.h's
 // WakeLoop): a user event type of our own, registered on first use.
 #include <SDL.h>
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 
 namespace platform {
 
-inline std::atomic<bool> g_wake_events_stopped{false};  // messages.h's StopWakingLoop
-
 inline void PushWakeEvent() {
-  if (g_wake_events_stopped.load() || SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
+  if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
   static std::once_flag registered;
   static uint32_t type = 0;  // (uint32_t)-1 when SDL had none left to give
   std::call_once(registered, [] { type = SDL_RegisterEvents(1); });

@@ -2,19 +2,18 @@
 
 #include <SDL.h>
 
-#include <algorithm>
 #include <atomic>
-#include <climits>
 #include <optional>
 
 #include "platform/core/error.h"
 #include "platform/gfx/fonts.h"
 #include "platform/loop/close_request.h"
 #include "platform/loop/event_filter.h"
+#include "platform/loop/loop_wait.h"
 #include "platform/loop/messages.h"
 #include "platform/loop/timers.h"
 #include "platform/window/dialogs.h"
-#include "platform/window/display_loss.h"
+#include "platform/window/display_connection.h"
 #include "platform/window/form.h"
 
 namespace platform {
@@ -160,6 +159,7 @@ void Application::Shutdown() {
   // A box left up by a close still runs on its own thread inside SDL, and a
   // display that went away cannot be closed: the program is ending, and its
   // end takes them away.
+  StopWatchingDisplay();
   if (s.sdl_ready && !QuestionLeftOpen() && !DisplayLost()) SDL_Quit();
   s.sdl_ready = false;
 }
@@ -180,24 +180,18 @@ void Application::Run(Form& main_form) {
   if (!Guarded([&] { main_form.Show(); })) s.terminate = true;
   bool retry_now = false;  // a posted message raised: deliver the rest without sleeping
   while (!main_form.Closed() && !s.terminate) {
-    const std::optional<Millis> deadline = NextTimerDeadline();
-    SDL_Event event;
-    bool got;
     if (retry_now) {
-      got = SDL_PollEvent(&event) == 1;
-    } else if (!deadline) {
-      got = SDL_WaitEvent(&event) == 1;
+      SDL_PumpEvents();
     } else {
-      const Millis wait = std::clamp<Millis>(*deadline - Now(), 0, INT_MAX);
-      got = wait == 0 ? SDL_PollEvent(&event) == 1 : SDL_WaitEventTimeout(&event, static_cast<int>(wait)) == 1;
+      WaitForWork(NextTimerDeadline());
     }
-    // The events that came with this one, without asking the display for
-    // more: however fast input comes, the timers run after every batch.
+    // The events waiting now, without asking the display for more: however
+    // fast input comes, the timers run after every batch.
     bool changed = false;
-    while (got) {
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
       changed |= HandleEvent(main_form, event);
       if (main_form.Closed() || s.terminate) break;
-      got = SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
     }
     if (!main_form.Closed() && TakeCloseRequest()) {
       CloseMainForm(main_form);
@@ -232,16 +226,8 @@ bool Application::RunUntil(const std::function<bool()>& done) {
       s.terminate = false;
       return false;
     }
-    const std::optional<Millis> deadline = NextTimerDeadline();
-    SDL_Event event;
-    bool got;
-    if (!deadline) {
-      got = SDL_WaitEvent(&event) == 1;
-    } else {
-      const Millis wait = std::clamp<Millis>(*deadline - Now(), 0, INT_MAX);
-      got = SDL_WaitEventTimeout(&event, static_cast<int>(wait)) == 1;
-    }
-    while (got) got = SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
+    WaitForWork(NextTimerDeadline());
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     if (TakeCloseRequest()) return false;
     DispatchPostedMessages();
     RunDueTimers(true);

@@ -27,8 +27,8 @@ class Application {
   // error box (captioned with the title) and creation goes on.
   static void CreateForm(Form& form);
 
-  // Shows the main form and runs the message loop until it closes: sleeps in
-  // SDL_WaitEventTimeout until the next event or timer deadline, delivers
+  // Shows the main form and runs the message loop until it closes: sleeps
+  // (loop_wait.h) until the next event, wake-up or timer deadline, delivers
   // the events that came together, then posted messages and timers, and runs
   // the idle timers when nothing is waiting. An exception that escapes a
   // handler is shown in the error box and the loop goes on. A close request
@@ -44,8 +44,8 @@ class Application {
   // queue would fill up over a long run.
   static void DiscardPendingEvents();
 
-  // The loop for a program without a window: until `done` holds, sleeps in
-  // SDL until an event, a posted message or a timer deadline, then delivers
+  // The loop for a program without a window: until `done` holds, sleeps
+  // until an event, a posted message or a timer deadline, then delivers
   // the posted messages and the due timers. An exception from a handler
   // propagates to the caller. Returns false when SIGINT, SIGTERM or
   // Terminate ended it first.

@@ -11,7 +11,7 @@
 #include "platform/core/error.h"
 #include "platform/gfx/fonts.h"
 #include "platform/window/dialogs.h"
-#include "platform/window/display_loss.h"
+#include "platform/window/display_connection.h"
 
 namespace platform {
 
@@ -217,7 +217,7 @@ void Form::Show() {
     visible_ = false;
     throw;
   }
-  CloseOnDisplayLoss(w->window.get());
+  WatchDisplay(w->window.get());
   window_ = std::move(w);
   if (!DialogParent()) SetDialogParent(window_->window.get());
   Present();

@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "platform/loop/loop_wait.h"
 #include "support/temp_folder.h"
 
 namespace platform {
@@ -78,13 +79,12 @@ struct SdlSide {
   }
   std::unique_ptr<AudioOutput> output;
   AudioOutput& Output() { return *output; }
-  // Runs the loop's way (sleep in SDL, then dispatch) until `done` holds.
+  // Runs the loop's way (sleep, then dispatch) until `done` holds.
   static bool PlayUntil(const std::function<bool()>& done) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
-      SDL_Event event;
-      SDL_WaitEventTimeout(&event, 100);
+      WaitForWork(Now() + 100);
       DispatchPostedMessages();
     }
     return true;

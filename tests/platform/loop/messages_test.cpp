@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/loop/loop_wait.h"
+
 namespace platform {
 namespace {
 
@@ -200,9 +202,8 @@ TEST_F(MessagesTest, PostsFromOtherThreadsArriveInEachThreadsOrder) {
   }
 }
 
-TEST_F(MessagesTest, PostFromAnotherThreadWakesALoopSleepingInSdl) {
+TEST_F(MessagesTest, PostFromAnotherThreadWakesASleepingLoop) {
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
-  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   int got = 0;
   ReceiverHandle r = Make([&](const Note&) { ++got; });
   std::thread poster([r] {
@@ -210,61 +211,23 @@ TEST_F(MessagesTest, PostFromAnotherThreadWakesALoopSleepingInSdl) {
     Post(r, Note{1, 0});
   });
   // Without the wake-up this sleeps the whole 20 seconds and fails.
-  SDL_Event event;
-  int woken = SDL_WaitEventTimeout(&event, 20000);
+  const Millis deadline = Now() + 20'000;
+  WaitForWork(deadline);
   poster.join();
-  EXPECT_EQ(woken, 1);
+  EXPECT_LT(Now(), deadline);
   EXPECT_EQ(DispatchPostedMessages(), 1);
   EXPECT_EQ(got, 1);
   SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
-TEST_F(MessagesTest, OneWakeUpPerBatchOfPosts) {
+TEST_F(MessagesTest, ALongRunOfPostsLeavesSdlsQueueAlone) {
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-  const auto waiting = [] { return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT); };
   ReceiverHandle r = Make([](const Note&) {});
   for (uint32_t i = 0; i < 100; ++i) Post(r, Note{i, 0});
-  EXPECT_EQ(waiting(), 1) << "a long run must not fill SDL's event queue";
+  EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 0)
+      << "posts made while the loop runs must not fill SDL's event queue";
   EXPECT_EQ(DispatchPostedMessages(), 100);
-  Post(r, Note{1, 0});
-  EXPECT_EQ(waiting(), 2) << "the first post after a dispatch wakes the loop again";
-  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-  DispatchPostedMessages();
-  SDL_QuitSubSystem(SDL_INIT_EVENTS);
-}
-
-// A signal answered with a message (the sound device's blocks-done) costs one
-// wake-up: what is posted while the signals' handlers run, on the loop's
-// thread or another, is delivered in the same dispatch and wakes nobody.
-TEST_F(MessagesTest, PostsWhileSignalsAreDeliveredWakeNobody) {
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
-  const auto waiting = [] { return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT); };
-  int got = 0;
-  ReceiverHandle r = Make([&](const Note&) { ++got; });
-  const struct {
-    const char* who;
-    std::function<void()> post;
-  } cases[] = {
-      {"the loop's thread", [r] { Post(r, Note{1, 0}); }},
-      {"another thread", [r] { std::thread([r] { Post(r, Note{1, 1}); }).join(); }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.who);
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    got = 0;
-    LoopSignal signal(c.post);
-    signal.Raise();
-    EXPECT_EQ(waiting(), 1) << "the raise wakes the loop";
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    EXPECT_EQ(DispatchPostedMessages(), 2);
-    EXPECT_EQ(got, 1);
-    EXPECT_EQ(waiting(), 0) << "nothing is left to wake the loop for";
-    Post(r, Note{2, 0});
-    EXPECT_EQ(waiting(), 1) << "a post after the dispatch wakes it as before";
-    EXPECT_EQ(DispatchPostedMessages(), 1);
-  }
-  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 

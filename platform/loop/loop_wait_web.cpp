@@ -1,16 +1,22 @@
-// Waking the loop in the browser build. The browser calls the sound device
-// back on the loop's own thread while the loop waits, and often several times
-// in a row before the loop runs again. So what is raised or posted then (the
-// device's finished blocks) is delivered at once, as the loop would next:
-// the mixer refills the device between two of those calls, as it does from
-// the device's own thread on the desktop. Only while the program waits for
-// the browser: in the loop, or for the browser's storage during a save; never
-// while it runs (a post from its own code) nor while a dialog waits for its
-// answer (the handler that asked is not done).
+// The loop's sleep and wake-up in the browser build: the loop sleeps in SDL,
+// which gives the browser its turn, and a wake-up pushes an SDL event. The
+// page has no display connection of its own to wait on.
+//
+// The browser calls the sound device back on the loop's own thread while the
+// loop waits, and often several times in a row before the loop runs again. So
+// what is raised or posted then (the device's finished blocks) is delivered at
+// once, as the loop would next: the mixer refills the device between two of
+// those calls, as it does from the device's own thread on the desktop. Only
+// while the program waits for the browser: in the loop, or for the browser's
+// storage during a save; never while it runs (a post from its own code) nor
+// while a dialog waits for its answer (the handler that asked is not done).
 #include <emscripten.h>
 
+#include <algorithm>
+#include <climits>
 #include <exception>
 
+#include "platform/loop/loop_wait.h"
 #include "platform/loop/messages.h"
 #include "platform/loop/wake_event.h"
 
@@ -34,8 +40,6 @@ std::exception_ptr g_failure;
 Address<HandlerFailed> g_failure_relay;
 
 }  // namespace
-
-void StopWakingLoop() { g_wake_events_stopped = true; }
 
 void WakeLoop() {
   PushWakeEvent();
@@ -61,5 +65,14 @@ void WakeLoop() {
   }
   g_delivering = false;
 }
+
+void WaitForWork(std::optional<Millis> deadline) {
+  const int timeout = deadline ? static_cast<int>(std::clamp<Millis>(*deadline - Now(), 0, INT_MAX)) : -1;
+  SDL_WaitEventTimeout(nullptr, timeout);  // what ended it stays in SDL's queue
+}
+
+void WaitOnDisplay(DisplayConnection /*connection*/) {}
+
+void ForgetDisplay() {}
 
 }  // namespace platform

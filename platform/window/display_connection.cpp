@@ -1,4 +1,4 @@
-#include "platform/window/display_loss.h"
+#include "platform/window/display_connection.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -6,13 +6,14 @@
 #include <atomic>
 
 #include "platform/loop/close_request.h"
-#include "platform/loop/messages.h"
+#include "platform/loop/loop_wait.h"
 
 namespace platform {
 
 namespace {
 
 std::atomic<bool> g_display_lost{false};
+Display* g_display = nullptr;  // the connection the loop waits on
 
 // Xlib calls this when the connection breaks, in place of ending the
 // program, on whichever thread met the break (the loop's, or a question box's
@@ -21,14 +22,12 @@ std::atomic<bool> g_display_lost{false};
 // - Xlib keeps the connection locked for the thread that met the break, as
 //   for a program about to end; it is given back, or the loop's thread would
 //   wait for it forever.
-// - The loop is no longer woken through SDL, which would use SDL's own
-//   connection to the same display, and that one would end the program: the
-//   loop sees the request when its wait for the next timer ends.
+// - The loop no longer waits on the connection nor asks it for events.
 // Later calls on the dead connection may call this again: one request is enough.
 void OnConnectionLost(Display* display, void* /*unused*/) {
   XUnlockDisplay(display);
   if (g_display_lost.exchange(true)) return;
-  StopWakingLoop();
+  ForgetDisplay();
   RequestClose();
 }
 
@@ -36,14 +35,29 @@ void OnConnectionLost(Display* display, void* /*unused*/) {
 // leaves the decision to the exit handler above.
 int OnIoError(Display* /*display*/) { return 0; }
 
+// Requests SDL made wait in Xlib's buffer until something sends them, and
+// events read while waiting for a reply wait in Xlib's queue: either way the
+// connection's descriptor stays quiet, so the loop must not sleep on it yet.
+bool FlushAndCheckReadAhead() {
+  XFlush(g_display);
+  return XEventsQueued(g_display, QueuedAlready) > 0;
+}
+
 }  // namespace
 
-void CloseOnDisplayLoss(SDL_Window* window) {
+void WatchDisplay(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
   XSetIOErrorHandler(OnIoError);
   XSetIOErrorExitHandler(info.info.x11.display, OnConnectionLost, nullptr);
+  g_display = info.info.x11.display;
+  WaitOnDisplay({ConnectionNumber(g_display), FlushAndCheckReadAhead});
+}
+
+void StopWatchingDisplay() {
+  WaitOnDisplay({});
+  g_display = nullptr;
 }
 
 bool DisplayLost() { return g_display_lost; }

@@ -1,0 +1,122 @@
+#include "platform/loop/loop_wait.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace platform {
+namespace {
+
+constexpr Millis kLongWait = 20'000;  // a wait nothing ended runs into this
+
+// The two ways the loop sleeps: on a display connection of its own (a pipe
+// stands in for it), or in SDL when there is none.
+enum class Sleep { OnConnection, InSdl };
+
+class LoopWaitTest : public ::testing::TestWithParam<Sleep> {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    ASSERT_EQ(::pipe(display_), 0);
+    if (GetParam() == Sleep::OnConnection) WaitOnDisplay({display_[0], [] { return false; }});
+    WaitForWork(Now());  // wake-ups left by earlier tests
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  }
+  void TearDown() override {
+    WaitOnDisplay({});
+    ::close(display_[0]);
+    ::close(display_[1]);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+  }
+
+  // Waits with `act` run on another thread 50 ms in; true when the wait
+  // ended before its long deadline.
+  static bool WaitEndedBy(const std::function<void()>& act) {
+    std::thread other([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      act();
+    });
+    const Millis deadline = Now() + kLongWait;
+    WaitForWork(deadline);
+    other.join();
+    return Now() < deadline;
+  }
+
+  int display_[2] = {-1, -1};
+};
+
+TEST_P(LoopWaitTest, AWakeUpFromAnotherThreadEndsTheWait) { EXPECT_TRUE(WaitEndedBy(WakeLoop)); }
+
+TEST_P(LoopWaitTest, WakeUpsBeforeTheWaitComeToOne) {
+  for (int i = 0; i < 3; ++i) WakeLoop();
+  const Millis far = Now() + kLongWait;
+  WaitForWork(far);
+  EXPECT_LT(Now(), far) << "a wake-up made before the wait must end it";
+  // The next wait sleeps until its deadline: nothing of the three is left.
+  const Millis soon = Now() + 60;
+  WaitForWork(soon);
+  EXPECT_GE(Now(), soon);
+}
+
+TEST_P(LoopWaitTest, AnEventAlreadyQueuedEndsTheWaitAndStaysForTheLoop) {
+  SDL_Event event{};
+  event.type = SDL_USEREVENT;
+  ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+  const Millis far = Now() + kLongWait;
+  WaitForWork(far);
+  EXPECT_LT(Now(), far);
+  EXPECT_EQ(SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_USEREVENT, SDL_USEREVENT), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sleeps, LoopWaitTest, ::testing::Values(Sleep::OnConnection, Sleep::InSdl),
+                         [](const auto& instance) { return instance.param == Sleep::OnConnection ? "OnConnection" : "InSdl"; });
+
+TEST(LoopWaitOnConnection, WhatTheDisplaySendsEndsTheWait) {
+  int display[2];
+  ASSERT_EQ(::pipe(display), 0);
+  WaitOnDisplay({display[0], [] { return false; }});
+  std::thread sender([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const char byte = 1;
+    ASSERT_EQ(::write(display[1], &byte, 1), 1);
+  });
+  const Millis deadline = Now() + kLongWait;
+  WaitForWork(deadline);
+  sender.join();
+  EXPECT_LT(Now(), deadline);
+  WaitOnDisplay({});
+  ::close(display[0]);
+  ::close(display[1]);
+}
+
+TEST(LoopWaitOnConnection, EventsReadAheadAreFetchedBeforeSleeping) {
+  // A connection that read events ahead leaves its descriptor quiet: the
+  // wait must ask before sleeping on it. This one's events are one pushed.
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+  int display[2];
+  ASSERT_EQ(::pipe(display), 0);
+  static bool asked = false;
+  asked = false;
+  WaitOnDisplay({display[0], [] {
+                   asked = true;
+                   SDL_Event event{};
+                   event.type = SDL_USEREVENT;
+                   SDL_PushEvent(&event);
+                   return true;
+                 }});
+  const Millis deadline = Now() + kLongWait;
+  WaitForWork(deadline);
+  EXPECT_TRUE(asked);
+  EXPECT_LT(Now(), deadline);
+  WaitOnDisplay({});
+  ::close(display[0]);
+  ::close(display[1]);
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+}  // namespace
+}  // namespace platform
