@@ -31,14 +31,14 @@ namespace {
 
 constexpr uint8_t kSilence = 128;
 
-// The frames SDL's callback asks for at a time: about 10 ms of sound (never
-// fewer than 256 frames), so the device's own buffer adds little latency
-// while its thread wakes no more often than that needs. At 44,100 per second
-// 256 frames would wake it 172 times a second, each wake costing as much as
-// the copying it does.
+// The frames SDL's callback asks for at a time: about 23 ms of sound at any
+// rate (256 frames at 11,025 per second, 1,024 at 44,100). Each callback
+// costs a wake-up of SDL's thread and of the loop's, whatever it copies, so
+// the sound costs the same at every rate; the mixer keeps more ahead than one
+// callback takes, so the device finds a block waiting when it asks.
 Uint16 CallbackFrames(uint32_t samples_per_sec) {
   Uint16 frames = 256;
-  while (frames < samples_per_sec / 100) frames = static_cast<Uint16>(frames * 2);
+  while (frames < samples_per_sec / 50) frames = static_cast<Uint16>(frames * 2);
   return frames;
 }
 

@@ -367,18 +367,17 @@ TEST(SdlAudioOutput, WatchSeesEveryBlockAndWhatEachCallbackIsHanded) {
   EXPECT_GE(ran_out_part_way, 1u);
 }
 
-// SDL's callback asks for about 10 ms at a time, never fewer than 256
-// frames: the device's buffer stays short, and at 44,100 per second its
-// thread wakes half as often as 256 frames would make it.
-TEST(SdlAudioOutput, CallbackAsksForAboutTenMillisecondsAtATime) {
+// SDL's callback asks for about 23 ms at a time at every rate, as at the
+// game's own 11,025 per second: a faster rate costs no more wake-ups.
+TEST(SdlAudioOutput, CallbackAsksForAbout23MillisecondsAtATime) {
   const struct {
     PcmWaveFormat format;
     size_t bytes;  // handed to each callback
   } cases[] = {
       {kMono11k, 256},
-      {{1, 1, 22050, 22050, 1, 8}, 256},
-      {{1, 1, 44100, 44100, 1, 8}, 512},
-      {{1, 2, 44100, 88200, 2, 8}, 1024},
+      {{1, 1, 22050, 22050, 1, 8}, 512},
+      {{1, 1, 44100, 44100, 1, 8}, 1024},
+      {{1, 2, 44100, 88200, 2, 8}, 2048},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format.samples_per_sec * c.format.channels);
