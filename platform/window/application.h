@@ -39,9 +39,8 @@ class Application {
   static void Terminate();  // any thread: ends Run after the current message
 
   // For a program that delivers posted messages itself instead of running
-  // the loop (the headless driver): drops every waiting event, the wake-ups
-  // that posting pushed included, which no loop will take; otherwise SDL's
-  // queue would fill up over a long run.
+  // the loop (the headless driver): drops every waiting event, which no loop
+  // will take; otherwise SDL's queue could fill up over a long run.
   static void DiscardPendingEvents();
 
   // The loop for a program without a window: until `done` holds, sleeps
