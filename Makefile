@@ -51,10 +51,12 @@ package: build
 bench: build
 	@scripts/run-benchmarks $(BUILD)
 
-# The browser build measured in the same headless browser as its test.
+# The browser build measured in the same headless browser as its test, and
+# by Lighthouse, installed from npm at the version its lock file pins.
 web-bench: build web
 	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS) --target web_bench
-	@/usr/bin/python3 tests/web/web_bench.py --web $(WEB_BUILD) --native $(BUILD)
+	@cd bench/web/lighthouse && npm ci --no-audit --no-fund --silent
+	@/usr/bin/python3 tests/web/web_bench.py --web $(WEB_BUILD) --native $(BUILD) --lighthouse bench/web/lighthouse
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)

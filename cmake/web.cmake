@@ -5,17 +5,17 @@
 
 set(PIYO_WEB_DEPS ${CMAKE_BINARY_DIR}/deps CACHE PATH
     "Where scripts/build-web-deps installed SDL2, SDL2_ttf and FreeType for WebAssembly")
-set(PIYO_WEB_FONT /usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf CACHE FILEPATH
-    "The face the browser build ships (IPAPGothic, from fonts-ipafont-gothic)")
 set(PIYO_WEB_FONT_DOCS /usr/share/doc/fonts-ipafont-gothic CACHE PATH
-    "The face's licence and read-me, shipped beside it")
+    "The licence and read-me of the face the shipped font is cut from, shipped beside it")
+include(${CMAKE_SOURCE_DIR}/cmake/font_cut.cmake)
+option(PIYO_FONT_CUT "Ship the font cut to the glyphs the game draws; OFF ships the whole original, unmodified" ON)
 
-foreach(lib libSDL2_ttf.a libharfbuzz.a libfreetype.a libSDL2.a)
+foreach(lib libSDL2_ttf.a libfreetype.a libSDL2.a)
   if(NOT EXISTS ${PIYO_WEB_DEPS}/lib/${lib})
     message(FATAL_ERROR "${PIYO_WEB_DEPS}/lib/${lib} is missing: run scripts/build-web-deps first (make web does)")
   endif()
 endforeach()
-foreach(file ${PIYO_WEB_FONT} ${PIYO_WEB_FONT_DOCS}/copyright)
+foreach(file ${PIYO_FONT} ${PIYO_WEB_FONT_DOCS}/copyright)
   if(NOT EXISTS ${file})
     message(FATAL_ERROR "${file} is missing: install fonts-ipafont-gothic (scripts/install-deps does)")
   endif()
@@ -29,8 +29,8 @@ add_link_options(-sDISABLE_EXCEPTION_CATCHING=0)
 add_library(web_sdl INTERFACE)
 # Included as system headers: their warnings are not ours to mend.
 target_include_directories(web_sdl SYSTEM INTERFACE ${PIYO_WEB_DEPS}/include/SDL2 ${PIYO_WEB_DEPS}/include)
-target_link_libraries(web_sdl INTERFACE ${PIYO_WEB_DEPS}/lib/libSDL2_ttf.a ${PIYO_WEB_DEPS}/lib/libharfbuzz.a
-                                        ${PIYO_WEB_DEPS}/lib/libfreetype.a ${PIYO_WEB_DEPS}/lib/libSDL2.a)
+target_link_libraries(web_sdl INTERFACE ${PIYO_WEB_DEPS}/lib/libSDL2_ttf.a ${PIYO_WEB_DEPS}/lib/libfreetype.a
+                                        ${PIYO_WEB_DEPS}/lib/libSDL2.a)
 # Every library that would link SDL2, SDL2_ttf or fontconfig links this;
 # the browser build finds its one font without fontconfig.
 set(PIYO_SDL web_sdl)
@@ -38,34 +38,51 @@ set(PIYO_SDL_TTF web_sdl)
 set(PIYO_FONTCONFIG)
 
 # Makes `target` the page's program in site/, with the program folder's data
-# (assets/ and the font) preloaded at /game.
+# (assets/ and the cut font) packed at /game and gzipped, the page, its
+# service worker and manifest, and the font's licence; the last step gives
+# the site its version (scripts/stamp-web-site.cmake).
 function(piyo_web_site target)
   set(site ${CMAKE_BINARY_DIR}/site)
   set(data ${CMAKE_BINARY_DIR}/site-data)
   set(stamp ${CMAKE_BINARY_DIR}/site-data.stamp)
+  if(PIYO_FONT_CUT)
+    set(font ${CMAKE_BINARY_DIR}/${PIYO_FONT_CUT_NAME})
+    piyo_cut_font(${font})
+  else()
+    set(font ${PIYO_FONT})
+  endif()
+  get_filename_component(font_name ${font} NAME)
+  set(PIYO_WEB_SHIPPED_FONT ${font} PARENT_SCOPE)
   file(GLOB_RECURSE asset_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
-  file(GLOB page_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*.html ${CMAKE_SOURCE_DIR}/web/*.js
-       ${CMAKE_SOURCE_DIR}/web/*.css)
+  set(page_files ${CMAKE_SOURCE_DIR}/web/page.css ${CMAKE_SOURCE_DIR}/web/page.js
+      ${CMAKE_SOURCE_DIR}/web/download.js ${CMAKE_SOURCE_DIR}/web/manifest.webmanifest)
+  file(GLOB icon_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/icons/*.png)
+  set(font_docs ${PIYO_WEB_FONT_DOCS}/copyright ${PIYO_WEB_FONT_DOCS}/Readme_IPAfont00303.txt
+      ${CMAKE_SOURCE_DIR}/web/fonts/README.txt)
+  # One target makes the cut; the others that use it wait for it.
+  add_custom_target(web_font DEPENDS ${font})
   add_custom_command(
     OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${data}
     COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR}/assets -DDST=${data}
             -P ${CMAKE_SOURCE_DIR}/scripts/copy-assets.cmake
-    COMMAND ${CMAKE_COMMAND} -E copy ${PIYO_WEB_FONT} ${data}/fonts/ipagp.ttf
+    COMMAND ${CMAKE_COMMAND} -E copy ${font} ${data}/fonts/${font_name}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-    DEPENDS ${asset_files} ${PIYO_WEB_FONT}
+    DEPENDS ${asset_files} ${font}
     COMMENT "Gathering the browser build's data")
   add_custom_target(web_data DEPENDS ${stamp})
-  add_custom_target(web_page ALL
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${site}/fonts
+  add_dependencies(web_data web_font)
+  add_custom_target(web_page
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${site}/fonts ${site}/icons
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${page_files} ${site}/
-    # The face's licence goes with it, unmodified.
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PIYO_WEB_FONT_DOCS}/copyright ${site}/fonts/copyright
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PIYO_WEB_FONT_DOCS}/Readme_IPAfont00303.txt
-            ${site}/fonts/Readme_IPAfont00303.txt
-    DEPENDS ${page_files}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${icon_files} ${site}/icons/
+    # The cut font is a derived font: its licence, the original's read-me and
+    # how to put the original back travel with it.
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${font} ${font_docs} ${site}/fonts/
+    DEPENDS ${page_files} ${icon_files} ${font_docs} ${font}
     COMMENT "Copying the page")
-  add_dependencies(${target} web_data web_page)
+  add_dependencies(web_page web_font)
+  add_dependencies(${target} web_data)
   set_target_properties(${target} PROPERTIES
     SUFFIX .js
     RUNTIME_OUTPUT_DIRECTORY ${site}
@@ -75,6 +92,19 @@ function(piyo_web_site target)
     -sEXPORTED_RUNTIME_METHODS=FS
     -lidbfs.js
     --preload-file ${data}@/game)
+  # The data package is stored gzipped: download.js unpacks it, so that a
+  # server that compresses nothing sends it small too.
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND gzip -9 -n -f ${site}/piyorakku.data
+    COMMAND ${CMAKE_COMMAND} -E rename ${site}/piyorakku.data.gz ${site}/piyorakku.data
+    COMMENT "Packing the browser build's data")
+  add_custom_target(web_site ALL
+    COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DTEMPLATES=${CMAKE_SOURCE_DIR}/web
+            -P ${CMAKE_SOURCE_DIR}/scripts/stamp-web-site.cmake
+    DEPENDS ${CMAKE_SOURCE_DIR}/scripts/stamp-web-site.cmake ${CMAKE_SOURCE_DIR}/web/index.html
+            ${CMAKE_SOURCE_DIR}/web/service-worker.js
+    COMMENT "Giving the site its version")
+  add_dependencies(web_site ${target} web_page)
 endfunction()
 
 # The browser build's benchmark program in bench-site/ with its page; its
@@ -88,11 +118,13 @@ function(piyo_web_bench target source)
   add_custom_target(${target}_page
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/bench/web/index.html ${site}/index.html
     DEPENDS ${CMAKE_SOURCE_DIR}/bench/web/index.html)
+  get_filename_component(font_name ${PIYO_WEB_SHIPPED_FONT} NAME)
+  add_dependencies(${target} web_font)
   set_target_properties(${target} PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${site}
-                        LINK_DEPENDS ${CMAKE_SOURCE_DIR}/assets/mixer.ini)
+                        LINK_DEPENDS "${CMAKE_SOURCE_DIR}/assets/mixer.ini;${PIYO_WEB_SHIPPED_FONT}")
   target_link_options(${target} PRIVATE ${PIYO_WEB_LINK_OPTIONS} -sEXIT_RUNTIME
                       "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets/mixer.ini@/bench/mixer.ini"
-                      "SHELL:--preload-file ${PIYO_WEB_FONT}@/bench/fonts/ipagp.ttf")
+                      "SHELL:--preload-file ${PIYO_WEB_SHIPPED_FONT}@/bench/fonts/${font_name}")
 endfunction()
 
 set(PIYO_WEB_LINK_OPTIONS

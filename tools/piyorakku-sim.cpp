@@ -11,15 +11,17 @@
 
 #include "headless/sim_driver.h"
 #include "headless/sim_output.h"
+#include "platform/gfx/fonts.h"
 #include "platform/window/application.h"
 
 namespace {
 
 const char* const kUsage =
     "usage: piyorakku-sim [--seed N] [--ms N] [--script FILE] [--folder DIR] [--bmp FRAME FILE]\n"
-    "                     [--rounds N]\n"
+    "                     [--rounds N] [--font FILE]\n"
     "  --bmp FRAME FILE  save the play field after that frame; frame 0: when the run ends\n"
-    "  --rounds N  play N rounds back to back with a clicking player, then stop\n";
+    "  --rounds N  play N rounds back to back with a clicking player, then stop\n"
+    "  --font FILE  draw every text in this font, as the browser build draws them in the one it ships\n";
 
 bool ParseNumber(const char* text, int64_t max, int64_t& value) {
   char* end = nullptr;
@@ -63,6 +65,9 @@ int main(int argc, char** argv) {
     } else if (arg == "--rounds") {
       if (!value(1) || !ParseNumber(argv[++i], 1000000, n) || n < 1) return Usage("--rounds needs a number from 1 to 1000000");
       options.rounds = n;
+    } else if (arg == "--font") {
+      if (!value(1)) return Usage("--font needs a font file");
+      platform::DrawEveryFaceFrom(argv[++i]);
     } else if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
       return 0;

@@ -1,6 +1,7 @@
 // The page around the game: the program's Module, the canvas's whole-factor
 // scale, touches as clicks, the sound's start at the first gesture, the
-// game's modal dialogs and the results report's download link.
+// game's modal dialogs, the results report's download link and, once the
+// game runs, the service worker that keeps the site for offline play.
 var Module = (() => {
 'use strict';
 
@@ -21,12 +22,11 @@ const Module = {
   piyoPersisted: 0,
   // The game is running: its loop waits for the first time.
   onRuntimeInitialized() {
-    document.getElementById('loading').hidden = true;
     Module.piyoStarted = performance.now();
+    if (Module.piyoOnStarted) Module.piyoOnStarted();
+    keepForOffline();
   },
-  setStatus(text) {
-    if (text) document.getElementById('loading').textContent = text;
-  },
+  setStatus() {},  // download.js shows the download
   print(text) { console.log(text); },
   printErr(text) { console.error(text); },
 
@@ -101,6 +101,15 @@ window.piyoSoundCounters = () => {
   counters.audioState = context ? context.state : 'none';
   return counters;
 };
+
+// Registered once the game runs, so that its fetches do not slow the first
+// download (download.js has already kept the largest files).
+function keepForOffline() {
+  if (!('serviceWorker' in navigator)) return;
+  navigator.serviceWorker.register('service-worker.js').catch(error => {
+    console.warn('the game is not kept for offline play:', error);
+  });
+}
 
 // The largest whole factor of the device's pixels that fits the room left
 // beside (wide page) or below (tall page) the title; a smaller picture, still

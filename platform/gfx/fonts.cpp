@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdio>
 #include <memory>
+#include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/core/error.h"
@@ -44,7 +47,9 @@ struct CachedText {
 // Module state in one place, so shutting down releases all of it at once.
 struct FontState {
   bool ttf_ready = false;
+  std::string every_face_file;  // DrawEveryFaceFrom's file; empty: the lookup's
   std::vector<ResolvedFace> resolved;
+  std::set<std::pair<std::string, char32_t>> missing_reported;  // (face file, character)
   std::vector<OpenFace> faces;
   std::unordered_map<std::string, CachedText> texts;  // key: face pointer bytes + text
   uint64_t stamp = 0;
@@ -76,7 +81,13 @@ const ResolvedFace& Resolve(const std::string& face, bool bold, bool italic) {
     if (r.name == face && r.bold == bold && r.italic == italic) return r;
   }
   ResolvedFace r;
-  static_cast<FontFile&>(r) = FindFontFile(face, bold, italic);
+  if (s.every_face_file.empty()) {
+    static_cast<FontFile&>(r) = FindFontFile(face, bold, italic);
+  } else {
+    r.file = s.every_face_file;
+    r.synthetic_bold = bold;  // one plain face: the engine makes the styles
+    r.synthetic_italic = italic;
+  }
   r.name = face;
   r.bold = bold;
   r.italic = italic;
@@ -99,6 +110,38 @@ TTF_Font* Open(const ResolvedFace& r, int pixel_size) {
   return font;
 }
 
+// The code points of `utf8`, as the engine reads them; a malformed byte is skipped.
+template <typename Each>
+void ForEachCodePoint(std::string_view utf8, Each each) {
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const std::size_t length = lead < 0x80           ? 1
+                               : (lead >> 5) == 0x06 ? 2
+                               : (lead >> 4) == 0x0E ? 3
+                               : (lead >> 3) == 0x1E ? 4
+                                                     : 0;
+    if (length == 0 || i + length > utf8.size()) {
+      ++i;
+      continue;
+    }
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    each(c);
+    i += length;
+  }
+}
+
+// A blank box in the picture is easy to miss: every character the face
+// lacks is named once, with the text that asked for it.
+void ReportMissingGlyphs(TTF_Font* font, const std::string& file, std::string_view utf8) {
+  FontState& s = State();
+  ForEachCodePoint(utf8, [&](char32_t c) {
+    if (TTF_GlyphIsProvided32(font, c) || !s.missing_reported.emplace(file, c).second) return;
+    std::fprintf(stderr, "font \"%s\" has no glyph for U+%04X (in \"%.*s\")\n", file.c_str(),
+                 static_cast<unsigned>(c), static_cast<int>(utf8.size()), utf8.data());
+  });
+}
+
 void EvictOldTexts() {
   FontState& s = State();
   std::vector<uint64_t> stamps;
@@ -114,8 +157,10 @@ void EvictOldTexts() {
 
 }  // namespace
 
-std::string ResolveFontFile(const std::string& face, bool bold, bool italic) {
-  return Resolve(face, bold, italic).file;
+void DrawEveryFaceFrom(const std::string& file) {
+  FontState& s = State();
+  s.every_face_file = file;
+  s.resolved.clear();
 }
 
 int FontPixelSize(int points) {
@@ -127,7 +172,8 @@ int FontPixelSize(int points) {
 TextImage RenderText(const std::string& face, int pixel_size, bool bold, bool italic, std::string_view utf8) {
   FontState& s = State();
   const int size = std::max(pixel_size, 1);
-  TTF_Font* font = Open(Resolve(face, bold, italic), size);
+  const ResolvedFace& resolved = Resolve(face, bold, italic);
+  TTF_Font* font = Open(resolved, size);
 
   s.key.assign(reinterpret_cast<const char*>(&font), sizeof font);
   s.key.append(utf8);
@@ -136,6 +182,7 @@ TextImage RenderText(const std::string& face, int pixel_size, bool bold, bool it
     CachedText rendered;
     rendered.height = TTF_FontHeight(font);
     if (!utf8.empty()) {
+      ReportMissingGlyphs(font, resolved.file, utf8);
       s.text.assign(utf8);
       SDL_Surface* surface = TTF_RenderUTF8_Blended(font, s.text.c_str(), SDL_Color{255, 255, 255, 255});
       if (!surface) throw Exception(std::string("Cannot render text: ") + TTF_GetError());

@@ -14,9 +14,10 @@ namespace platform {
 
 class Bitmap;
 
-// The font file that serves `face`; throws platform::Exception when no face
-// that shows Japanese text is installed.
-std::string ResolveFontFile(const std::string& face, bool bold, bool italic);
+// From now on every face is drawn from the font `file`, as the browser build
+// draws every face from the one it ships (the headless driver's --font); an
+// empty name goes back to looking faces up.
+void DrawEveryFaceFrom(const std::string& file);
 
 // The em height in pixels of a font of `points` points at 96 dots per inch,
 // rounded as the classic desktop does.
@@ -32,8 +33,9 @@ struct TextImage {
 
 // Renders `utf8` in the face resolved for `face` at an em height of
 // `pixel_size` pixels, antialiased. Rendered texts are cached, so measuring
-// and then drawing the same text renders it once. Throws platform::Exception
-// when the face cannot be found or opened.
+// and then drawing the same text renders it once. A character the face has no
+// glyph for is drawn as a box and named on stderr, once for each face file.
+// Throws platform::Exception when the face cannot be found or opened.
 TextImage RenderText(const std::string& face, int pixel_size, bool bold, bool italic, std::string_view utf8);
 
 // Blends a rendered text onto `target` with its top-left at (x, y) in

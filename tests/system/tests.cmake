@@ -67,3 +67,16 @@ piyo_window_test(system_display_loss display_loss.sh 90)
 add_test(NAME system_sim_close
          COMMAND bash ${PIYO_SYSTEM_DIR}/sim_close.sh $<TARGET_FILE:piyorakku-sim> ${CMAKE_BINARY_DIR})
 set_tests_properties(system_sim_close PROPERTIES TIMEOUT 90 ENVIRONMENT "${PIYO_TEST_ENV}")
+
+# The browser build's cut font draws the game's texts as the whole font does
+# and lacks none of their glyphs (a few seconds). The poor cut, from folders
+# that draw no Japanese text, shows that a missing glyph is caught.
+include(${CMAKE_SOURCE_DIR}/cmake/font_cut.cmake)
+piyo_cut_font(${CMAKE_CURRENT_BINARY_DIR}/font-cut/${PIYO_FONT_CUT_NAME})
+piyo_cut_font(${CMAKE_CURRENT_BINARY_DIR}/font-cut/poor.ttf platform/core)
+add_custom_target(font_cut_fixtures ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/font-cut/${PIYO_FONT_CUT_NAME}
+                                                ${CMAKE_CURRENT_BINARY_DIR}/font-cut/poor.ttf)
+add_test(NAME system_font_cut
+         COMMAND bash ${PIYO_SYSTEM_DIR}/font_cut.sh $<TARGET_FILE:piyorakku-sim> ${CMAKE_BINARY_DIR} ${PIYO_FONT}
+                 ${CMAKE_CURRENT_BINARY_DIR}/font-cut/${PIYO_FONT_CUT_NAME} ${CMAKE_CURRENT_BINARY_DIR}/font-cut/poor.ttf)
+set_tests_properties(system_font_cut PROPERTIES TIMEOUT 120 ENVIRONMENT "${PIYO_TEST_ENV}")

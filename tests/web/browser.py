@@ -2,7 +2,7 @@
 through chromedriver: what the browser test and the browser benchmark share."""
 
 import base64
-import functools
+import gzip
 import http.server
 import os
 import shutil
@@ -10,6 +10,7 @@ import struct
 import tempfile
 import threading
 import time
+import urllib.parse
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -23,42 +24,86 @@ START = (200, 318)  # a client pixel on the START button
 
 
 class Site:
-    """The site folder on a local HTTP server; notes every request and the bytes sent."""
+    """A site folder on a local HTTP server; notes every request and the bytes sent.
 
-    def __init__(self, folder):
-        self.folder = os.path.abspath(folder)
-        self.requests = []  # (path, bytes of the body sent)
+    gzip=True compresses every answer for a browser that accepts it, as a
+    static server set to compress does; otherwise the files go as they are.
+    serve() changes the folder while the server runs: the next request is
+    answered from the new folder, on the same origin. While `gone` is set,
+    every connection is dropped unanswered, as by a server that went away."""
+
+    TYPES = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
+             '.wasm': 'application/wasm', '.data': 'application/octet-stream', '.png': 'image/png',
+             '.webmanifest': 'application/manifest+json', '.ttf': 'font/ttf', '.txt': 'text/plain; charset=utf-8'}
+
+    def __init__(self, folder, gzip=False):
+        self.serve(folder)
+        self.gzip = gzip
+        self.gone = False
+        self.requests = []  # (path, bytes of the body sent), or (path, -status) for an error
+        self._gzipped = {}  # path -> (modification time, compressed bytes)
         site = self
 
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
-                                  **{'.wasm': 'application/wasm', '.js': 'text/javascript',
-                                     '.data': 'application/octet-stream'})
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = 'HTTP/1.1'
 
-            def __init__(self, *args, **kwargs):
-                super().__init__(*args, directory=site.folder, **kwargs)
-
-            def copyfile(self, source, outputfile):
-                before = source.tell()
-                super().copyfile(source, outputfile)
-                site.requests.append((self.path, source.tell() - before))
-
-            def send_error(self, code, message=None, explain=None):
-                site.requests.append((self.path, -code))
-                super().send_error(code, message, explain)
-
-            def end_headers(self):
-                # Every load is a first load: nothing comes from the browser's cache.
-                self.send_header('Cache-Control', 'no-store')
-                super().end_headers()
+            def do_GET(self):
+                site.answer(self)
 
             def log_message(self, *args):
                 pass
 
         self.server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
+        self.server.daemon_threads = True
         self.url = 'http://127.0.0.1:%d/' % self.server.server_address[1]
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
+
+    def serve(self, folder):
+        self.folder = os.path.realpath(folder)
+
+    def answer(self, handler):
+        if self.gone:
+            handler.close_connection = True
+            return
+        path = urllib.parse.unquote(urllib.parse.urlsplit(handler.path).path)
+        relative = path.lstrip('/') or 'index.html'
+        if relative.endswith('/'):
+            relative += 'index.html'
+        file = os.path.realpath(os.path.join(self.folder, relative))
+        if not file.startswith(self.folder + os.sep) or not os.path.isfile(file):
+            self.requests.append((handler.path, -404))
+            handler.send_error(404)
+            return
+        with open(file, 'rb') as f:
+            body = f.read()
+        encoded = self.gzip and 'gzip' in handler.headers.get('Accept-Encoding', '')
+        if encoded:
+            body = self.gzipped(file, body)
+        handler.send_response(200)
+        handler.send_header('Content-Type', self.TYPES.get(os.path.splitext(file)[1], 'application/octet-stream'))
+        handler.send_header('Content-Length', str(len(body)))
+        if encoded:
+            handler.send_header('Content-Encoding', 'gzip')
+            handler.send_header('Vary', 'Accept-Encoding')
+        # Every load is a first load: nothing comes from the browser's HTTP cache.
+        handler.send_header('Cache-Control', 'no-store')
+        handler.end_headers()
+        try:
+            handler.wfile.write(body)
+        except (BrokenPipeError, ConnectionResetError):
+            return
+        self.requests.append((handler.path, len(body)))
+
+    def gzipped(self, file, body):
+        stamp = os.stat(file).st_mtime_ns
+        if self._gzipped.get(file, (None,))[0] != stamp:
+            self._gzipped[file] = (stamp, gzip.compress(body, 6, mtime=0))
+        return self._gzipped[file][1]
+
+    def sent(self):
+        """Bytes of the bodies sent so far."""
+        return sum(size for _, size in self.requests if size > 0)
 
     def close(self):
         self.server.shutdown()
@@ -86,6 +131,15 @@ class Browser:
         self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
         self.driver.set_script_timeout(60)
 
+    def emulate_network(self, mbit=None, latency_ms=0, offline=False):
+        """DevTools network emulation: a link of `mbit` Mbit/s down (None: unlimited) with
+        `latency_ms` of round trip, or no network at all."""
+        rate = mbit * 1e6 / 8 if mbit else -1
+        self.driver.execute_cdp_cmd('Network.enable', {})
+        self.driver.execute_cdp_cmd('Network.emulateNetworkConditions', {
+            'offline': offline, 'latency': latency_ms, 'downloadThroughput': rate,
+            'uploadThroughput': min(rate, 750e3 / 8) if mbit else -1})
+
     def close(self):
         try:
             self.driver.quit()
@@ -94,6 +148,12 @@ class Browser:
 
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
+
+    def js_promise(self, expression):
+        """The value of a JavaScript expression that gives a promise, once it settles."""
+        return self.driver.execute_async_script('''
+            const done = arguments[arguments.length - 1];
+            Promise.resolve().then(() => %s).then(done, error => done({error: String(error)}));''' % expression)
 
     def wait_for(self, what, condition, timeout=30, step=0.05):
         """Polls `condition` (a function) until it returns something true; fails naming `what`."""

@@ -16,6 +16,9 @@ native build folder) where the desktop has an answer:
   bombs line turns to the desktop's "0" rendering);
 - the mixer's blocks reach the browser's audio, and no callback runs dry
   while a sound plays (no underrun);
+- a first visit whose download fails says so with a Retry button, and Retry
+  starts the game; while the download runs, its bar counts the megabytes
+  left;
 - the record survives a reload (play count 0 -> 1 -> 2), the results report
   offered below the game is the bytes the desktop writes for that record;
 - the reset question is a modal page dialog, No focused: Enter and Escape
@@ -23,6 +26,9 @@ native build folder) where the desktop has an answer:
   them), Yes resets them, and the reset survives a reload;
 - a record file the game cannot read gives the desktop's error text in a
   page dialog;
+- with no network, a second visit shows the title from the service worker's
+  copy and plays a round; Chrome finds the site installable; a new build
+  served on the same origin replaces the old one whole at the next visit;
 - on a phone (390 x 844, 3 device pixels a CSS pixel) the canvas takes a
   whole factor of device pixels, a tap starts a round and a two-finger tap
   fires the dark bomb, and the page does not scroll.
@@ -31,6 +37,7 @@ Exits 77 (skipped) when the site or the browser is missing.
 
 import argparse
 import base64
+import contextlib
 import os
 import re
 import shutil
@@ -56,6 +63,7 @@ BOTTOM_REGION = (0, 285, 400, 300)  # lives at the left, dark bombs at the right
 HEROINE_REGION = (60, 150, 140, 285)  # where she stands (x 100, ground 250) and jumps
 TEXT_TOLERANCE = 0.02
 INK_MATCH = 0.80
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
 class Failure(Exception):
@@ -208,13 +216,22 @@ class Game:
 
 def test_title(game, site, desktop):
     requests = [path for path, _ in site.requests]
+    # The program runs from the bytes download.js fetched: a blob of this origin.
     outside = game.page.js('''return performance.getEntriesByType('resource').map(e => e.name)
-                              .filter(n => !n.startsWith(location.origin + '/'));''')
+                              .filter(n => !n.startsWith(location.origin + '/')
+                                           && !n.startsWith('blob:' + location.origin + '/'));''')
     check(not outside, 'the page asked outside its folder: %s' % outside)
     missing = [p for p, size in site.requests if size < 0]
     check(not missing, 'the page asked for files the site lacks: %s' % missing)
     print('first load: %d requests, %d bytes (%s)' % (len(requests), sum(s for _, s in site.requests),
                                                          ', '.join(sorted(set(requests)))))
+    shown = check_title(game, desktop)
+    print('title: the play field equals the desktop\'s title frame (0 of 120000 pixels differ)')
+    return shown
+
+
+def check_title(game, desktop):
+    """The start caption in the tab title, and the title's play field as the desktop draws it."""
     # A document's title collapses runs of white space.
     game.page.wait_for('the start caption in the tab title (it is %r)' % game.title(),
                        lambda: game.title() == ' '.join(START_CAPTION.split()), 10)
@@ -226,7 +243,6 @@ def test_title(game, site, desktop):
     field = (0, 0, web.FIELD_WIDTH, web.FIELD_HEIGHT)
     diff = differing(region_of(shown, field), bmp_region(frames[0], field))
     check(diff == 0, 'the title differs from the desktop\'s title frame in %d pixels' % diff)
-    print('title: the play field equals the desktop\'s title frame (0 of 120000 pixels differ)')
     return shown
 
 
@@ -386,6 +402,106 @@ def test_reset(game, desktop):
     print('reset question: Enter and Escape keep the bests, Yes resets them')
 
 
+def build_of(page):
+    return page.js('return document.documentElement.dataset.build')
+
+
+def wait_kept(page, build):
+    """Waits until this build's service worker controls the page and its cache is the only one."""
+    page.wait_for('the service worker to control the page', lambda: page.js('return !!navigator.serviceWorker.controller'),
+                  30, 0.2)
+    page.wait_for('the caches to be this build\'s alone',
+                  lambda: page.js_promise('caches.keys()') == ['piyorakku-' + build], 30, 0.2)
+
+
+def test_download_failure(site):
+    """A first visit whose program cannot be fetched: the bar counts the megabytes
+    left, the failure is said with a Retry button, and Retry starts the game."""
+    page = web.Browser(1280, 800)
+    try:
+        page.emulate_network(8, 20)
+        page.driver.execute_cdp_cmd('Network.setBlockedURLs', {'urls': ['*piyorakku.wasm*']})
+        page.driver.get(site.url)
+        left_text = "return document.getElementById('download-left').textContent"
+        left = page.wait_for('the megabytes left under the bar', lambda: re.fullmatch(
+            r'\d+\.\d MB left of \d+\.\d MB', page.js(left_text)), 20, 0.01)
+        page.wait_for('the Retry button', lambda: page.js("return !document.getElementById('download-retry').hidden"),
+                      20)
+        message = page.js("return document.getElementById('download-text').textContent")
+        check(message.startswith('The game could not be loaded. No connection to the server'),
+              'a failed download says %r' % message)
+        check(page.js("return !document.getElementById('download').hidden"), 'the download panel went away')
+        page.driver.execute_cdp_cmd('Network.setBlockedURLs', {'urls': []})
+        page.driver.find_element('id', 'download-retry').click()
+        page.wait_started()
+        check(page.js("return document.getElementById('download').hidden"), 'the download panel stays over the game')
+        print('download: %r under the bar; a failure says %r; Retry starts the game' % (left.group(0), message))
+    finally:
+        page.close()
+
+
+@contextlib.contextmanager
+def offline_visit(page, site):
+    """A visit with no network and the server gone; both come back after it."""
+    site.gone = True
+    page.emulate_network(offline=True)
+    try:
+        page.driver.get(site.url)
+        page.wait_started()
+        yield
+    finally:
+        site.gone = False
+        page.emulate_network()
+
+
+def test_offline(game, site, desktop):
+    """The second visit with no network: the title from the service worker's copy, and a whole round."""
+    page = game.page
+    build = build_of(page)
+    wait_kept(page, build)
+    with offline_visit(page, site):
+        check(build_of(page) == build, 'offline, the page of build %s came, not %s' % (build_of(page), build))
+        check_title(game, desktop)
+        rounds = game.play_count() if game.report() is not None else 0
+        persisted = game.persisted()
+        game.page.click(*web.START)
+        game.wait_round_end(persisted)
+        check(game.play_count() == rounds + 1, 'offline, a round took the count from %d to %d'
+              % (rounds, game.play_count()))
+    print('offline: the second visit shows the title (0 pixels differ) and plays a round')
+
+
+def test_installable(game):
+    errors = game.page.driver.execute_cdp_cmd('Page.getInstallabilityErrors', {})['installabilityErrors']
+    check(errors == [], 'Chrome finds the site not installable: %s' % errors)
+    print('install: Chrome reports no installability errors')
+
+
+def test_new_build(game, site, work):
+    """A new build on the same origin: the next visit is that build's, whole, and the old one's cache goes."""
+    page = game.page
+    old = build_of(page)
+    new_site = os.path.join(work, 'next-build')
+    shutil.copytree(site.folder, new_site)
+    with open(os.path.join(new_site, 'page.css'), 'a') as f:
+        f.write('\n/* the next build */\n')
+    subprocess.run(['cmake', '-DSITE=' + new_site, '-DTEMPLATES=' + os.path.join(SOURCE, 'web'),
+                    '-P', os.path.join(SOURCE, 'scripts', 'stamp-web-site.cmake')], check=True)
+    site.serve(new_site)
+    page.driver.get(site.url)
+    page.wait_started()
+    new = build_of(page)
+    check(new != old, 'the next visit after a new build is still build %s' % old)
+    versions = page.js(r"""return performance.getEntriesByType('resource').map(e => e.name)
+                            .filter(n => n.includes('?v=')).map(n => n.split('?v=')[1]);""")
+    check(versions and set(versions) == {new}, 'the new build\'s page fetched files of builds %s' % set(versions))
+    wait_kept(page, new)
+    # And with no network, the new build is what stays.
+    with offline_visit(page, site):
+        check(build_of(page) == new, 'offline after the new build, build %s came' % build_of(page))
+    print('new build: the next visit is build %s, not %s, and only its files are kept' % (new, old))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--site', required=True)
@@ -454,6 +570,16 @@ def main():
         check(box[0] == 'ぴよらっく☆' and box[1] == expected and box[2] == ['OK'],
               'the error box is %r, the desktop\'s text %r' % (box, expected))
         print('error box: %r' % box[1])
+        page.driver.find_element('xpath', '//dialog[@id="box"]//button[text()="OK"]').click()
+        # A record the next visits can read again.
+        page.js('''Module.FS.unlink('/record/my.dat');
+                   Module.FS.syncfs(false, () => { Module.piyoRecordRemoved = true; });''')
+        page.wait_for('the bad record to be removed', lambda: page.js('return !!Module.piyoRecordRemoved'), 5)
+
+        test_offline(game, site, desktop)
+        test_installable(game)
+        test_new_build(game, site, work)
+        test_download_failure(site)
         test_phone(site, desktop)
     except (Failure, AssertionError) as e:
         print('FAILED: %s' % e)

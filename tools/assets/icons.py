@@ -11,6 +11,8 @@ import sprites
 from canvas import Canvas, clamp
 
 SIZES = (48, 128, 256)
+# The browser build's: its favicon, and the two sizes a web app's install asks for.
+WEB_SIZES = (32, 192, 512)
 
 # The heroine's extent in her 50x50 design space, outline and soft edge
 # included: tail tip to beak, tuft to feet.

@@ -1,0 +1,52 @@
+# Gives a built site its version and writes the two files that name it: the
+# page (index.html) and its service worker. The version is a digest of every
+# file the site serves and of both templates, so any change makes a new
+# build, and the same files always the same one.
+#   cmake -DSITE=<site folder> -DTEMPLATES=<the web/ folder> -P stamp-web-site.cmake
+
+foreach(var SITE TEMPLATES)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "stamp-web-site.cmake: -D${var}=... is missing")
+  endif()
+endforeach()
+
+# What the page fetches with its download bar (download.js), in this order.
+set(downloaded piyorakku.js piyorakku.wasm piyorakku.data)
+# What the page names with the version (so a page only ever meets its own
+# build's), and what the browser asks for by the names the page and the
+# manifest give.
+set(versioned page.css page.js download.js ${downloaded})
+set(plain manifest.webmanifest icons/piyorakku-32.png icons/piyorakku-192.png icons/piyorakku-512.png)
+
+set(digests "")
+foreach(template index.html service-worker.js)
+  file(SHA256 ${TEMPLATES}/${template} digest)
+  string(APPEND digests "${template} ${digest}\n")
+endforeach()
+foreach(file ${versioned} ${plain})
+  if(NOT EXISTS ${SITE}/${file})
+    message(FATAL_ERROR "${SITE}/${file} is missing: the site is not built whole")
+  endif()
+  file(SHA256 ${SITE}/${file} digest)
+  string(APPEND digests "${file} ${digest}\n")
+endforeach()
+string(SHA256 BUILD "${digests}")
+string(SUBSTRING ${BUILD} 0 16 BUILD)
+
+set(DOWNLOAD_FILES "")
+foreach(file ${downloaded})
+  file(SIZE ${SITE}/${file} size)
+  list(APPEND DOWNLOAD_FILES "${file}:${size}")
+endforeach()
+list(JOIN DOWNLOAD_FILES " " DOWNLOAD_FILES)
+
+set(CACHED_FILES "'./'")
+foreach(file ${versioned})
+  string(APPEND CACHED_FILES ", '${file}?v=${BUILD}'")
+endforeach()
+foreach(file ${plain})
+  string(APPEND CACHED_FILES ", '${file}'")
+endforeach()
+
+configure_file(${TEMPLATES}/index.html ${SITE}/index.html @ONLY)
+configure_file(${TEMPLATES}/service-worker.js ${SITE}/service-worker.js @ONLY)
