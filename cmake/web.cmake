@@ -21,6 +21,10 @@ foreach(file ${PIYO_FONT} ${PIYO_WEB_FONT_DOCS}/copyright)
   endif()
 endforeach()
 
+# Built for size: every byte of the program is a byte a new player waits for
+# on a phone's link, and the game is light work for any browser.
+set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG")
+
 # The game reports its failures with exceptions, which the toolchain
 # compiles without catching unless asked.
 add_compile_options(-sDISABLE_EXCEPTION_CATCHING=0)

@@ -135,6 +135,7 @@ function fitCanvas() {
   const factor = fit >= 1 ? Math.floor(fit) : Math.max(fit, 0.25);
   document.documentElement.style.setProperty('--game-width', (GAME_WIDTH * factor / ratio) + 'px');
   document.documentElement.style.setProperty('--game-height', (GAME_HEIGHT * factor / ratio) + 'px');
+  document.documentElement.classList.add('fitted');
   Module.piyoScale = factor;
 }
 window.addEventListener('resize', fitCanvas);

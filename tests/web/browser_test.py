@@ -142,10 +142,17 @@ class Desktop:
             return saved, f.read()
 
     def error_text(self, record):
-        """The error box's text for a record file the game cannot read."""
-        with open(os.path.join(self.folder, 'dat', 'my.dat'), 'wb') as f:
+        """The error box's text for a record file the game cannot read; the record it had stays."""
+        path = os.path.join(self.folder, 'dat', 'my.dat')
+        with open(path, 'rb') as f:
+            kept = f.read()
+        with open(path, 'wb') as f:
             f.write(record)
-        run, _ = self.run('', 100, [])
+        try:
+            run, _ = self.run('', 100, [])
+        finally:
+            with open(path, 'wb') as f:
+                f.write(kept)
         marker = 'piyorakku-sim: error box: '
         lines = [l[len(marker):] for l in run.stderr.splitlines() if l.startswith(marker)]
         check(lines, 'the desktop showed no error box for a bad record: ' + run.stderr)
