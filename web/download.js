@@ -17,9 +17,10 @@ const retry = document.getElementById('download-retry');
 // file's name and size as stored.
 const files = panel.dataset.files.split(' ').map(entry => {
   const [name, size] = entry.split(':');
-  return {name, size: Number(size), url: name + '?v=' + build, bytes: null, received: 0};
+  return {name, size: Number(size), url: name + '?v=' + build, bytes: null, received: 0, module: null};
 });
 const total = files.reduce((sum, file) => sum + file.size, 0);
+let started = false;  // the program was handed to the browser
 
 function megabytes(bytes) {
   return (bytes / 1e6).toFixed(1) + ' MB';
@@ -44,7 +45,16 @@ async function fetchFile(file) {
     throw new Error('The server could not send ' + file.name + ' (' + response.status + ' ' +
                     response.statusText + ').');
   }
-  const reader = response.body.getReader();
+  let body = response.body;
+  if (file.name.endsWith('.wasm') && WebAssembly.compileStreaming) {
+    // The program compiles while it arrives; what fails to compile so is
+    // compiled again from its bytes when the game starts.
+    const [compiled, kept] = body.tee();
+    body = kept;
+    file.module = WebAssembly.compileStreaming(new Response(compiled, {headers: {'Content-Type': 'application/wasm'}}))
+      .catch(() => null);
+  }
+  const reader = body.getReader();
   const chunks = [];
   file.received = 0;
   try {
@@ -103,10 +113,21 @@ async function start() {
     packed.bytes = null;  // damaged on the way: fetched again at Retry
     throw e.message ? e : new Error('The game\'s data arrived damaged: try again.');
   }
-  Module.wasmBinary = byName('piyorakku.wasm').bytes.buffer;
+  const wasm = byName('piyorakku.wasm');
+  const module = await wasm.module;
+  if (module) {
+    Module.instantiateWasm = (imports, receive) => {
+      WebAssembly.instantiate(module, imports).then(instance => receive(instance, module),
+                                                     error => failed('It could not start (' + error + ').'));
+      return {};  // the exports come through receive
+    };
+  } else {
+    Module.wasmBinary = wasm.bytes.buffer;
+  }
   Module.getPreloadedPackage = () => data;
   text.textContent = 'Starting…';
   left.textContent = '';
+  started = true;
   const program = document.createElement('script');
   program.src = URL.createObjectURL(new Blob([byName('piyorakku.js').bytes], {type: 'text/javascript'}));
   document.body.append(program);
@@ -124,14 +145,40 @@ async function download() {
     if (failed) throw failed.reason;
     await start();
   } catch (e) {
-    text.textContent = 'The game could not be loaded. ' + e.message;
-    retry.hidden = false;
-    retry.focus();
+    failed(e.message);
   }
 }
 
-retry.addEventListener('click', download);
-// The program's first wait: the game runs, the panel goes.
+function failed(message) {
+  text.textContent = 'The game could not be loaded. ' + message;
+  left.textContent = '';
+  retry.hidden = false;
+  retry.focus();
+}
+
+// The browser's audio takes a while to set up the first time (half a second
+// on some machines): done while the files arrive, it is ready when the game
+// opens its sound device, which takes this one (suspended until the first
+// gesture, as any the game made itself would be).
+function prepareSound() {
+  const Context = window.AudioContext || window.webkitAudioContext;
+  if (!Context || (Module.SDL2 && Module.SDL2.audioContext)) return;
+  try {
+    Module.SDL2 = Object.assign(Module.SDL2 || {}, {audioContext: new Context()});
+  } catch (e) {
+    console.warn('the sound is set up when the game starts:', e);
+  }
+}
+
+retry.addEventListener('click', () => {
+  if (started) location.reload();  // a program that began to run starts afresh
+  else download();
+});
+// The game runs: the panel goes. A program that stops before it does says so.
 Module.piyoOnStarted = () => { panel.hidden = true; };
+Module.onAbort = reason => {
+  if (!panel.hidden) failed('It stopped as it started (' + reason + '): try again.');
+};
 download();
+setTimeout(prepareSound, 0);  // after the requests are on their way
 })();

@@ -7,6 +7,7 @@ var Module = (() => {
 
 const GAME_WIDTH = 404;  // the game window's client area
 const GAME_HEIGHT = 333;
+const KEEP_DELAY_MS = 3000;  // from the game's start: the title's animation is long over
 
 const canvas = document.getElementById('canvas');
 const page = document.getElementById('page');
@@ -24,7 +25,7 @@ const Module = {
   onRuntimeInitialized() {
     Module.piyoStarted = performance.now();
     if (Module.piyoOnStarted) Module.piyoOnStarted();
-    keepForOffline();
+    setTimeout(keepForOffline, KEEP_DELAY_MS);
   },
   setStatus() {},  // download.js shows the download
   print(text) { console.log(text); },
@@ -102,8 +103,9 @@ window.piyoSoundCounters = () => {
   return counters;
 };
 
-// Registered once the game runs, so that its fetches do not slow the first
-// download (download.js has already kept the largest files).
+// Registered once the title has shown, so that its fetches and copies slow
+// neither the first download nor the title (download.js has already kept
+// the largest files).
 function keepForOffline() {
   if (!('serviceWorker' in navigator)) return;
   navigator.serviceWorker.register('service-worker.js').catch(error => {
