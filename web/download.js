@@ -149,9 +149,9 @@ async function download() {
   }
 }
 
+// What is left to fetch stays under the message.
 function failed(message) {
   text.textContent = 'The game could not be loaded. ' + message;
-  left.textContent = '';
   retry.hidden = false;
   retry.focus();
 }

@@ -201,7 +201,12 @@ class Game:
         return base64.b64decode(data)
 
     def play_count(self):
-        report = self.report()
+        # The game offers the report once it has read the browser's storage,
+        # a moment after it starts.
+        try:
+            report = self.page.wait_for('the results report below the game', self.report, 10, 0.2)
+        except AssertionError:
+            report = None
         check(report is not None, 'no results report is offered below the game')
         line = report.decode('cp932').splitlines()[1]
         return int(line.split(':')[1].strip().rstrip('回'))
@@ -426,7 +431,7 @@ def test_download_failure(site):
     left, the failure is said with a Retry button, and Retry starts the game."""
     page = web.Browser(1280, 800)
     try:
-        page.emulate_network(8, 20)
+        page.emulate_network(2, 20)  # slow enough for the bar to be seen moving
         page.driver.execute_cdp_cmd('Network.setBlockedURLs', {'urls': ['*piyorakku.wasm*']})
         page.driver.get(site.url)
         left_text = "return document.getElementById('download-left').textContent"
