@@ -124,8 +124,10 @@ void ForEachCodePoint(std::string_view utf8, Each each) {
       ++i;
       continue;
     }
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    char32_t c = static_cast<char32_t>(lead) & (0x7Fu >> (length == 1 ? 0 : length));
+    for (std::size_t k = 1; k < length; ++k) {
+      c = (c << 6) | (static_cast<char32_t>(static_cast<unsigned char>(utf8[i + k])) & 0x3Fu);
+    }
     each(c);
     i += length;
   }
