@@ -92,7 +92,7 @@ void GameFlow::KeyPressed(platform::Key key) {
 
 void GameFlow::EndRound() {
   world::PlayerRecord& record = game.record;
-  record.rounds_played += 1;
+  world::CountFinishedRound(record);
   round_over_ = true;
   host_.PlayCue(world::kHeroineChannel, "crap.wav");
 

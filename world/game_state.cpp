@@ -1,5 +1,7 @@
 #include "world/game_state.h"
 
+#include <limits>
+
 namespace world {
 
 GameWorld game;
@@ -45,6 +47,10 @@ void ResetForRound() {
 
 void RaiseHiScore(PlayerRecord& record) {
   if (record.score > record.hi_score) record.hi_score = record.score;
+}
+
+void CountFinishedRound(PlayerRecord& record) {
+  if (record.rounds_played < std::numeric_limits<int32_t>::max()) record.rounds_played += 1;
 }
 
 void AdvanceTick() {

@@ -103,6 +103,10 @@ void ResetForRound();
 // Raises the high score to the score when the score is above it.
 void RaiseHiScore(PlayerRecord& record);
 
+// Counts one more finished round. The count stops at the largest value the
+// record holds: a record that has counted that many keeps it, never wraps.
+void CountFinishedRound(PlayerRecord& record);
+
 // Raises the shared tick by one, wrapping from 999 to 0.
 void AdvanceTick();
 

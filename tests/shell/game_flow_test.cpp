@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -253,6 +254,24 @@ TEST_P(GameFlowSaveTest, ResetAndRoundEndAreSavedAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(SavedOrNot, GameFlowSaveTest,
                          ::testing::Values(SaveCase{true, 0, 1, 2}, SaveCase{false, -1, -1, 0}));
+
+// Rounds played stop at the largest count the record holds, in the game and
+// on disk: no wrap to a negative count, no overflow.
+TEST_F(GameFlowTest, RoundsPlayedStopAtTheLargestCount) {
+  constexpr int32_t kLargest = std::numeric_limits<int32_t>::max();
+  const int32_t cases[][2] = {{0, 1}, {kLargest - 1, kLargest}, {kLargest, kLargest}};
+  for (const auto& [before, after] : cases) {
+    SCOPED_TRACE(before);
+    game.record.rounds_played = before;
+    records::SaveRecord(game.record);  // what this copy read: the round's end adds one to it
+    probe->PressStart();
+    probe->EndRound();
+    EXPECT_EQ(game.record.rounds_played, after);
+    world::PlayerRecord on_disk;
+    records::LoadRecord(on_disk);
+    EXPECT_EQ(on_disk.rounds_played, after);
+  }
+}
 
 // The columns of the play field that hold a white pixel within rows [top, bottom).
 std::pair<int, int> WhiteColumns(const platform::Bitmap& b, int top, int bottom) {
