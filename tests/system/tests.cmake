@@ -67,3 +67,9 @@ piyo_window_test(system_display_loss display_loss.sh 90)
 add_test(NAME system_sim_close
          COMMAND bash ${PIYO_SYSTEM_DIR}/sim_close.sh $<TARGET_FILE:piyorakku-sim> ${CMAKE_BINARY_DIR})
 set_tests_properties(system_sim_close PROPERTIES TIMEOUT 90 ENVIRONMENT "${PIYO_TEST_ENV}")
+
+# No display and a sound device: the game refuses to run unseen, with a clear
+# message and status 1 (a few seconds).
+add_test(NAME system_no_display
+         COMMAND bash ${PIYO_SYSTEM_DIR}/no_display.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(system_no_display PROPERTIES TIMEOUT 90 ENVIRONMENT "${PIYO_TEST_ENV}")
