@@ -16,7 +16,11 @@ void LoadRecord(world::PlayerRecord& record);
 // failed write leaves the old file as it was. Each file is saved through a
 // symbolic link and keeps its owner and permission bits; a hard-linked file,
 // or one in a folder the player may not write, is rewritten in place. Stale
-// temporary files of earlier saves that were killed are removed.
+// temporary files of earlier saves that were killed are removed. Saves of
+// one record, in any copy of the game, come one at a time: a save waits a few
+// seconds at most for another to give the record up, and no longer than a
+// close request, then throws naming the record. A file system without locks
+// saves unlocked.
 void SaveRecord(const world::PlayerRecord& record);
 // Copies a record file (the shipped one, on the first run in the player's
 // data folder) the way SaveRecord writes one: complete or not at all.
