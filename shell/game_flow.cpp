@@ -118,15 +118,21 @@ void GameFlow::EndRound() {
 }
 
 // Saved now as well as at the close, so that a crash, a kill or a lost display
-// costs at most the round in play. A failure here is left for the save at the
-// close to show.
+// costs at most the round in play. A failure is shown at once, since in the
+// browser a closed tab never shows the close's, but once per cause: a folder
+// that stays unwritable must not interrupt every round.
 void GameFlow::SaveNow() {
   if (!save_every_round_) return;
   try {
     records::SaveRecord(game.record);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    if (error.what() != last_save_failure_) {
+      last_save_failure_ = error.what();
+      platform::ShowErrorBox(last_save_failure_);
+    }
     return;
   }
+  last_save_failure_.clear();
   if (on_saved_) on_saved_();
 }
 
