@@ -387,10 +387,11 @@ void LoadRecord(world::PlayerRecord& record) {
   } catch (const std::bad_alloc&) {
     Fail("read the record file", path, "not enough memory");
   }
+  world::ClearOwnBests(record);
   g_session = {path, record};
 }
 
-void SaveRecord(const world::PlayerRecord& record) {
+void SaveRecord(world::PlayerRecord& record) {
   const std::string path = RecordFilePath();
   FileSizeSignalIgnored size_signal_ignored;
   const RecordLocks locks = LockRecord(path, FollowLinks(path, "write the record file"));
@@ -409,6 +410,8 @@ void SaveRecord(const world::PlayerRecord& record) {
   std::string text = FormatRecord(merged);
   std::string report = ResultsReportText(merged);
   const FileHandle saved = SaveFile(path, text, "record file");
+  // What this copy reaches from now on is counted from here.
+  world::ClearOwnBests(record);
   g_session = {path, record};
   SaveFile(ReportFilePath(), report, "results report");
 }

@@ -8,8 +8,9 @@
 namespace records {
 
 // Fills the thirteen file fields of `record` from the record file, which
-// must be a regular file of at most 16 MiB. Throws platform::Exception naming
-// the file and what is wrong.
+// must be a regular file of at most 16 MiB, and sets its own_ fields to 0:
+// nothing reached here yet (record_merge.h). Throws platform::Exception
+// naming the file and what is wrong.
 void LoadRecord(world::PlayerRecord& record);
 // Rewrites the record file from the same fields of `record`, then writes the
 // results report. Throws platform::Exception naming the file and what is wrong; a
@@ -21,7 +22,8 @@ void LoadRecord(world::PlayerRecord& record);
 // seconds at most for another to give the record up, and no longer than a
 // close request, then throws naming the record. A file system without locks
 // saves unlocked.
-void SaveRecord(const world::PlayerRecord& record);
+// What `record` reached since (its own_ fields) is counted afresh once saved.
+void SaveRecord(world::PlayerRecord& record);
 // Copies a record file (the shipped one, on the first run in the player's
 // data folder) the way SaveRecord writes one: complete or not at all.
 // Throws platform::Exception naming the file and what is wrong.

@@ -82,11 +82,7 @@ void GameFlow::KeyPressed(platform::Key key) {
   if (key != platform::Key::Enter) return;
   host_.PlayCue(world::kStompChannel, "1.wav");
   if (platform::AskYesNo("初期化しますがよろしいですか？") != platform::DialogAnswer::Yes) return;
-  world::PlayerRecord& record = game.record;
-  record.hi_score = 0;
-  record.rounds_played = 0;
-  record.best_combo = 0;
-  record.best_chain = 0;
+  world::ResetBests(game.record);
   SaveNow();
 }
 

@@ -698,6 +698,45 @@ TEST_F(RecordFileTest, TwoCopiesOnOneRecordKeepBothCopiesRounds) {
   }
 }
 
+// Copy A answers Yes to the reset and closes; copy B, open since before,
+// plays a round and closes. The reset stands: the record holds B's round and
+// only the bests reached in it, not the bests B had read before the reset.
+TEST_F(RecordFileTest, AResetInOneCopyStandsAgainstAnother) {
+  game.record.hi_score = 1234;
+  game.record.rounds_played = 1;
+  game.record.best_combo = 7;
+  game.record.best_chain = 3;
+  SaveRecord(game.record);
+  world::ResetState();
+  LoadRecord(game.record);  // copy B starts
+
+  const support::ChildOutcome copy_a = support::RunInChild([] {
+    world::PlayerRecord record;
+    LoadRecord(record);
+    world::ResetBests(record);
+    SaveRecord(record);  // the reset's save
+    SaveRecord(record);  // and the close's
+    return std::string("reset");
+  });
+  ASSERT_EQ(copy_a.text, "reset");
+
+  // B's round: 40 points, a combo of 2, no chain bonus.
+  world::PlayerRecord& record = game.record;
+  record.score = 40;
+  world::RaiseHiScore(record);
+  record.combo = 2;
+  record.own_best_combo = 2;
+  world::CountFinishedRound(record);
+  SaveRecord(record);  // the round's end
+  SaveRecord(record);  // the close
+  world::PlayerRecord on_disk;
+  LoadRecord(on_disk);
+  EXPECT_EQ(on_disk.hi_score, 40);
+  EXPECT_EQ(on_disk.rounds_played, 1);
+  EXPECT_EQ(on_disk.best_combo, 2);
+  EXPECT_EQ(on_disk.best_chain, 0);
+}
+
 // A save waits for the lock another save holds on the record, so that two
 // saves never interleave; it goes on once the lock is given up.
 TEST_F(RecordFileTest, SaveWaitsForTheLockOnTheRecord) {
