@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real game in a real window (a private Xvfb display) under a flood of
-# clicks on the play field, some 5,000 a second, in a round: its memory must
-# stay where it was, and a SIGTERM in the middle of the flood must close it
-# the normal way (the record and the report saved) without a second signal.
+# clicks on the play field, some 5,000 a second, in a round: once the first
+# clicks have filled what is made once and reused, its memory must stay
+# where it is, and a SIGTERM in the middle of the flood must close it the
+# normal way (the record and the report saved) without a second signal.
 # Prints the frames per second before and during the flood, as the game's
 # caption counts them; a figure, not a check (the machine is shared).
 # Usage: input_flood.sh <build folder>. Exit 77 (skipped) without Xvfb or xdotool.
@@ -16,7 +17,15 @@ require_tools Xvfb xdotool xprop
 
 readonly flood_seconds=20
 readonly exit_allowance=5  # seconds from SIGTERM to the end of the program
-readonly max_growth_kb=$((10 * 1024))
+# Memory is measured over a counted batch of clicks, not over a time: how
+# many clicks a second reach the game depends on how busy the machine is.
+# The first batch fills what is made once and then reused (SDL's event
+# queue at its largest, the X library's buffers, the allocator's caches,
+# AddressSanitizer's quarantine of freed blocks); over the second the game
+# may grow by max_growth_kb at most: a leak of 64 bytes a click (some 1.5 MiB)
+# fails it.
+readonly batch_clicks=20000
+readonly max_growth_kb=1024
 
 begin_test
 
@@ -67,6 +76,16 @@ sleep 5
 calm_to=$(now)
 rss_before=$(resident_kb)
 
+# A batch of clicks, then a moment for the game to take the last of them.
+click_batch() {
+  xdotool click --repeat "$batch_clicks" --delay 0 1 >/dev/null 2>&1
+  sleep 2
+}
+click_batch
+rss_warm=$(resident_kb)
+click_batch
+rss_after=$(resident_kb)
+
 # The flood: xdotool clicks as fast as it can (some 5,000 a second here).
 (while :; do xdotool click --repeat 10000 --delay 0 1; done) >/dev/null 2>&1 &
 flood=$!
@@ -74,7 +93,6 @@ TEST_JOBS+=("$flood")
 flood_from=$(now)
 sleep "$flood_seconds"
 flood_to=$(now)
-rss_after=$(resident_kb)
 
 # The flood goes on; one SIGTERM, the way a shutdown asks, and no second one.
 kill -TERM "$GAME_PID"
@@ -86,9 +104,11 @@ else
   fail "the game was still running ${exit_allowance} s after SIGTERM"
 fi
 
-growth=$((rss_after - rss_before))
-[ "$growth" -le "$max_growth_kb" ] || fail "resident memory grew by $growth KiB in ${flood_seconds} s of clicks"
+growth=$((rss_after - rss_warm))
+[ "$growth" -le "$max_growth_kb" ] ||
+  fail "resident memory grew by $growth KiB over $batch_clicks clicks, after $batch_clicks clicks before them"
 
 echo "frames a second: $(frame_rate "$calm_from" "$calm_to") without the flood," \
-  "$(frame_rate "$flood_from" "$flood_to") during it; resident memory ${rss_before} -> ${rss_after} KiB"
+  "$(frame_rate "$flood_from" "$flood_to") during it; resident memory ${rss_before} KiB before the clicks," \
+  "${rss_warm} after $batch_clicks, ${rss_after} after $batch_clicks more"
 finish "input flood" "closed on one SIGTERM under the flood"
