@@ -17,15 +17,19 @@ require_tools Xvfb xdotool xprop
 
 readonly flood_seconds=20
 readonly exit_allowance=5  # seconds from SIGTERM to the end of the program
-# Memory is measured over a counted batch of clicks, not over a time: how
+# Memory is measured over counted batches of clicks, not over a time: how
 # many clicks a second reach the game depends on how busy the machine is.
-# The first batch fills what is made once and then reused (SDL's event
-# queue at its largest, the X library's buffers, the allocator's caches,
-# AddressSanitizer's quarantine of freed blocks); over the second the game
-# may grow by max_growth_kb at most: a leak of 64 bytes a click (some 1.5 MiB)
-# fails it.
-readonly batch_clicks=20000
-readonly max_growth_kb=1024
+# A first batch fills most of what is made once and then reused (SDL's event
+# queue, the X library's buffers, the allocator's caches, AddressSanitizer's
+# quarantine of freed blocks). Such memory grows only when a backlog of
+# clicks goes past its earlier largest, which a busy machine may bring in any
+# batch, but once; a leak grows it in every batch. So the game fails when
+# each of the measured batches grew it by more than max_growth_kb: a leak of
+# 64 bytes a click (some 750 KiB a batch) does.
+readonly warm_up_clicks=20000
+readonly batch_clicks=10000
+readonly measured_batches=3
+readonly max_growth_kb=512
 
 begin_test
 
@@ -76,15 +80,23 @@ sleep 5
 calm_to=$(now)
 rss_before=$(resident_kb)
 
-# A batch of clicks, then a moment for the game to take the last of them.
+# A batch of $1 clicks, then a moment for the game to take the last of them.
 click_batch() {
-  xdotool click --repeat "$batch_clicks" --delay 0 1 >/dev/null 2>&1
+  xdotool click --repeat "$1" --delay 0 1 >/dev/null 2>&1
   sleep 2
 }
-click_batch
+click_batch "$warm_up_clicks"
 rss_warm=$(resident_kb)
-click_batch
-rss_after=$(resident_kb)
+rss_batches=() growths=() leaking=1
+rss_last=$rss_warm
+for _ in $(seq "$measured_batches"); do
+  click_batch "$batch_clicks"
+  rss_now=$(resident_kb)
+  growths+=($((rss_now - rss_last)))
+  [ $((rss_now - rss_last)) -gt "$max_growth_kb" ] || leaking=0
+  rss_batches+=("$rss_now")
+  rss_last=$rss_now
+done
 
 # The flood: xdotool clicks as fast as it can (some 5,000 a second here).
 (while :; do xdotool click --repeat 10000 --delay 0 1; done) >/dev/null 2>&1 &
@@ -104,11 +116,10 @@ else
   fail "the game was still running ${exit_allowance} s after SIGTERM"
 fi
 
-growth=$((rss_after - rss_warm))
-[ "$growth" -le "$max_growth_kb" ] ||
-  fail "resident memory grew by $growth KiB over $batch_clicks clicks, after $batch_clicks clicks before them"
+[ "$leaking" = 0 ] ||
+  fail "resident memory grew in every batch of $batch_clicks clicks: by ${growths[*]} KiB (after $warm_up_clicks clicks before them)"
 
 echo "frames a second: $(frame_rate "$calm_from" "$calm_to") without the flood," \
   "$(frame_rate "$flood_from" "$flood_to") during it; resident memory ${rss_before} KiB before the clicks," \
-  "${rss_warm} after $batch_clicks, ${rss_after} after $batch_clicks more"
+  "${rss_warm} after $warm_up_clicks, then ${rss_batches[*]} after each $batch_clicks more"
 finish "input flood" "closed on one SIGTERM under the flood"

@@ -41,7 +41,7 @@ set_tests_properties(system_command_line PROPERTIES ENVIRONMENT "${PIYO_TEST_ENV
 piyo_window_test(system_reset_question reset_question.sh 60)
 
 # The real game under a flood of clicks in a real window: its memory stays
-# put and one SIGTERM closes it the normal way (about 35 s). Prints the frame
+# put and one SIGTERM closes it the normal way (about 60 s). Prints the frame
 # rate with and without the flood.
 piyo_window_test(system_input_flood input_flood.sh 120)
 
