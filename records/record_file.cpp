@@ -73,12 +73,12 @@ class FileHandle {
 // a pipe would hang the start and a device could fill the memory.
 std::string ReadWholeFile(const std::string& path, const std::string& what) {
   const std::string doing = "read the " + what;
-  // Non-blocking, so that a pipe in the file's place cannot hang the open.
-  FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!file.IsOpen()) Fail("open the " + what, path, errno);
+  std::string why;
+  bool not_regular = false;
+  FileHandle file(platform::OpenRegularFile(path, why, &not_regular));
+  if (!file.IsOpen()) Fail(not_regular ? doing : "open the " + what, path, why);
   struct stat st {};
   if (::fstat(file.fd(), &st) != 0) Fail(doing, path, errno);
-  if (!S_ISREG(st.st_mode)) Fail(doing, path, platform::NotARegularFile(st.st_mode));
   const std::string too_large = "it is larger than 16 MiB";
   if (static_cast<uintmax_t>(st.st_size) > kMaxRecordFileBytes) Fail(doing, path, too_large);
 
