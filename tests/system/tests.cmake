@@ -54,6 +54,12 @@ set_tests_properties(system_sim_signals PROPERTIES TIMEOUT 60 ENVIRONMENT "${PIY
 # game's title, in a real window under Xvfb and on stderr without one (a few seconds).
 piyo_window_test(system_start_up_error start_up_error.sh 60)
 
+# No display and a sound device: the game refuses to run unseen, with a clear
+# message and status 1 (a few seconds).
+add_test(NAME system_no_display
+         COMMAND bash ${PIYO_SYSTEM_DIR}/no_display.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(system_no_display PROPERTIES TIMEOUT 90 ENVIRONMENT "${PIYO_TEST_ENV}")
+
 # The signals of a closing terminal in a real window under Xvfb: SIGHUP and
 # SIGQUIT close the game saving, SIGPIPE does not end it (a few seconds).
 piyo_window_test(system_close_signals close_signals.sh 90)
@@ -67,9 +73,3 @@ piyo_window_test(system_display_loss display_loss.sh 90)
 add_test(NAME system_sim_close
          COMMAND bash ${PIYO_SYSTEM_DIR}/sim_close.sh $<TARGET_FILE:piyorakku-sim> ${CMAKE_BINARY_DIR})
 set_tests_properties(system_sim_close PROPERTIES TIMEOUT 90 ENVIRONMENT "${PIYO_TEST_ENV}")
-
-# No display and a sound device: the game refuses to run unseen, with a clear
-# message and status 1 (a few seconds).
-add_test(NAME system_no_display
-         COMMAND bash ${PIYO_SYSTEM_DIR}/no_display.sh ${CMAKE_BINARY_DIR})
-set_tests_properties(system_no_display PROPERTIES TIMEOUT 90 ENVIRONMENT "${PIYO_TEST_ENV}")
