@@ -3,12 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +19,8 @@
 #include <string_view>
 
 #include "platform/core/error.h"
+#include "platform/loop/close_request.h"
+#include "platform/files/file_lock.h"
 #include "platform/files/file_space.h"
 #include "platform/files/regular_file.h"
 #include "records/game_folders.h"
@@ -71,12 +73,12 @@ class FileHandle {
 // a pipe would hang the start and a device could fill the memory.
 std::string ReadWholeFile(const std::string& path, const std::string& what) {
   const std::string doing = "read the " + what;
-  // Non-blocking, so that a pipe in the file's place cannot hang the open.
-  FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!file.IsOpen()) Fail("open the " + what, path, errno);
+  std::string why;
+  bool not_regular = false;
+  FileHandle file(platform::OpenRegularFile(path, why, &not_regular));
+  if (!file.IsOpen()) Fail(not_regular ? doing : "open the " + what, path, why);
   struct stat st {};
   if (::fstat(file.fd(), &st) != 0) Fail(doing, path, errno);
-  if (!S_ISREG(st.st_mode)) Fail(doing, path, platform::NotARegularFile(st.st_mode));
   const std::string too_large = "it is larger than 16 MiB";
   if (static_cast<uintmax_t>(st.st_size) > kMaxRecordFileBytes) Fail(doing, path, too_large);
 
@@ -160,7 +162,7 @@ void RemoveStaleTemporaries(const std::string& path) {
     if (!temp.IsOpen() || ::fstat(temp.fd(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     // Removed while locked, so that a save that has just made it (and waits
     // for its lock) finds it gone and makes another.
-    if (::flock(temp.fd(), LOCK_EX | LOCK_NB) == 0) {
+    if (platform::TryLockExclusive(temp.fd())) {
       ::unlinkat(::dirfd(dir), entry->d_name, 0);  // a folder we may not write keeps it: nothing is lost
     }
   }
@@ -168,8 +170,9 @@ void RemoveStaleTemporaries(const std::string& path) {
 }
 
 // Makes the temporary file for `target` and locks it (see
-// RemoveStaleTemporaries); its name goes to `temp`. An invalid handle, with
-// errno set, when none can be made.
+// RemoveStaleTemporaries); its name goes to `temp`. On a file system without
+// locks it stays unlocked. An invalid handle, with errno set, when none can
+// be made.
 FileHandle MakeTemporary(const std::string& target, mode_t mode, std::string& temp) {
   std::minstd_rand numbers(static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(std::random_device{}()));
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -181,9 +184,12 @@ FileHandle MakeTemporary(const std::string& target, mode_t mode, std::string& te
       if (errno == EEXIST) continue;
       return file;
     }
+    // Held by another save's clean-up, which took it for a stale one: that
+    // clean-up removes it.
+    if (!platform::TryLockExclusive(file.fd()) && errno == EWOULDBLOCK) continue;
     struct stat st {};
-    if (::flock(file.fd(), LOCK_EX) == 0 && ::fstat(file.fd(), &st) == 0 && st.st_nlink > 0) return file;
-    // Taken for a stale one and removed by another save's clean-up.
+    if (::fstat(file.fd(), &st) == 0 && st.st_nlink > 0) return file;
+    // Removed by a clean-up between its making and its lock.
   }
   errno = EEXIST;
   return FileHandle(-1);
@@ -305,28 +311,61 @@ class FileSizeSignalIgnored {
   bool restore_ = false;
 };
 
-// Holds the lock that keeps two saves of one record apart: a lock on the
-// record file itself (so a record with several names, or reached through
-// links, is locked once), or on its folder while there is no record yet. A
-// save that replaces the file keeps the lock on the new file until it is
-// over; one that waited for the old file then finds it replaced and locks
-// the new one.
-FileHandle LockRecord(const std::string& target) {
+// How long a save waits for another copy's save, or another program, to
+// give the record up: far longer than any save takes.
+constexpr std::chrono::seconds kRecordLockWait{5};
+
+// The locks that keep two saves of one record apart, held until the save is
+// over: first the record's folder, which every save takes whether or not the
+// record exists at that moment, then the record file itself when it exists,
+// so that a program that locks only the file (or the record reached by
+// another name, a hard link elsewhere) is waited for too. Each is waited for
+// at most kRecordLockWait in all, and no longer than a close request: then
+// the save fails, naming the record. A file system without locks saves
+// unlocked.
+struct RecordLocks {
+  FileHandle folder{-1};
+  FileHandle file{-1};
+};
+
+RecordLocks LockRecord(const std::string& path, const std::string& target) {
+  const auto deadline = std::chrono::steady_clock::now() + kRecordLockWait;
+  const unsigned closes_before = platform::CloseRequestCount();
+  auto lock = [&](int fd) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const platform::LockOutcome outcome = platform::LockExclusive(
+        fd, std::max(left, std::chrono::milliseconds{0}), [&] { return platform::CloseRequestCount() != closes_before; });
+    if (outcome == platform::LockOutcome::HeldElsewhere) {
+      Fail("write the record file", path,
+           "another program holds it (another copy of the game, or a tool that has it locked), still after " +
+               std::to_string(kRecordLockWait.count()) + " s");
+    }
+    if (outcome == platform::LockOutcome::GaveUp) {
+      Fail("write the record file", path,
+           "another program holds it (another copy of the game, or a tool that has it locked), and the game "
+           "was asked to close while it waited");
+    }
+  };
+
+  RecordLocks locks;
+  const std::string folder = FolderOf(target);
+  locks.folder = FileHandle(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // Without a folder the save fails and says so; there is nothing to keep apart.
+  if (!locks.folder.IsOpen()) return locks;
+  lock(locks.folder.fd());
   for (;;) {
     FileHandle file(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!file.IsOpen()) {
-      const std::string folder = FolderOf(target);
-      FileHandle dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-      // Without a folder the save fails and says so; there is nothing to keep apart.
-      if (dir.IsOpen()) ::flock(dir.fd(), LOCK_EX);
-      return dir;
-    }
+    if (!file.IsOpen()) return locks;  // no record yet: the folder's lock is all there is
+    lock(file.fd());
+    // A program that does not lock the folder may have replaced the file
+    // while this save waited for the old one: lock the new one.
     struct stat locked {};
     struct stat now {};
-    if (::flock(file.fd(), LOCK_EX) != 0) return file;  // a file system without locks: save unlocked
-    if (::fstat(file.fd(), &locked) == 0 && ::stat(target.c_str(), &now) == 0 && locked.st_dev == now.st_dev &&
-        locked.st_ino == now.st_ino) {
-      return file;
+    if (::fstat(file.fd(), &locked) != 0 || ::stat(target.c_str(), &now) != 0 ||
+        (locked.st_dev == now.st_dev && locked.st_ino == now.st_ino)) {
+      locks.file = std::move(file);
+      return locks;
     }
   }
 }
@@ -348,13 +387,14 @@ void LoadRecord(world::PlayerRecord& record) {
   } catch (const std::bad_alloc&) {
     Fail("read the record file", path, "not enough memory");
   }
+  world::ClearOwnBests(record);
   g_session = {path, record};
 }
 
-void SaveRecord(const world::PlayerRecord& record) {
+void SaveRecord(world::PlayerRecord& record) {
   const std::string path = RecordFilePath();
   FileSizeSignalIgnored size_signal_ignored;
-  const FileHandle lock = LockRecord(FollowLinks(path, "write the record file"));
+  const RecordLocks locks = LockRecord(path, FollowLinks(path, "write the record file"));
 
   // Another copy of the game may have saved since this one read the record.
   world::PlayerRecord merged = record;
@@ -370,6 +410,8 @@ void SaveRecord(const world::PlayerRecord& record) {
   std::string text = FormatRecord(merged);
   std::string report = ResultsReportText(merged);
   const FileHandle saved = SaveFile(path, text, "record file");
+  // What this copy reaches from now on is counted from here.
+  world::ClearOwnBests(record);
   g_session = {path, record};
   SaveFile(ReportFilePath(), report, "results report");
 }

@@ -10,7 +10,11 @@ namespace records {
 // chain) the larger of `ours` and `on_disk`, and the rounds played those on
 // disk plus what this copy played since `counted`, its own values when it
 // last read or wrote the record. A value of `ours` below `counted` means the
-// player reset the bests here: then `ours` is written as it stands.
+// player reset the bests here: then `ours` is written as it stands. A best
+// on disk below `counted` means the player reset the bests in another copy:
+// then that best is the larger of the disk's and the one this copy reached
+// in its own play since `counted` (an own_ field of `ours`); the best it had
+// read is dropped.
 world::PlayerRecord MergeRecord(const world::PlayerRecord& ours, const world::PlayerRecord& counted,
                                 const world::PlayerRecord& on_disk);
 

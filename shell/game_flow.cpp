@@ -82,17 +82,13 @@ void GameFlow::KeyPressed(platform::Key key) {
   if (key != platform::Key::Enter) return;
   host_.PlayCue(world::kStompChannel, "1.wav");
   if (platform::AskYesNo("初期化しますがよろしいですか？") != platform::DialogAnswer::Yes) return;
-  world::PlayerRecord& record = game.record;
-  record.hi_score = 0;
-  record.rounds_played = 0;
-  record.best_combo = 0;
-  record.best_chain = 0;
+  world::ResetBests(game.record);
   SaveNow();
 }
 
 void GameFlow::EndRound() {
   world::PlayerRecord& record = game.record;
-  record.rounds_played += 1;
+  world::CountFinishedRound(record);
   round_over_ = true;
   host_.PlayCue(world::kHeroineChannel, "crap.wav");
 
@@ -118,15 +114,21 @@ void GameFlow::EndRound() {
 }
 
 // Saved now as well as at the close, so that a crash, a kill or a lost display
-// costs at most the round in play. A failure here is left for the save at the
-// close to show.
+// costs at most the round in play. A failure is shown at once, since in the
+// browser a closed tab never shows the close's, but once per cause: a folder
+// that stays unwritable must not interrupt every round.
 void GameFlow::SaveNow() {
   if (!save_every_round_) return;
   try {
     records::SaveRecord(game.record);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    if (error.what() != last_save_failure_) {
+      last_save_failure_ = error.what();
+      platform::ShowErrorBox(last_save_failure_);
+    }
     return;
   }
+  last_save_failure_.clear();
   if (on_saved_) on_saved_();
 }
 

@@ -3,6 +3,7 @@
 // field, the reset key and the end of a round. It draws on and plays through
 // the window that holds it. Loop thread only.
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "platform/loop/timers.h"
@@ -29,7 +30,8 @@ class GameFlow {
 
   // Whether the record is saved at the end of every round and at a reset, not
   // only at the close. The headless driver, whose runs must repeat, saves at a
-  // close only.
+  // close only. Such a save that fails is shown in the error box, once until
+  // another cause fails it or a save goes through.
   void SetSaveEveryRound(bool save) { save_every_round_ = save; }
   // Called after each of those saves that succeeded, for a platform that must
   // also hand the saved files on (the browser keeps them in its own storage).
@@ -42,6 +44,7 @@ class GameFlow {
   bool title_showing_ = false;   // the title animation may draw
   bool save_every_round_ = true;
   std::function<void()> on_saved_;
+  std::string last_save_failure_;  // the message of the failed save shown last; empty after a save went through
 
   void SaveNow();  // the save at a round's end or a reset
 };

@@ -45,6 +45,8 @@ const char* const kPictureFiles[world::kLoadedPictures] = {
     "cg/teki2.bmp",   // kGoldenMousePicture
 };
 constexpr const char* kBackgroundFile = "cg/bak.bmp";
+// The play field and the overlay each hold the background.
+constexpr int kBackgroundHolders = 2;
 
 }  // namespace
 
@@ -94,8 +96,9 @@ void GameWindow::OnCreate() {
 
   world::Randomize();
 
-  play_field_.picture.LoadFromFile(platform::ProgramPath(kBackgroundFile));
-  overlay_.LoadFromFile(platform::ProgramPath(kBackgroundFile));
+  // Read once for both: the overlay starts as its own copy of the background.
+  play_field_.picture.LoadFromFile(platform::ProgramPath(kBackgroundFile), kBackgroundHolders);
+  overlay_.CopyFrom(play_field_.picture);
 
   records::LoadRecord(world::game.record);
 

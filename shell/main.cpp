@@ -42,6 +42,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "piyorakku: cannot start SDL: %s\n", e.what());
     return kExitFailed;
   }
+  try {
+    platform::Application::RequireDisplay();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "piyorakku: %s\n", e.what());
+    platform::Application::Shutdown();
+    return kExitFailed;
+  }
 
   int status = kExitPlayed;
   {
@@ -59,8 +66,7 @@ int main(int argc, char** argv) {
     // game (no pictures, no record) must not run.
     if (window && window->StartedUp()) {
       window->SetScale(command_line.window_scale);
-      platform::Application::Run(*window);
-      if (window->SaveFailed()) status = 1;
+      if (!platform::Application::Run(*window) || window->SaveFailed()) status = kExitFailed;
     } else {
       status = kExitFailed;
     }

@@ -39,6 +39,12 @@ struct PlayerRecord {
   int32_t hero_vy = 0;
   int32_t hero_half = 0;   // half the heroine's sprite size
   int32_t hero_state = 0;  // 1 normal; 10..2 the hurt countdown
+  // Not in the record file: the bests reached in this copy's own play since
+  // it last read or saved the record. When another copy reset the record
+  // meanwhile, a save keeps these and drops the bests it had read.
+  int32_t own_hi_score = 0;
+  int32_t own_best_combo = 0;
+  int32_t own_best_chain = 0;
 };
 
 // The two kinds of enemy. The values are also the slots of their pictures in
@@ -102,6 +108,18 @@ void ResetForRound();
 
 // Raises the high score to the score when the score is above it.
 void RaiseHiScore(PlayerRecord& record);
+
+// The player's reset: the four bests, and the bests reached since the last
+// save (they came before it), become 0.
+void ResetBests(PlayerRecord& record);
+
+// The bests reached since the last save go back to 0: the record was just
+// read or saved.
+void ClearOwnBests(PlayerRecord& record);
+
+// Counts one more finished round. The count stops at the largest value the
+// record holds: a record that has counted that many keeps it, never wraps.
+void CountFinishedRound(PlayerRecord& record);
 
 // Raises the shared tick by one, wrapping from 999 to 0.
 void AdvanceTick();

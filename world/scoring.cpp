@@ -17,6 +17,7 @@ void ScoreKill(WorldHost& host, int32_t x, int32_t y, int32_t base) {
   RaiseHiScore(record);
   record.combo = record.combo + 1;
   if (record.combo > record.best_combo) record.best_combo = record.combo;
+  if (record.combo > record.own_best_combo) record.own_best_combo = record.combo;
   game.combo_timer = 50;
 }
 
@@ -51,6 +52,7 @@ void ScoreChain(WorldHost& host, int32_t x, int32_t y, int32_t base) {
   RaiseHiScore(record);
   record.chain_count = record.chain_count + 1;
   if (record.chain_count > record.best_chain) record.best_chain = record.chain_count;
+  if (record.chain_count > record.own_best_chain) record.own_best_chain = record.chain_count;
 }
 
 void BlastEnemies(WorldHost& host) {

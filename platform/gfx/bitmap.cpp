@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/error.h"
 #include "platform/files/regular_file.h"
@@ -22,7 +25,22 @@ namespace {
 // loading it would take them past kMaxPicturePixels. Loop thread only.
 struct PictureMemory {
   int64_t pixels = 0;
+  std::vector<const Bitmap*> from_files;  // the bitmaps whose pixels came from a file
 } g_picture_memory;
+
+// The file, other than `path`, whose pictures hold the most pixels, and how
+// many; an empty name when there is none.
+std::pair<std::string, int64_t> LargestHolderBesides(const std::string& path) {
+  std::map<std::string, int64_t> by_file;
+  for (const Bitmap* bitmap : g_picture_memory.from_files) {
+    by_file[bitmap->SourceFile()] += static_cast<int64_t>(bitmap->Width()) * bitmap->Height();
+  }
+  std::pair<std::string, int64_t> largest;
+  for (const auto& [file, pixels] : by_file) {
+    if (file != path && pixels > largest.second) largest = {file, pixels};
+  }
+  return largest;
+}
 
 }  // namespace
 
@@ -30,7 +48,28 @@ Bitmap::Bitmap() : canvas_(std::make_unique<Canvas>(*this)) {}
 
 Bitmap::Bitmap(int width, int height) : Bitmap() { SetSize(width, height); }
 
-Bitmap::~Bitmap() { g_picture_memory.pixels -= static_cast<int64_t>(width_) * height_; }
+Bitmap::~Bitmap() {
+  SetSource("");
+  g_picture_memory.pixels -= static_cast<int64_t>(width_) * height_;
+}
+
+void Bitmap::SetSource(const std::string& path) {
+  auto& from_files = g_picture_memory.from_files;
+  if (source_.empty() && !path.empty()) from_files.push_back(this);
+  if (!source_.empty() && path.empty()) std::erase(from_files, this);
+  source_ = path;
+}
+
+void Bitmap::CopyFrom(const Bitmap& source) {
+  if (&source == this) return;
+  pixels_ = source.pixels_;
+  ++generation_;
+  g_picture_memory.pixels +=
+      static_cast<int64_t>(source.width_) * source.height_ - static_cast<int64_t>(width_) * height_;
+  width_ = source.width_;
+  height_ = source.height_;
+  SetSource(source.source_);
+}
 
 void Bitmap::SetSize(int width, int height) {
   if (width < 0 || height < 0) throw Exception("Bitmap size cannot be negative");
@@ -90,7 +129,7 @@ uint32_t Le32(const uint8_t* p) { return Le16(p) | (Le16(p + 2) << 16); }
 // file: a run-length encoded picture of 4096 by 4096 takes a few hundred
 // bytes. What SDL refuses anyway (not a BMP, a header cut short) is left
 // for SDL to say.
-void CheckPictureHeaders(SDL_RWops* file, const std::string& path, int64_t replaced_pixels) {
+void CheckPictureHeaders(SDL_RWops* file, const std::string& path, int64_t replaced_pixels, int holders) {
   const Sint64 file_size = SDL_RWsize(file);
   uint8_t header[54] = {};
   const size_t got = SDL_RWread(file, header, 1, sizeof header);
@@ -120,12 +159,19 @@ void CheckPictureHeaders(SDL_RWops* file, const std::string& path, int64_t repla
     throw Exception("Cannot load picture \"" + path + "\": it is " + std::to_string(width) + " by " +
                     std::to_string(height) + " pixels, larger than 4096 by 4096");
   }
-  const int64_t all_pixels = g_picture_memory.pixels - replaced_pixels + width * height;
+  const int64_t all_pixels = g_picture_memory.pixels - replaced_pixels + width * height * holders;
   if (all_pixels > kMaxPicturePixels) {
-    throw Exception("Cannot load picture \"" + path + "\": its " + std::to_string(width) + " by " +
-                    std::to_string(height) + " pixels would take the pictures loaded to " +
-                    std::to_string(all_pixels) + " pixels, more than the " + std::to_string(kMaxPicturePixels) +
-                    " allowed");
+    const std::string held = holders > 1 ? ", held " + std::to_string(holders) + " times," : "";
+    std::string message = "Cannot load picture \"" + path + "\": its " + std::to_string(width) + " by " +
+                          std::to_string(height) + " pixels" + held + " would take the pictures loaded to " +
+                          std::to_string(all_pixels) + " pixels, more than the " +
+                          std::to_string(kMaxPicturePixels) + " allowed";
+    // The picture that filled the room is the one to mend, not this one.
+    const auto [largest, largest_pixels] = LargestHolderBesides(path);
+    if (largest_pixels > width * height * holders) {
+      message += "; \"" + largest + "\" holds " + std::to_string(largest_pixels) + " of them";
+    }
+    throw Exception(message);
   }
   if (compression != kBmpUncompressed && compression != kBmpBitFields && compression != kBmpAlphaBitFields) return;
   // Rows are padded to whole 32-bit words.
@@ -140,7 +186,7 @@ void CheckPictureHeaders(SDL_RWops* file, const std::string& path, int64_t repla
 
 }  // namespace
 
-void Bitmap::LoadFromFile(const std::string& path) {
+void Bitmap::LoadFromFile(const std::string& path, int holders) {
   std::string why;
   const int fd = OpenRegularFile(path, why);
   if (fd < 0) throw Exception("Cannot load picture \"" + path + "\": " + why);
@@ -156,7 +202,7 @@ void Bitmap::LoadFromFile(const std::string& path) {
     throw Exception("Cannot load picture \"" + path + "\": " + SDL_GetError());
   }
   try {
-    CheckPictureHeaders(file, path, static_cast<int64_t>(width_) * height_);
+    CheckPictureHeaders(file, path, static_cast<int64_t>(width_) * height_, holders);
   } catch (...) {
     SDL_RWclose(file);
     throw;
@@ -186,6 +232,7 @@ void Bitmap::LoadFromFile(const std::string& path) {
   g_picture_memory.pixels += static_cast<int64_t>(w) * h - static_cast<int64_t>(width_) * height_;
   width_ = w;
   height_ = h;
+  SetSource(path);
 }
 
 void Bitmap::SaveToFile(const std::string& path) const {

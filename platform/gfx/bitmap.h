@@ -25,10 +25,18 @@ class Bitmap {
   // at most 4096 by 4096 pixels, from a regular file only (a pipe or a
   // device is refused before a byte is read). All bitmaps together hold at
   // most 32 Mpixel: a picture that would take them past it is refused.
-  // Throws platform::Exception naming the file and what is wrong.
-  void LoadFromFile(const std::string& path);
+  // `holders` is how many bitmaps will hold the picture, this one and its
+  // copies (CopyFrom): its pixels are counted that many times, so that a
+  // picture too large to be held so is refused by its own name, not the
+  // next one loaded. Throws platform::Exception naming the file and what is
+  // wrong; when the pictures already held leave no room, it also names the
+  // file whose pictures take the most of it.
+  void LoadFromFile(const std::string& path, int holders = 1);
+  // Becomes an independent copy of `source`: its size and pixels.
+  void CopyFrom(const Bitmap& source);
   void SaveToFile(const std::string& path) const;  // 24-bit BMP
 
+  const std::string& SourceFile() const { return source_; }  // the file the pixels came from, or empty
   int Width() const { return width_; }
   int Height() const { return height_; }
   Color Pixel(int x, int y) const { return pixels_[Index(x, y)]; }
@@ -61,7 +69,10 @@ class Bitmap {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
   }
 
+  void SetSource(const std::string& path);
+
   uint64_t generation_ = 0;
+  std::string source_;  // the file the pixels came from, empty for none
   int width_ = 0;
   int height_ = 0;
   std::vector<Color> pixels_;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <cstring>
 #include <optional>
 
 #include "platform/core/error.h"
@@ -55,6 +56,15 @@ std::optional<Key> KeyOf(SDL_Keycode key) {
     case SDLK_SPACE: return Key::Space;
     default: return std::nullopt;
   }
+}
+
+// SDL's video drivers that open no window anybody sees.
+bool DriverShowsWindows(const char* driver) {
+  if (driver == nullptr) return false;
+  for (const char* unseen : {"dummy", "evdev", "offscreen"}) {
+    if (std::strcmp(driver, unseen) == 0) return false;
+  }
+  return true;
 }
 
 bool ToMouseButton(uint8_t sdl_button, MouseButton& button) {
@@ -146,6 +156,14 @@ void Application::Initialize() {
   s.terminate = false;
 }
 
+void Application::RequireDisplay() {
+  const char* chosen_driver = SDL_getenv("SDL_VIDEODRIVER");
+  if (chosen_driver != nullptr && *chosen_driver != '\0') return;  // the player's choice
+  if (!DriverShowsWindows(SDL_GetCurrentVideoDriver())) {
+    throw Exception("no display: DISPLAY and WAYLAND_DISPLAY are not set or cannot be reached");
+  }
+}
+
 void Application::InitializeHeadless() {
   SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
   SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -173,11 +191,12 @@ void Application::CreateForm(Form& form) {
   if (form.on_create) Guarded([&] { form.on_create(); });
 }
 
-void Application::Run(Form& main_form) {
+bool Application::Run(Form& main_form) {
   AppState& s = State();
   s.main_form = &main_form;
   // Without its window nobody could close the main form: end at once.
-  if (!Guarded([&] { main_form.Show(); })) s.terminate = true;
+  const bool shown = Guarded([&] { main_form.Show(); });
+  if (!shown) s.terminate = true;
   bool retry_now = false;  // a posted message raised: deliver the rest without sleeping
   while (!main_form.Closed() && !s.terminate) {
     if (retry_now) {
@@ -213,6 +232,7 @@ void Application::Run(Form& main_form) {
   Guarded([&] { main_form.Destroy(); });
   s.main_form = nullptr;
   s.terminate = false;
+  return shown;
 }
 
 void Application::DiscardPendingEvents() {

@@ -15,6 +15,11 @@ class Application {
   // and the watch for SIGINT and SIGTERM (close_request.h). Throws
   // platform::Exception with SDL's message when that fails.
   static void Initialize();
+  // For a program whose window is all it shows (after Initialize): throws
+  // platform::Exception when SDL, finding no display, fell back to a video
+  // driver that shows nothing, unless the player chose that driver in
+  // SDL_VIDEODRIVER. Without this, such a program runs unseen until killed.
+  static void RequireDisplay();
   // As Initialize, for a program that runs without a display and a sound
   // card whatever its environment says: SDL's dummy video and audio drivers.
   static void InitializeHeadless();
@@ -34,8 +39,9 @@ class Application {
   // handler is shown in the error box and the loop goes on. A close request
   // (SIGINT, SIGTERM, the window's close button; close_request.h) closes the
   // main form the normal way after the events before it. Then destroys the
-  // form (its destroy handler runs).
-  static void Run(Form& main_form);
+  // form (its destroy handler runs). Returns false when the form's window
+  // could not be opened (the error box has said why): nothing ran then.
+  static bool Run(Form& main_form);
   static void Terminate();  // any thread: ends Run after the current message
 
   // For a program that delivers posted messages itself instead of running

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
@@ -26,10 +27,13 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/error.h"
+#include "platform/files/file_lock.h"
 #include "platform/files/paths.h"
+#include "platform/loop/close_request.h"
 #include "support/child_process.h"
 #include "support/error_message.h"
 #include "support/temp_folder.h"
@@ -694,6 +698,45 @@ TEST_F(RecordFileTest, TwoCopiesOnOneRecordKeepBothCopiesRounds) {
   }
 }
 
+// Copy A answers Yes to the reset and closes; copy B, open since before,
+// plays a round and closes. The reset stands: the record holds B's round and
+// only the bests reached in it, not the bests B had read before the reset.
+TEST_F(RecordFileTest, AResetInOneCopyStandsAgainstAnother) {
+  game.record.hi_score = 1234;
+  game.record.rounds_played = 1;
+  game.record.best_combo = 7;
+  game.record.best_chain = 3;
+  SaveRecord(game.record);
+  world::ResetState();
+  LoadRecord(game.record);  // copy B starts
+
+  const support::ChildOutcome copy_a = support::RunInChild([] {
+    world::PlayerRecord record;
+    LoadRecord(record);
+    world::ResetBests(record);
+    SaveRecord(record);  // the reset's save
+    SaveRecord(record);  // and the close's
+    return std::string("reset");
+  });
+  ASSERT_EQ(copy_a.text, "reset");
+
+  // B's round: 40 points, a combo of 2, no chain bonus.
+  world::PlayerRecord& record = game.record;
+  record.score = 40;
+  world::RaiseHiScore(record);
+  record.combo = 2;
+  record.own_best_combo = 2;
+  world::CountFinishedRound(record);
+  SaveRecord(record);  // the round's end
+  SaveRecord(record);  // the close
+  world::PlayerRecord on_disk;
+  LoadRecord(on_disk);
+  EXPECT_EQ(on_disk.hi_score, 40);
+  EXPECT_EQ(on_disk.rounds_played, 1);
+  EXPECT_EQ(on_disk.best_combo, 2);
+  EXPECT_EQ(on_disk.best_chain, 0);
+}
+
 // A save waits for the lock another save holds on the record, so that two
 // saves never interleave; it goes on once the lock is given up.
 TEST_F(RecordFileTest, SaveWaitsForTheLockOnTheRecord) {
@@ -716,6 +759,145 @@ TEST_F(RecordFileTest, SaveWaitsForTheLockOnTheRecord) {
     return std::string("saved");
   });
   EXPECT_EQ(free.text, "saved");
+}
+
+// A file system without locks (NFS without its lock service) answers every
+// lock with ENOLCK or EOPNOTSUPP: the saves go on unlocked as before, leave
+// no temporary file behind, and write the report.
+int g_lock_error = 0;
+int FailingLock(int /*fd*/, int /*operation*/) {
+  errno = g_lock_error;
+  return -1;
+}
+
+TEST_F(RecordFileTest, WithoutLocksSavesGoOnUnlockedAndLeaveNoTemporary) {
+  struct LockCallRestored {
+    ~LockCallRestored() { platform::SetLockCallForTests(nullptr); }
+  } restored;
+  for (const int error : {ENOLCK, EOPNOTSUPP}) {
+    SCOPED_TRACE(std::strerror(error));
+    fs::remove(RecordPath());
+    fs::remove(ReportPath());
+    g_lock_error = error;
+    platform::SetLockCallForTests(FailingLock);
+    game.record.rounds_played = 30;
+    SaveRecord(game.record);  // a new record
+    game.record.rounds_played = 31;
+    SaveRecord(game.record);  // one that replaces it
+    platform::SetLockCallForTests(nullptr);
+
+    EXPECT_EQ(DatFolder(), std::vector<std::string>{"my.dat"});
+    std::vector<std::string> beside;
+    for (const auto& entry : fs::directory_iterator(folder_)) beside.push_back(entry.path().filename());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"dat", "成績.txt"}));
+    world::PlayerRecord read;
+    LoadRecord(read);
+    EXPECT_EQ(read.rounds_played, 31);
+    EXPECT_EQ(Lines(Read(ReportPath())).size(), 9u) << "the report of 31 rounds";
+  }
+}
+
+// A program that holds the record's lock and never gives it up (a copy of
+// the game stopped in its save, a tool): the save waits a few seconds, then
+// fails naming the record and saying that another program holds it, and the
+// record stays as it was. A close request ends the wait at once.
+TEST_F(RecordFileTest, ALockHeldElsewhereFailsTheSaveAfterABoundedWaitOrAClose) {
+  game.record.hi_score = 10;
+  SaveRecord(game.record);
+  const std::string old_record = Read(RecordPath());
+  const int holder = ::open(RecordPath().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  const std::string held = "Cannot write the record file \"" + RecordPath().string() +
+                           "\": another program holds it (another copy of the game, or a tool that has it locked)";
+  struct Case {
+    bool close_requested;
+    std::string message;
+  };
+  const Case cases[] = {{false, held + ", still after 5 s"},
+                        {true, held + ", and the game was asked to close while it waited"}};
+  support::ChildOptions generous;
+  generous.time_limit = std::chrono::seconds(60);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.close_requested ? "closed while waiting" : "left waiting");
+    game.record.hi_score = 20;
+    const support::ChildOutcome outcome = support::RunInChild(
+        [&] {
+          if (c.close_requested) {
+            platform::WatchStopSignals();
+            std::thread([] {
+              std::this_thread::sleep_for(std::chrono::milliseconds(300));
+              ::kill(::getpid(), SIGTERM);
+            }).detach();
+          }
+          return support::MessageOf<platform::Exception>([] { SaveRecord(world::game.record); });
+        },
+        generous);
+    EXPECT_TRUE(outcome.finished) << "the save waited for ever";
+    EXPECT_EQ(outcome.text, c.message);
+    EXPECT_EQ(Read(RecordPath()), old_record);
+  }
+  ::close(holder);
+  SaveRecord(game.record);
+  world::PlayerRecord read;
+  LoadRecord(read);
+  EXPECT_EQ(read.hi_score, 20) << "once the lock is given up, the save goes through";
+}
+
+// Eight copies of the game wait for a lock another program holds on the
+// record; the record is deleted meanwhile, then the lock is given up. The
+// saves still come one at a time, so every copy's round is counted.
+TEST_F(RecordFileTest, CopiesWaitingWhileTheRecordIsDeletedCountEveryRound) {
+  constexpr int kCopies = 8;
+  constexpr int32_t kRoundsBefore = 12;
+  // The overlap this catches comes in some runs only.
+  for (int run = 1; run <= 6; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    world::ResetState();
+    game.record.rounds_played = kRoundsBefore;
+    SaveRecord(game.record);
+    const int holder = ::open(RecordPath().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    int have_read[2];
+    ASSERT_EQ(::pipe(have_read), 0);
+    std::vector<pid_t> copies;
+    for (int i = 0; i < kCopies; ++i) {
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        ::close(have_read[0]);
+        ::close(holder);  // the lock belongs to the other program, not to this copy
+        int status = 1;
+        try {
+          world::PlayerRecord record;
+          LoadRecord(record);
+          world::CountFinishedRound(record);
+          [[maybe_unused]] const ssize_t told = ::write(have_read[1], "r", 1);
+          SaveRecord(record);
+          status = 0;
+        } catch (...) {
+        }
+        ::_exit(status);
+      }
+      copies.push_back(pid);
+    }
+    ::close(have_read[1]);
+    for (int i = 0; i < kCopies; ++i) {
+      char told = 0;
+      ASSERT_EQ(::read(have_read[0], &told, 1), 1) << "a copy could not read the record";
+    }
+    ::close(have_read[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let them reach the lock
+    fs::remove(RecordPath());
+    ::close(holder);
+    for (const pid_t pid : copies) {
+      int status = -1;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a copy's save failed";
+    }
+    world::PlayerRecord on_disk;
+    LoadRecord(on_disk);
+    EXPECT_EQ(on_disk.rounds_played, kRoundsBefore + kCopies);
+  }
 }
 
 // What the game writes it reads back: a record at the 16 MiB read limit with

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -253,6 +254,65 @@ TEST_P(GameFlowSaveTest, ResetAndRoundEndAreSavedAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(SavedOrNot, GameFlowSaveTest,
                          ::testing::Values(SaveCase{true, 0, 1, 2}, SaveCase{false, -1, -1, 0}));
+
+// A save that fails at a round's end or a reset is shown to the player at
+// once, with its message, but once per cause: the same failure at the next
+// rounds shows nothing more, another cause shows again, and so does the same
+// one after a save that went through.
+TEST_F(GameFlowTest, AFailedSaveIsShownOncePerCause) {
+  const std::filesystem::path dat = t.folder.Path() / "dat";
+  const std::string record = (dat / "my.dat").string();
+  auto errors = [&] {
+    std::vector<std::string> shown;
+    for (const std::string& box : t.boxes) {
+      if (box.rfind("error: ", 0) == 0) shown.push_back(box.substr(7));
+    }
+    return shown;
+  };
+  auto play_a_round = [&] {
+    probe->PressStart();
+    probe->EndRound();
+  };
+  const std::string no_folder = "Cannot write the record file \"" + record + "\": No such file or directory";
+  const std::string a_folder = "Cannot write the record file \"" + record + "\": it is a folder, not a regular file";
+
+  std::filesystem::rename(dat, t.folder.Path() / "dat away");
+  t.answer = platform::DialogAnswer::Yes;
+  probe->PressKey(platform::Key::Enter);  // on the title: the reset, whose save fails
+  play_a_round();  // and the rounds' saves fail the same way
+  play_a_round();
+  EXPECT_EQ(errors(), std::vector<std::string>{no_folder});
+
+  std::filesystem::create_directories(dat / "my.dat");
+  play_a_round();
+  play_a_round();
+  EXPECT_EQ(errors(), (std::vector<std::string>{no_folder, a_folder}));
+
+  std::filesystem::remove(dat / "my.dat");
+  play_a_round();  // saved
+  EXPECT_EQ(errors().size(), 2u);
+  std::filesystem::remove_all(dat);
+  play_a_round();
+  EXPECT_EQ(errors(), (std::vector<std::string>{no_folder, a_folder, no_folder}));
+}
+
+// Rounds played stop at the largest count the record holds, in the game and
+// on disk: no wrap to a negative count, no overflow.
+TEST_F(GameFlowTest, RoundsPlayedStopAtTheLargestCount) {
+  constexpr int32_t kLargest = std::numeric_limits<int32_t>::max();
+  const int32_t cases[][2] = {{0, 1}, {kLargest - 1, kLargest}, {kLargest, kLargest}};
+  for (const auto& [before, after] : cases) {
+    SCOPED_TRACE(before);
+    game.record.rounds_played = before;
+    records::SaveRecord(game.record);  // what this copy read: the round's end adds one to it
+    probe->PressStart();
+    probe->EndRound();
+    EXPECT_EQ(game.record.rounds_played, after);
+    world::PlayerRecord on_disk;
+    records::LoadRecord(on_disk);
+    EXPECT_EQ(on_disk.rounds_played, after);
+  }
+}
 
 // The columns of the play field that hold a white pixel within rows [top, bottom).
 std::pair<int, int> WhiteColumns(const platform::Bitmap& b, int top, int bottom) {

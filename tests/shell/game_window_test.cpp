@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "shell/test_game.h"
 
@@ -91,6 +94,26 @@ TEST(GameWindowTest, UnreadablePictureStopsStartUp) {
   EXPECT_FALSE(t.window->StartedUp());
   ASSERT_EQ(t.boxes.size(), 1u);
   EXPECT_NE(t.boxes[0].find("pirak3.bmp"), std::string::npos) << t.boxes[0];
+}
+
+// The background is read once and held twice, by the play field and by the
+// overlay. One of the largest size takes all the room pictures may have: the
+// picture refused next is named, and so is the background that took the room.
+TEST(GameWindowTest, ABackgroundThatTakesAllTheRoomIsNamed) {
+  TestGame t;
+  // Run-length encoded: 4096 by 4096 pixels in a few dozen bytes.
+  std::vector<uint8_t> bomb = {'B', 'M', 64, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0, 40, 0, 0, 0,
+                               0, 16, 0, 0, 0, 16, 0, 0, 1, 0, 8, 0, 1, 0, 0, 0, 2, 0, 0, 0,
+                               0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0,
+                               0, 0, 0, 0, 255, 255, 255, 0, 0, 1};
+  const std::filesystem::path background = t.folder.Path() / "cg" / "bak.bmp";
+  std::ofstream(background, std::ios::binary).write(reinterpret_cast<const char*>(bomb.data()), std::ssize(bomb));
+  t.Start();
+  EXPECT_FALSE(t.window->StartedUp());
+  ASSERT_EQ(t.boxes.size(), 1u);
+  EXPECT_NE(t.boxes[0].find("pirak.bmp\": its 50 by 50 pixels"), std::string::npos) << t.boxes[0];
+  EXPECT_NE(t.boxes[0].find("; \"" + background.string() + "\" holds 33554432 of them"), std::string::npos)
+      << t.boxes[0];
 }
 
 TEST(GameWindowTest, MissingRecordFileStopsStartUp) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real game in a real window (a private Xvfb display) under a flood of
-# clicks on the play field, some 5,000 a second, in a round: its memory must
-# stay where it was, and a SIGTERM in the middle of the flood must close it
-# the normal way (the record and the report saved) without a second signal.
+# clicks on the play field, some 5,000 a second, in a round: once the first
+# clicks have filled what is made once and reused, its memory must stay
+# where it is, and a SIGTERM in the middle of the flood must close it the
+# normal way (the record and the report saved) without a second signal.
 # Prints the frames per second before and during the flood, as the game's
 # caption counts them; a figure, not a check (the machine is shared).
 # Usage: input_flood.sh <build folder>. Exit 77 (skipped) without Xvfb or xdotool.
@@ -16,7 +17,19 @@ require_tools Xvfb xdotool xprop
 
 readonly flood_seconds=20
 readonly exit_allowance=5  # seconds from SIGTERM to the end of the program
-readonly max_growth_kb=$((10 * 1024))
+# Memory is measured over counted batches of clicks, not over a time: how
+# many clicks a second reach the game depends on how busy the machine is.
+# A first batch fills most of what is made once and then reused (SDL's event
+# queue, the X library's buffers, the allocator's caches, AddressSanitizer's
+# quarantine of freed blocks). Such memory grows only when a backlog of
+# clicks goes past its earlier largest, which a busy machine may bring in any
+# batch, but once; a leak grows it in every batch. So the game fails when
+# each of the measured batches grew it by more than max_growth_kb: a leak of
+# 64 bytes a click (some 750 KiB a batch) does.
+readonly warm_up_clicks=20000
+readonly batch_clicks=10000
+readonly measured_batches=3
+readonly max_growth_kb=512
 
 begin_test
 
@@ -67,6 +80,24 @@ sleep 5
 calm_to=$(now)
 rss_before=$(resident_kb)
 
+# A batch of $1 clicks, then a moment for the game to take the last of them.
+click_batch() {
+  xdotool click --repeat "$1" --delay 0 1 >/dev/null 2>&1
+  sleep 2
+}
+click_batch "$warm_up_clicks"
+rss_warm=$(resident_kb)
+rss_batches=() growths=() leaking=1
+rss_last=$rss_warm
+for _ in $(seq "$measured_batches"); do
+  click_batch "$batch_clicks"
+  rss_now=$(resident_kb)
+  growths+=($((rss_now - rss_last)))
+  [ $((rss_now - rss_last)) -gt "$max_growth_kb" ] || leaking=0
+  rss_batches+=("$rss_now")
+  rss_last=$rss_now
+done
+
 # The flood: xdotool clicks as fast as it can (some 5,000 a second here).
 (while :; do xdotool click --repeat 10000 --delay 0 1; done) >/dev/null 2>&1 &
 flood=$!
@@ -74,7 +105,6 @@ TEST_JOBS+=("$flood")
 flood_from=$(now)
 sleep "$flood_seconds"
 flood_to=$(now)
-rss_after=$(resident_kb)
 
 # The flood goes on; one SIGTERM, the way a shutdown asks, and no second one.
 kill -TERM "$GAME_PID"
@@ -86,9 +116,10 @@ else
   fail "the game was still running ${exit_allowance} s after SIGTERM"
 fi
 
-growth=$((rss_after - rss_before))
-[ "$growth" -le "$max_growth_kb" ] || fail "resident memory grew by $growth KiB in ${flood_seconds} s of clicks"
+[ "$leaking" = 0 ] ||
+  fail "resident memory grew in every batch of $batch_clicks clicks: by ${growths[*]} KiB (after $warm_up_clicks clicks before them)"
 
 echo "frames a second: $(frame_rate "$calm_from" "$calm_to") without the flood," \
-  "$(frame_rate "$flood_from" "$flood_to") during it; resident memory ${rss_before} -> ${rss_after} KiB"
+  "$(frame_rate "$flood_from" "$flood_to") during it; resident memory ${rss_before} KiB before the clicks," \
+  "${rss_warm} after $warm_up_clicks, then ${rss_batches[*]} after each $batch_clicks more"
 finish "input flood" "closed on one SIGTERM under the flood"

@@ -41,7 +41,7 @@ set_tests_properties(system_command_line PROPERTIES ENVIRONMENT "${PIYO_TEST_ENV
 piyo_window_test(system_reset_question reset_question.sh 60)
 
 # The real game under a flood of clicks in a real window: its memory stays
-# put and one SIGTERM closes it the normal way (about 35 s). Prints the frame
+# put and one SIGTERM closes it the normal way (about 60 s). Prints the frame
 # rate with and without the flood.
 piyo_window_test(system_input_flood input_flood.sh 120)
 
@@ -53,6 +53,12 @@ set_tests_properties(system_sim_signals PROPERTIES TIMEOUT 60 ENVIRONMENT "${PIY
 # A folder start-up cannot use is shown in an error box captioned with the
 # game's title, in a real window under Xvfb and on stderr without one (a few seconds).
 piyo_window_test(system_start_up_error start_up_error.sh 60)
+
+# No display and a sound device: the game refuses to run unseen, with a clear
+# message and status 1 (a few seconds).
+add_test(NAME system_no_display
+         COMMAND bash ${PIYO_SYSTEM_DIR}/no_display.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(system_no_display PROPERTIES TIMEOUT 90 ENVIRONMENT "${PIYO_TEST_ENV}")
 
 # The signals of a closing terminal in a real window under Xvfb: SIGHUP and
 # SIGQUIT close the game saving, SIGPIPE does not end it (a few seconds).

@@ -184,4 +184,29 @@ TEST_F(ScoringTest, TheHighScoreFollowsTheScoreWhereItChanges) {
   }
 }
 
+// What this copy reaches in its own play is counted apart from the bests it
+// read, which may be far higher: a save keeps it when the bests were reset
+// in another copy meanwhile.
+TEST_F(ScoringTest, BestsReachedHereAreCountedApartFromTheBestsRead) {
+  world::PlayerRecord& record = game.record;
+  record.hi_score = 5000;
+  record.best_combo = 30;
+  record.best_chain = 9;
+  record.combo = 1;
+  Stomp(120, 250, 3);
+  Stomp(130, 250, 3);
+  Stomp(140, 250, 3);  // 3 + 6 + 9, then the chain bonus at combo 4: 12
+  EXPECT_EQ(record.own_hi_score, 30);
+  EXPECT_EQ(record.own_best_combo, 4);
+  EXPECT_EQ(record.own_best_chain, 1);
+  EXPECT_EQ(record.hi_score, 5000);
+  EXPECT_EQ(record.best_combo, 30);
+  EXPECT_EQ(record.best_chain, 9);
+
+  world::ResetBests(record);
+  EXPECT_EQ(record.own_hi_score, 0) << "reached before the reset";
+  EXPECT_EQ(record.own_best_combo, 0);
+  EXPECT_EQ(record.own_best_chain, 0);
+}
+
 }  // namespace

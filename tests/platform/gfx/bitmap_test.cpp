@@ -235,6 +235,35 @@ TEST_F(BitmapFiles, PicturesTogetherHoldAtMost32Mpixel) {
   }
 }
 
+// A picture that several bitmaps will hold is counted once for each of them
+// when it loads, so that it is refused by its own name; once the room is
+// taken, a later picture's refusal names the file that took it.
+TEST_F(BitmapFiles, APictureHeldSeveralTimesIsCountedForEachHolder) {
+  const std::string bomb = Write("bomb.bmp", PictureBomb(4096));
+  Bitmap refused;
+  EXPECT_EQ(support::MessageOf<Exception>([&] { refused.LoadFromFile(bomb, 3); }),
+            "Cannot load picture \"" + bomb +
+                "\": its 4096 by 4096 pixels, held 3 times, would take the pictures loaded to 50331648 pixels, "
+                "more than the 33554432 allowed");
+  EXPECT_EQ(refused.Width(), 0);
+
+  Bitmap first;
+  first.LoadFromFile(bomb, 2);
+  Bitmap copy;
+  copy.CopyFrom(first);
+  EXPECT_EQ(copy.Width(), 4096);
+  EXPECT_EQ(copy.SourceFile(), bomb);
+  copy.SetPixel(0, 0, 0x123456);
+  EXPECT_NE(first.Pixel(0, 0), 0x123456u) << "the copy shares the original's pixels";
+
+  const std::string small = Write("small.bmp", Bmp(1, 1, 24, {}, {1, 2, 3, 0}));
+  Bitmap next;
+  EXPECT_EQ(support::MessageOf<Exception>([&] { next.LoadFromFile(small); }),
+            "Cannot load picture \"" + small +
+                "\": its 1 by 1 pixels would take the pictures loaded to 33554433 pixels, more than the 33554432 "
+                "allowed; \"" + bomb + "\" holds 33554432 of them");
+}
+
 TEST(Bitmap, EmptyAndResized) {
   Bitmap b;
   EXPECT_EQ(b.Width(), 0);

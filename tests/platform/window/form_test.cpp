@@ -203,6 +203,39 @@ TEST_F(Loop, AnErrorEscapingATimerIsShownAndTheLoopGoesOnUntilClosed) {
   EXPECT_EQ(boxes, (std::vector<std::pair<DialogKind, std::string>>{{DialogKind::Error, "boom"}}));
 }
 
+// A main form whose window cannot open runs nothing: the error box says why,
+// the form is destroyed unclosed, and Run says it failed, so that the program
+// ends with a failure instead of a success. One that opens says so too.
+TEST_F(Loop, AWindowThatCannotOpenEndsTheLoopAsAFailure) {
+  Watchdog watchdog;
+  struct Case {
+    int width;
+    bool opens;
+  };
+  for (const Case& c : {Case{404, true}, Case{20000, false}}) {
+    SCOPED_TRACE(c.width);
+    boxes.clear();
+    GameLayout w;
+    w.form.SetClientSize(c.width, 333);
+    int closes = 0, destroys = 0;
+    w.form.on_close = [&] { ++closes; };
+    w.form.on_destroy = [&] { ++destroys; };
+    Timer closer;
+    closer.SetInterval(5);
+    closer.on_timer = [&] { w.form.Close(); };
+    Application::CreateForm(w.form);
+    EXPECT_EQ(Application::Run(w.form), c.opens);
+    EXPECT_EQ(closes, c.opens ? 1 : 0);
+    EXPECT_EQ(destroys, 1);
+    if (c.opens) {
+      EXPECT_TRUE(boxes.empty());
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].second.rfind("Cannot open the window: ", 0), 0u) << boxes[0].second;
+    }
+  }
+}
+
 TEST_F(Loop, PostedMessagesArriveAndTerminateEndsTheLoopFromAnotherThread) {
   Watchdog watchdog;
   GameLayout w;
