@@ -130,7 +130,6 @@ void ReleaseWave(Session* handle, LoadedWave* wave) {
     while (PlayNode* node = *link) {
       if (node->wave == wave) {
         *link = node->next;
-        node->mixed_data = nullptr;  // the samples go; a new wave may come to lie where they were
         PutNode(node);
       } else {
         link = &node->next;

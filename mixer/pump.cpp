@@ -45,12 +45,6 @@ bool WasMixed(const PlayNode* node) {
   return node->mixed_data == node->data && node->mixed_start == node->start && node->mixed_end == node->end;
 }
 
-// A node given back to the pool may come back as another play; what it
-// remembers of its mixing must not pass for the new play's.
-void ForgetFreeNodes() {
-  for (PlayNode* node = g_mixer.free_nodes; node != nullptr; node = node->next) node->mixed_data = nullptr;
-}
-
 // Hands the queued blocks from `block` on to the device, in order; `position`
 // is the stream position of `block`'s first byte. When the device refuses one,
 // that block and every block after it are taken back unplayed and the mix
@@ -234,7 +228,6 @@ bool FillBlock(Session& session, OutputBlock* block, bool write) {
   }
 
   s->mix_position = mix + s->block_length;
-  ForgetFreeNodes();
   if (write) {
     QueueBlock(block);
     WriteQueuedBlocks(session, block, mix);
@@ -350,7 +343,6 @@ void Remix(Session& session) {
 
 void Reschedule(Session& session, PlayNode* /*node*/) {
   Session* s = &session;
-  ForgetFreeNodes();
   // A play never enters blocks already handed to the device: one placed
   // before the mix position starts there, and each play behind it on its
   // channel starts no earlier than the one before it now ends. Plays the

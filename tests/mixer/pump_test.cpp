@@ -364,6 +364,48 @@ TEST_F(PumpTest, RescheduleMovesOnlyPlaysThatStartTooEarly) {
   }
 }
 
+// With "Remix=2" a play that takes the node of a play just dropped (cleared
+// without a remix, or its channel released) is a new play: placed inside the
+// blocks already handed to the device, it moves to the mix position and is
+// heard whole, whatever the dropped play had in common with it.
+TEST_F(PumpTest, RescheduleMovesAPlayOnTheNodeOfADroppedOne) {
+  struct Case {
+    const char* what;
+    std::function<void(Session*)> drop;  // takes the first play off channel 0
+    uint32_t flags;                      // the second play's, on channel 1
+  };
+  const auto clear = [](Session* s) { ClearChannel(s, 0, CLEAR_NO_REMIX); };
+  const auto release = [](Session* s) { ReleaseChannel(s, 0, 0); };
+  const Case cases[] = {
+      {"cleared, then at once", clear, PLAY_AT_ONCE},
+      {"cleared, then replace at once", clear, PLAY_REPLACE | PLAY_AT_ONCE},
+      {"cleared, then replace", clear, PLAY_REPLACE},
+      {"released, then at once", release, PLAY_AT_ONCE},
+      {"released, then replace at once", release, PLAY_REPLACE | PLAY_AT_ONCE},
+      {"released, then replace", release, PLAY_REPLACE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteSettings("[default]\nRemix=2\n");
+    Start();
+    Inbox inbox;
+    auto w = PatternWave(2482);
+    Play(0, *w);
+    ASSERT_EQ(session->mix_position, 4096);
+    c.drop(session);
+    Play(1, *w, c.flags, 0, inbox.handle);
+    EXPECT_EQ(Node(1)->start, 4096);
+    EXPECT_EQ(Node(1)->end, 4096 + 2482);
+    Hear(20000);
+    // The dropped play keeps the blocks it was mixed into; the new one follows.
+    EXPECT_EQ(device.Played(), Join({w->bytes, Repeat(4096 - 2482, 128), w->bytes, Repeat(2048 - 2482 % 2048, 128)}));
+    Pump();
+    EXPECT_EQ(inbox.messages.size(), 1u);
+    EndSession(session);
+    session = nullptr;
+  }
+}
+
 TEST_F(PumpTest, ClockPositionAvoidsOverflowAndStaysOnFrames) {
   Start();
   SetPlayPosition(*session, 0);
