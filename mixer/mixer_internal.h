@@ -20,6 +20,15 @@ constexpr int kNodeCount = 99;            // not 100: the 100th simultaneous pla
 constexpr int kBlockCount = 12;           // allocated per open device: the most ever in flight
 constexpr int kMinBlocksInUse = 2;        // the "WaveBlocks" setting is held to 2..kMaxBlocksSetting
 constexpr int kMaxBlocksSetting = 6;      // beyond it only underruns add blocks
+// Blocks added by underruns go again one at a time, each after a quiet spell
+// of this much sound: the device never ran dry in it, and whenever the pump
+// came to refill it still held at least kHeldToSpareABlock blocks, so with
+// one fewer it would not have run dry either. Two seconds hold some ninety
+// refills of the shipped settings, more than the hitches of a busy machine
+// that come and go every second or so; the most blocks come back to the
+// setting within twenty seconds of sound.
+constexpr int64_t kQuietSpellMs = 2000;
+constexpr int32_t kHeldToSpareABlock = 2;
 constexpr int kBlockBytes = 4096;         // a block's sample area, and the longest block length
 constexpr int kMinBlockLength = 512;
 constexpr int kBaseBlockLength = 2048;    // per 11025 samples per second, when no length is set
@@ -82,7 +91,13 @@ struct Session {
   uint32_t play_counter = 0;
   platform::PcmWaveFormat format{};  // the mixing format
   int32_t block_length = 0;          // kMinBlockLength..kBlockBytes
-  int32_t block_count = 0;           // the setting, kMinBlocksInUse..kMaxBlocksSetting; one more after each underrun, up to kBlockCount
+  int32_t block_count = 0;           // in flight: the setting, one more after each underrun (up to kBlockCount), one fewer after each quiet spell
+  int32_t settled_block_count = 0;   // the setting, kMinBlocksInUse..kMaxBlocksSetting
+  // The quiet spell under way (kQuietSpellMs): the bytes played since the
+  // last change of block_count, and the fewest blocks the device held when
+  // the pump came to refill with more to play.
+  int64_t quiet_bytes = 0;
+  int32_t quiet_fewest_held = kBlockCount;
   int64_t mix_position = 0;          // next byte to be mixed
   uint8_t position_source = 0;       // kPositionFromDevice, or any other value: the clock
   // The play clock, anchored at a stream position: what the millisecond clock
@@ -186,7 +201,8 @@ void ResetDevice(Session& s);         // the device drops its blocks; the clock 
 void RetireFinishedPlays(Session& s);  // heard plays leave their queues, with their end notices
 // Takes back played blocks, retires plays, fills free blocks. When the device
 // had played every block it held while there was more to play, it ran dry:
-// from then on one more block is kept in flight, up to kBlockCount.
+// from then on one more block is kept in flight, up to kBlockCount; after a
+// quiet spell (kQuietSpellMs), one fewer, down to the setting.
 void Refill(Session& s);
 void OnBlocksDone();                   // the session receiver's handler: refills the device's owner
 constexpr uint32_t kRetryMs = 10;      // how soon the pump tries again after a refused block

@@ -646,6 +646,74 @@ TEST_F(PumpTest, AnUnderrunKeepsOneMoreBlockInFlightUpToTheBound) {
   EXPECT_EQ(session->block_count, 2);
 }
 
+// After a quiet spell, in which the device never ran dry and always held
+// more than one block when the pump came to refill (so one block fewer would
+// not have run dry either), one block fewer is kept in flight, down to the
+// setting. A device that still needs every block keeps them; an underrun
+// adds one again and starts the spell afresh.
+TEST_F(PumpTest, AfterAQuietSpellTheBlocksInFlightStepBackToTheSetting) {
+  constexpr uint32_t kBlock = 512;
+  // Blocks of sound in one spell, at 11025 bytes per second.
+  constexpr int kSpell = static_cast<int>((kQuietSpellMs * kBaseRate / 1000 + kBlock - 1) / kBlock);
+  enum class Pace { InStep, Behind, Starved };
+  struct Stretch {
+    Pace pace;
+    int refills;
+    int32_t blocks_after;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Stretch> stretches;
+  };
+  const Case cases[] = {
+      {"kept pace after three underruns",
+       {{Pace::Starved, 3, 5},
+        {Pace::InStep, kSpell - 1, 5},
+        {Pace::InStep, 1, 4},
+        {Pace::InStep, kSpell, 3},
+        {Pace::InStep, kSpell, 2},
+        {Pace::InStep, 3 * kSpell, 2}}},
+      {"the device still needs every block", {{Pace::Starved, 3, 5}, {Pace::Behind, 3 * kSpell, 5}}},
+      {"an underrun within the spell starts it afresh",
+       {{Pace::Starved, 3, 5},
+        {Pace::InStep, kSpell - 2, 5},
+        {Pace::Starved, 1, 6},
+        {Pace::InStep, kSpell - 1, 6},
+        {Pace::InStep, 1, 5},
+        {Pace::InStep, kSpell / 2, 5}}},
+      {"one late refill within the spell keeps the blocks",
+       {{Pace::Starved, 1, 3},
+        {Pace::InStep, kSpell / 2, 3},
+        {Pace::Behind, 1, 3},
+        {Pace::InStep, kSpell, 3},
+        {Pace::InStep, kSpell, 2},
+        {Pace::InStep, kSpell / 2, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteSettings("[default]\nWaveBlocks=2\nWaveBlockLen=512\n");
+    Start();
+    auto wave = PatternWave(5000);
+    Play(0, *wave, 0, kLoopForever);
+    for (const Stretch& stretch : c.stretches) {
+      for (int i = 0; i < stretch.refills; ++i) {
+        // The blocks the device plays before the pump hears of them: one
+        // (in step), all but one (behind), or every block it holds (starved).
+        const auto held = static_cast<uint32_t>(device.QueuedBlocks());
+        const uint32_t blocks = stretch.pace == Pace::InStep ? 1 : stretch.pace == Pace::Behind ? held - 1 : held;
+        device.Advance(kBlock * blocks);
+        Pump();
+      }
+      EXPECT_EQ(session->block_count, stretch.blocks_after);
+    }
+    // A block beyond the count, still queued when it stepped down, plays out
+    // and is not written again.
+    EXPECT_EQ(device.QueuedBlocks(), c.stretches.back().blocks_after) << "and so many are queued";
+    EndSession(session);
+    session = nullptr;
+  }
+}
+
 }  // namespace
 
 }  // namespace mixer
