@@ -11,7 +11,15 @@
 // Thread rules: every call is made on the loop's thread. The SDL device's
 // audio callback runs on SDL's thread; it takes no lock, allocates nothing and
 // makes no system call per block: it counts finished blocks and wakes the loop
-// once. Nothing of the mixer may be called from it.
+// once (a LoopSignal: WakeLoop writes to a counter, never to SDL's event
+// queue). Nothing of the mixer may be called from it.
+//
+// In the browser there is one thread, and the rule differs: the page calls
+// the callback on the loop's own thread, between two of the loop's turns,
+// while the loop waits for the browser. Nothing else runs then, so no lock can
+// be held and no allocation be under way; the callback's wake-up delivers the
+// loop's messages at once, and the mixer refills the device there, as the
+// loop would next (loop_wait_web.cpp).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
