@@ -61,7 +61,7 @@ void OpenFile(LoadState& load, const std::string& name) {
 // one or two channels, which the plain PCM tag says as well; anything else is
 // refused by what it is. The reader is at the extension.
 void CheckExtensibleFormat(platform::RiffReader& reader, const platform::RiffChunk& chunk,
-                           const platform::PcmWaveFormat& format) {
+                           const PcmWaveFormat& format) {
   uint8_t extension[kExtensionBytes];
   if (chunk.size < sizeof format + kExtensionBytes || reader.Read(extension, kExtensionBytes) != kExtensionBytes ||
       (extension[0] | extension[1] << 8) < kMinExtensionSize) {
@@ -71,7 +71,7 @@ void CheckExtensibleFormat(platform::RiffReader& reader, const platform::RiffChu
   const int sub_tag = sub_format[0] | sub_format[1] << 8;
   const bool known = std::memcmp(sub_format + 2, kSubFormatSuffix, sizeof kSubFormatSuffix) == 0;
   if (known && sub_tag == kSubFormatFloat) throw Error("Floating-point samples are not supported");
-  if (!known || sub_tag != platform::kFormatPcm) throw Error("The file's sample format is not supported");
+  if (!known || sub_tag != kFormatPcm) throw Error("The file's sample format is not supported");
   if (format.bits_per_sample != 8 && format.bits_per_sample != 16) {
     throw Error(std::to_string(format.bits_per_sample) + "-bit samples are not supported");
   }
@@ -93,7 +93,7 @@ void ReadWave(LoadState& load) {
   }
   if (load.wave->file_format.format_tag == kFormatExtensible) {
     CheckExtensibleFormat(reader, *format, load.wave->file_format);
-  } else if (load.wave->file_format.format_tag != platform::kFormatPcm) {
+  } else if (load.wave->file_format.format_tag != kFormatPcm) {
     throw Error("The file is not a PCM file");
   }
   // Beyond these a rate is no sound anyone hears, and converting it would
@@ -118,7 +118,7 @@ void ReadWave(LoadState& load) {
   if (reader.Read(load.data.data(), data->size) != data->size) throw Error("Failed to read data chunk");
   // Half a frame at the end would shift every frame mixed after it onto the
   // other channel.
-  const platform::PcmWaveFormat& f = load.wave->file_format;
+  const PcmWaveFormat& f = load.wave->file_format;
   const uint32_t frame = static_cast<uint32_t>(f.channels) * ((f.bits_per_sample + 7u) / 8u);
   if (frame > 1) load.data.resize(data->size - data->size % frame);
 }
@@ -126,7 +126,8 @@ void ReadWave(LoadState& load) {
 // Checks the session and the device's format and makes a fresh load.
 Session& StartLoad(Session* handle) {
   Session* session = ValidateSession(handle);
-  if (platform::CurrentAudioOutput().CheckFormat(session->device_number, session->format) != platform::AudioResult::Ok) {
+  if (platform::CurrentAudioOutput().CheckFormat(session->device_number, DeviceFormat(session->format)) !=
+      platform::AudioResult::Ok) {
     throw Error("The waveform device can\u00B4t play this format");
   }
   return *session;

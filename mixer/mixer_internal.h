@@ -36,9 +36,29 @@ constexpr int64_t kNever = INT64_MAX;      // a stream position that is never re
 constexpr uint32_t kMaxWaveBytes = 0x7FFFFFFF;  // the most sample data a wave may hold
 constexpr uint8_t kSilence = 128;         // an 8-bit sample of silence
 
+// The first 16 bytes of a wave file's "fmt " chunk, as the wave reader reads
+// them; the mixing format has the same shape.
+#pragma pack(push, 1)
+struct PcmWaveFormat {
+  uint16_t format_tag;
+  uint16_t channels;
+  uint32_t samples_per_sec;
+  uint32_t avg_bytes_per_sec;
+  uint16_t block_align;
+  uint16_t bits_per_sample;
+};
+#pragma pack(pop)
+static_assert(sizeof(PcmWaveFormat) == 16);
+constexpr uint16_t kFormatPcm = 1;  // PcmWaveFormat::format_tag of plain PCM samples
+
+// The mixing format as the device is asked for it.
+inline platform::AudioFormat DeviceFormat(const PcmWaveFormat& mixing) {
+  return {mixing.samples_per_sec, mixing.channels, mixing.bits_per_sample};
+}
+
 // The mixing format before the settings speak: PCM, mono, 11025 per second, 8 bits.
 constexpr uint32_t kBaseRate = 11025;
-constexpr platform::PcmWaveFormat kDefaultFormat{platform::kFormatPcm, 1, kBaseRate, kBaseRate, 1, 8};
+constexpr PcmWaveFormat kDefaultFormat{kFormatPcm, 1, kBaseRate, kBaseRate, 1, 8};
 
 // Where the play position comes from ("GoodWavePos"): the device's report
 // of the bytes it has played, or any other value: the millisecond clock.
@@ -46,7 +66,7 @@ constexpr uint8_t kPositionFromDevice = 1;
 
 // Made by LoadWaveFile or LoadWaveBytes, deleted by ReleaseWave.
 struct LoadedWave {
-  platform::PcmWaveFormat file_format{};  // the source's format, as read
+  PcmWaveFormat file_format{};  // the source's format, as read
   std::vector<uint8_t> samples;           // converted, in the mixing format
   char name[16] = {};                     // a label: the file name's first 15 characters, or "memory"
   uint32_t Length() const { return static_cast<uint32_t>(samples.size()); }
@@ -89,7 +109,7 @@ struct Session {
   int32_t open_channels = 0;
   std::array<uint32_t, kChannelCount> channel_stamp{};  // play_counter at the channel's last request
   uint32_t play_counter = 0;
-  platform::PcmWaveFormat format{};  // the mixing format
+  PcmWaveFormat format{};  // the mixing format
   int32_t block_length = 0;          // kMinBlockLength..kBlockBytes
   int32_t block_count = 0;           // in flight: the setting, one more after each underrun (up to kBlockCount), one fewer after each quiet spell
   int32_t settled_block_count = 0;   // the setting, kMinBlocksInUse..kMaxBlocksSetting
@@ -221,10 +241,10 @@ void RunRemixRoutine(Session& s, PlayNode* node);
 // and returns them unchanged when nothing changes, otherwise converted; on
 // failure it raises.
 using Samples = std::vector<uint8_t>;
-Samples ConvertFormat(const platform::PcmWaveFormat& mixing, const platform::PcmWaveFormat& file, Samples data);
-Samples ConvertBits(const platform::PcmWaveFormat& mixing, const platform::PcmWaveFormat& file, Samples data);
-Samples ConvertChannels(const platform::PcmWaveFormat& mixing, const platform::PcmWaveFormat& file, Samples data);
-Samples ConvertRate(const platform::PcmWaveFormat& mixing, const platform::PcmWaveFormat& file, Samples data);
+Samples ConvertFormat(const PcmWaveFormat& mixing, const PcmWaveFormat& file, Samples data);
+Samples ConvertBits(const PcmWaveFormat& mixing, const PcmWaveFormat& file, Samples data);
+Samples ConvertChannels(const PcmWaveFormat& mixing, const PcmWaveFormat& file, Samples data);
+Samples ConvertRate(const PcmWaveFormat& mixing, const PcmWaveFormat& file, Samples data);
 // Raises the mixer's one message for every allocation that fails.
 [[noreturn]] void RaiseOutOfMemory();
 
