@@ -129,6 +129,7 @@ struct DeviceRecord {
   bool overflow = false;
 
   void Start(bool watch_markers) {
+    phase = 0;
     writes.clear();
     written = 0;
     handed = 0;
@@ -189,7 +190,7 @@ std::vector<DryCount> CountUnderruns(const DeviceRecord& record, size_t phases) 
   for (uint64_t at : record.dry_at) {
     auto next = std::lower_bound(record.writes.begin(), record.writes.end(), at,
                                  [](const DeviceRecord::BlockWrite& w, uint64_t offset) { return w.offset < offset; });
-    DryCount& count = counts[next != record.writes.end() ? next->phase : phases - 1];
+    DryCount& count = counts[next != record.writes.end() ? std::min(next->phase, phases - 1) : phases - 1];
     ++count.dry;
     if (next != record.writes.end() && next->offset == at && !next->by_play) ++count.underruns;
   }
@@ -343,8 +344,8 @@ std::vector<LatencyResult> MeasureLatency(const fs::path& folder, const std::vec
     load.reset();
     if (phases[p].busy_loops > 0) load = std::make_unique<BusyLoops>(phases[p].busy_loops);
   };
-  begin_phase(0);
   g_record.Start(true);
+  begin_phase(0);
   mix.PlayWave(kBedChannel, bed, {}, 0, mixer::kLoopForever);
   Clock::time_point phase_start = Clock::now();
   RunLoop(kPlayEveryMs, [&] {
