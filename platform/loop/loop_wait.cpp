@@ -103,7 +103,12 @@ void WaitInSdl(std::optional<Millis> deadline) {
   StartRelay();
   g_sleeping_in_sdl = true;
   // A wake-up made before the flag went up pushed nothing: take it here.
-  if (!TakeWakeUps()) SDL_WaitEventTimeout(nullptr, TimeoutUntil(deadline));
+  if (!TakeWakeUps()) {
+    // SDL counts the timeout on a millisecond clock of its own, which may
+    // tick over a moment before ours: one more keeps it from ending early.
+    const int timeout = TimeoutUntil(deadline);
+    SDL_WaitEventTimeout(nullptr, timeout > 0 && timeout < INT_MAX ? timeout + 1 : timeout);
+  }
   {
     std::lock_guard lock(g_relay.asleep_lock);
     g_sleeping_in_sdl = false;
