@@ -66,9 +66,9 @@ constexpr uint8_t kPositionFromDevice = 1;
 
 // Made by LoadWaveFile or LoadWaveBytes, deleted by ReleaseWave.
 struct LoadedWave {
-  PcmWaveFormat file_format{};  // the source's format, as read
-  std::vector<uint8_t> samples;           // converted, in the mixing format
-  char name[16] = {};                     // a label: the file name's first 15 characters, or "memory"
+  PcmWaveFormat file_format{};   // the source's format, as read
+  std::vector<uint8_t> samples;  // converted, in the mixing format
+  char name[16] = {};            // a label: the file name's first 15 characters, or "memory"
   uint32_t Length() const { return static_cast<uint32_t>(samples.size()); }
 };
 
@@ -109,9 +109,11 @@ struct Session {
   int32_t open_channels = 0;
   std::array<uint32_t, kChannelCount> channel_stamp{};  // play_counter at the channel's last request
   uint32_t play_counter = 0;
-  PcmWaveFormat format{};  // the mixing format
+  PcmWaveFormat format{};            // the mixing format
   int32_t block_length = 0;          // kMinBlockLength..kBlockBytes
-  int32_t block_count = 0;           // in flight: the setting, one more after each underrun (up to kBlockCount), one fewer after each quiet spell
+  // Blocks in flight: the setting, one more after each underrun (up to
+  // kBlockCount), one fewer after each quiet spell (down to the setting).
+  int32_t block_count = 0;
   int32_t settled_block_count = 0;   // the setting, kMinBlocksInUse..kMaxBlocksSetting
   // The quiet spell under way (kQuietSpellMs): the bytes played since the
   // last change of block_count, and the fewest blocks the device held when
