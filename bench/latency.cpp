@@ -19,9 +19,11 @@
 // from the mixer's block-done refill: had the mixer been silent, only a new
 // play could have written again.
 //
-// Under load: the shipped settings' latency run again beside two processes
-// that do nothing but spin, one per core of a two-core machine, as a busy
-// player's machine would; its underruns are printed with it.
+// Under load, then quiet again: the shipped settings' latency run again, in
+// one session, first for 30 s beside two processes that do nothing but spin,
+// one per core of a two-core machine, as a busy player's machine would; then
+// for 25 s without them. Underruns add blocks in flight in the busy phase;
+// the quiet phase shows them go again, its last 5 s reported on their own.
 //
 // Prints the figures, then "RATIO latency_default_vs_shipped <default worst /
 // shipped worst>" (quiet). Asserts nothing: the machine is shared.
@@ -70,6 +72,11 @@ constexpr uint8_t kSilence = 128;
 constexpr int kPlayEveryMs = 97;
 constexpr int kPlayForMs = 10'000;
 constexpr int kDrainMs = 1'000;        // after the last play: the slowest setting hands it on in 0.6 s
+// Under load, then quiet again.
+constexpr int kBusyLoops = 2;
+constexpr int kBusyForMs = 30'000;
+constexpr int kQuietForMs = 25'000;    // blocks added by underruns go again within 20 s of sound
+constexpr int kQuietTailMs = 5'000;
 constexpr int kMarkerWaves = 8;        // a value comes back every 776 ms, long after its play started
 constexpr int kMarkerStep = 12;        // marker k holds 128 + 12 (k + 1)
 constexpr int kMarkerSamples = 220;    // 20 ms at 11025 samples per second
@@ -101,10 +108,12 @@ struct DeviceRecord {
   struct BlockWrite {
     uint64_t offset;  // block bytes written before it
     bool by_play;     // a play call wrote it; otherwise the block-done refill did
+    size_t phase;     // of the latency run under way
   };
   std::vector<BlockWrite> writes;
   uint64_t written = 0;
   bool in_play = false;  // set around the benchmark's play calls
+  size_t phase = 0;      // of the latency run under way
 
   // Recorded on SDL's audio thread.
   std::atomic<bool> recording{false};
@@ -120,6 +129,7 @@ struct DeviceRecord {
   bool overflow = false;
 
   void Start(bool watch_markers) {
+    phase = 0;
     writes.clear();
     written = 0;
     handed = 0;
@@ -134,7 +144,7 @@ struct DeviceRecord {
 
   void Written(uint32_t length) {
     if (!recording) return;
-    writes.push_back({written, in_play});
+    writes.push_back({written, in_play, phase});
     written += length;
   }
 
@@ -173,16 +183,21 @@ struct DryCount {
   size_t underruns = 0;
 };
 
-DryCount CountUnderruns(const DeviceRecord& record) {
-  DryCount count;
+// Counted by phase: a callback that ran dry belongs to the phase of the block
+// written next.
+std::vector<DryCount> CountUnderruns(const DeviceRecord& record, size_t phases) {
+  std::vector<DryCount> counts(phases);
   for (uint64_t at : record.dry_at) {
-    ++count.dry;
     auto next = std::lower_bound(record.writes.begin(), record.writes.end(), at,
                                  [](const DeviceRecord::BlockWrite& w, uint64_t offset) { return w.offset < offset; });
+    DryCount& count = counts[next != record.writes.end() ? std::min(next->phase, phases - 1) : phases - 1];
+    ++count.dry;
     if (next != record.writes.end() && next->offset == at && !next->by_play) ++count.underruns;
   }
-  return count;
+  return counts;
 }
+
+DryCount CountUnderruns(const DeviceRecord& record) { return CountUnderruns(record, 1).front(); }
 
 // Standard error goes nowhere while it lives.
 class QuietStandardError {
@@ -271,57 +286,8 @@ struct LatencyResult {
   std::vector<double> ms;  // one per play whose first byte was found
   size_t plays = 0;
   DryCount gaps;
-  int32_t blocks_at_end = 0;  // blocks in flight once underruns have added theirs
+  int32_t blocks_at_end = 0;  // blocks in flight once underruns have added theirs (or gone again)
 };
-
-// Plays the marker waves from `folder`, the program folder of one
-// configuration (with the settings file or without).
-LatencyResult MeasureLatency(const fs::path& folder) {
-  LatencyResult result;
-  mixer::SoundMixer mix;
-  mix.SetActivated(true);
-  mix.SetChannels((1u << kMarkerChannel) | (1u << kBedChannel));
-  result.settings = DescribeSession();
-  std::vector<mixer::LoadedWave*> waves;
-  for (int k = 0; k < kMarkerWaves; ++k) waves.push_back(mix.LoadWave((folder / MarkerFile(k)).string()));
-  mixer::LoadedWave* bed = mix.LoadWave((folder / kBedFile).string());
-
-  std::vector<Clock::time_point> calls;
-  g_record.Start(true);
-  mix.PlayWave(kBedChannel, bed, {}, 0, mixer::kLoopForever);
-  const Clock::time_point start = Clock::now();
-  RunLoop(kPlayEveryMs, [&] {
-    const auto elapsed = Clock::now() - start;
-    if (elapsed < std::chrono::milliseconds(kPlayForMs)) {
-      const std::size_t k = calls.size() % kMarkerWaves;
-      g_record.in_play = true;
-      calls.push_back(Clock::now());
-      mix.PlayWave(kMarkerChannel, waves[k], {}, 0, 0);
-      g_record.in_play = false;
-      return true;
-    }
-    return elapsed < std::chrono::milliseconds(kPlayForMs + kDrainMs);
-  });
-  g_record.recording = false;
-  result.blocks_at_end = mixer::g_mixer.session->block_count;
-  mix.SetChannels(mixer::kNoChannels);
-  mix.SetActivated(false);  // closes SDL's device: its callback has run for the last time
-  for (mixer::LoadedWave* w : waves) mix.ReleaseWave(w);
-  mix.ReleaseWave(bed);
-
-  result.plays = calls.size();
-  for (size_t i = 0; i < calls.size(); ++i) {
-    const uint8_t value = MarkerValue(static_cast<int>(i % kMarkerWaves));
-    for (const DeviceRecord::MarkerStart& m : g_record.marker_starts) {
-      if (m.value == value && m.at >= calls[i]) {
-        result.ms.push_back(std::chrono::duration<double, std::milli>(m.at - calls[i]).count());
-        break;
-      }
-    }
-  }
-  result.gaps = CountUnderruns(g_record);
-  return result;
-}
 
 // Processes that spin until this is destroyed.
 class BusyLoops {
@@ -347,6 +313,86 @@ class BusyLoops {
  private:
   std::vector<pid_t> children_;
 };
+
+// A stretch of a latency run: how long the plays go on, beside how many busy loops.
+struct Phase {
+  int ms = kPlayForMs;
+  int busy_loops = 0;
+};
+
+// Plays the marker waves from `folder`, the program folder of one
+// configuration (with the settings file or without), phase after phase in
+// one session; one result for each phase.
+std::vector<LatencyResult> MeasureLatency(const fs::path& folder, const std::vector<Phase>& phases = {Phase{}}) {
+  std::vector<LatencyResult> results(phases.size());
+  LatencyResult& result = results.front();
+  mixer::SoundMixer mix;
+  mix.SetActivated(true);
+  mix.SetChannels((1u << kMarkerChannel) | (1u << kBedChannel));
+  result.settings = DescribeSession();
+  std::vector<mixer::LoadedWave*> waves;
+  for (int k = 0; k < kMarkerWaves; ++k) waves.push_back(mix.LoadWave((folder / MarkerFile(k)).string()));
+  mixer::LoadedWave* bed = mix.LoadWave((folder / kBedFile).string());
+
+  std::vector<Clock::time_point> calls;
+  std::vector<size_t> call_phase;  // the phase of each call
+  std::unique_ptr<BusyLoops> load;
+  size_t phase = 0;
+  auto begin_phase = [&](size_t p) {
+    phase = p;
+    g_record.phase = p;
+    load.reset();
+    if (phases[p].busy_loops > 0) load = std::make_unique<BusyLoops>(phases[p].busy_loops);
+  };
+  g_record.Start(true);
+  begin_phase(0);
+  mix.PlayWave(kBedChannel, bed, {}, 0, mixer::kLoopForever);
+  Clock::time_point phase_start = Clock::now();
+  RunLoop(kPlayEveryMs, [&] {
+    const auto elapsed = Clock::now() - phase_start;
+    if (elapsed >= std::chrono::milliseconds(phases[phase].ms) && phase + 1 < phases.size()) {
+      results[phase].blocks_at_end = mixer::g_mixer.session->block_count;
+      begin_phase(phase + 1);
+      phase_start = Clock::now();
+      return true;
+    }
+    if (elapsed < std::chrono::milliseconds(phases[phase].ms)) {
+      const std::size_t k = calls.size() % kMarkerWaves;
+      g_record.in_play = true;
+      calls.push_back(Clock::now());
+      call_phase.push_back(phase);
+      mix.PlayWave(kMarkerChannel, waves[k], {}, 0, 0);
+      g_record.in_play = false;
+      return true;
+    }
+    return elapsed < std::chrono::milliseconds(phases[phase].ms + kDrainMs);
+  });
+  load.reset();
+  g_record.recording = false;
+  results.back().blocks_at_end = mixer::g_mixer.session->block_count;
+  mix.SetChannels(mixer::kNoChannels);
+  mix.SetActivated(false);  // closes SDL's device: its callback has run for the last time
+  for (mixer::LoadedWave* w : waves) mix.ReleaseWave(w);
+  mix.ReleaseWave(bed);
+
+  for (size_t i = 0; i < calls.size(); ++i) {
+    LatencyResult& r = results[call_phase[i]];
+    ++r.plays;
+    const uint8_t value = MarkerValue(static_cast<int>(i % kMarkerWaves));
+    for (const DeviceRecord::MarkerStart& m : g_record.marker_starts) {
+      if (m.value == value && m.at >= calls[i]) {
+        r.ms.push_back(std::chrono::duration<double, std::milli>(m.at - calls[i]).count());
+        break;
+      }
+    }
+  }
+  const std::vector<DryCount> gaps = CountUnderruns(g_record, phases.size());
+  for (size_t p = 0; p < phases.size(); ++p) {
+    results[p].gaps = gaps[p];
+    results[p].settings = result.settings;
+  }
+  return results;
+}
 
 struct Cue {
   int64_t ms;
@@ -468,7 +514,7 @@ void Run(const fs::path& build, const fs::path& scratch) {
   for (Configuration& c : configurations) {
     WatchedSdl sdl(driver);
     platform::SetProgramFolder(c.folder.string());
-    c.result = MeasureLatency(c.folder);
+    c.result = MeasureLatency(c.folder).front();
   }
   std::printf("latency: a 20 ms wave played with no flags every %d ms for %d s, over a looping one, on SDL's "
               "\"%s\" audio driver; from the play call to its first byte handed to SDL's callback\n",
@@ -482,10 +528,13 @@ void Run(const fs::path& build, const fs::path& scratch) {
   for (const Configuration& c : configurations) report(c.name, c.result);
   std::fflush(stdout);
   {
-    BusyLoops load(2);
     WatchedSdl sdl(driver);
     platform::SetProgramFolder(tuned.string());
-    report("shipped, two busy loops", MeasureLatency(tuned));
+    const std::vector<LatencyResult> phases =
+        MeasureLatency(tuned, {{kBusyForMs, kBusyLoops}, {kQuietForMs - kQuietTailMs, 0}, {kQuietTailMs, 0}});
+    report("shipped, two busy loops", phases[0]);
+    report("then quiet, first 20 s", phases[1]);
+    report("then quiet, last 5 s", phases[2]);
   }
   std::fflush(stdout);
 

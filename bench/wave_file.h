@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio/audio_output.h"
-
 namespace bench {
 
 // An 8-bit mono PCM wave file at 11025 samples per second, like the game's.
@@ -24,7 +22,7 @@ inline void WriteWave(const std::filesystem::path& path, const std::vector<uint8
   u32(file, 36 + static_cast<uint32_t>(samples.size()));
   file += "WAVEfmt ";
   u32(file, 16);
-  u16(file, platform::kFormatPcm);
+  u16(file, 1);      // plain PCM samples
   u16(file, 1);      // mono
   u32(file, 11025);  // samples per second
   u32(file, 11025);  // bytes per second

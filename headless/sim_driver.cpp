@@ -119,7 +119,7 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
   // The device plays what the virtual time since the last step allows, at
   // the mixing rate, counted from 0 so that no rounding drifts; the loop's
   // posted messages (blocks done, plays ended) are handled as they come.
-  const int64_t bytes_per_sec = device.IsOpen() ? device.OpenFormat().avg_bytes_per_sec : 0;
+  const int64_t bytes_per_sec = device.IsOpen() ? device.OpenFormat().BytesPerSecond() : 0;
   int64_t bytes_heard = 0;
   auto hear_until = [&](int64_t ms) {
     const int64_t target = ms * bytes_per_sec / 1000;

@@ -100,6 +100,11 @@ PlayNode* TakeNode() {
   if (node == nullptr) return nullptr;
   g_mixer.free_nodes = node->next;
   node->next = nullptr;
+  // A new play: what the node remembers of an earlier play's mixing must not
+  // pass for this one's, however alike the two are.
+  node->mixed_start = kNever;
+  node->mixed_end = kNever;
+  node->mixed_data = nullptr;
   return node;
 }
 

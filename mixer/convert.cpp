@@ -27,7 +27,7 @@ Samples NewSamples(uint64_t length) {
 
 }  // namespace
 
-Samples ConvertBits(const platform::PcmWaveFormat& mixing, const platform::PcmWaveFormat& file, Samples data) {
+Samples ConvertBits(const PcmWaveFormat& mixing, const PcmWaveFormat& file, Samples data) {
   const uint32_t length = static_cast<uint32_t>(data.size());
   if (file.bits_per_sample == mixing.bits_per_sample) return data;
   // The mixing width is always 8, so only 16-bit sources are left to narrow.
@@ -39,7 +39,7 @@ Samples ConvertBits(const platform::PcmWaveFormat& mixing, const platform::PcmWa
   return out;
 }
 
-Samples ConvertChannels(const platform::PcmWaveFormat& mixing, const platform::PcmWaveFormat& file, Samples data) {
+Samples ConvertChannels(const PcmWaveFormat& mixing, const PcmWaveFormat& file, Samples data) {
   const uint32_t length = static_cast<uint32_t>(data.size());
   if (file.channels == mixing.channels) return data;
   // Only mono and stereo have a defined mapping.
@@ -54,7 +54,7 @@ Samples ConvertChannels(const platform::PcmWaveFormat& mixing, const platform::P
   return out;
 }
 
-Samples ConvertRate(const platform::PcmWaveFormat& mixing, const platform::PcmWaveFormat& file, Samples data) {
+Samples ConvertRate(const PcmWaveFormat& mixing, const PcmWaveFormat& file, Samples data) {
   const uint32_t length = static_cast<uint32_t>(data.size());
   if (file.samples_per_sec == mixing.samples_per_sec) return data;
   if (file.samples_per_sec == 0) Unsupported();  // no ratio to a rate of 0
@@ -139,7 +139,7 @@ Samples ConvertRate(const platform::PcmWaveFormat& mixing, const platform::PcmWa
   return out;
 }
 
-Samples ConvertFormat(const platform::PcmWaveFormat& mixing, const platform::PcmWaveFormat& file, Samples data) {
+Samples ConvertFormat(const PcmWaveFormat& mixing, const PcmWaveFormat& file, Samples data) {
   if (file.channels == mixing.channels && file.samples_per_sec == mixing.samples_per_sec &&
       file.bits_per_sample == mixing.bits_per_sample) {
     return data;

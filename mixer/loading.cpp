@@ -21,6 +21,19 @@ constexpr uint32_t kFourccData = platform::MakeFourcc('d', 'a', 't', 'a');
 constexpr uint32_t kMinFileRate = 1000;    // samples per second a wave file may have
 constexpr uint32_t kMaxFileRate = 384000;
 
+// The extensible wrapper: format tag 0xFFFE, and after the 16 bytes every
+// "fmt " chunk begins with, an extension that names the real format: its
+// size (at least 22), the valid bits of a sample, the speakers, and the
+// sub-format, sixteen bytes of which the first two are the format's tag and
+// the last fourteen the same for every format.
+constexpr uint16_t kFormatExtensible = 0xFFFE;
+constexpr uint32_t kExtensionBytes = 24;  // its size field and the 22 bytes it counts
+constexpr uint16_t kMinExtensionSize = 22;
+constexpr uint32_t kSubFormatAt = 8;      // in the extension
+constexpr uint8_t kSubFormatSuffix[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                          0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr uint16_t kSubFormatFloat = 3;
+
 // Everything a load holds open or allocated; released on every way out unless
 // handed over to the caller.
 struct LoadState {
@@ -44,6 +57,29 @@ void OpenFile(LoadState& load, const std::string& name) {
   if (!load.reader) throw Error("Failed to open wave file " + name);
 }
 
+// An extensible format plays when it wraps PCM samples of 8 or 16 bits in
+// one or two channels, which the plain PCM tag says as well; anything else is
+// refused by what it is. The reader is at the extension.
+void CheckExtensibleFormat(platform::RiffReader& reader, const platform::RiffChunk& chunk,
+                           const PcmWaveFormat& format) {
+  uint8_t extension[kExtensionBytes];
+  if (chunk.size < sizeof format + kExtensionBytes || reader.Read(extension, kExtensionBytes) != kExtensionBytes ||
+      (extension[0] | extension[1] << 8) < kMinExtensionSize) {
+    throw Error("Failed to read format chunk");
+  }
+  const uint8_t* sub_format = extension + kSubFormatAt;
+  const int sub_tag = sub_format[0] | sub_format[1] << 8;
+  const bool known = std::memcmp(sub_format + 2, kSubFormatSuffix, sizeof kSubFormatSuffix) == 0;
+  if (known && sub_tag == kSubFormatFloat) throw Error("Floating-point samples are not supported");
+  if (!known || sub_tag != kFormatPcm) throw Error("The file's sample format is not supported");
+  if (format.bits_per_sample != 8 && format.bits_per_sample != 16) {
+    throw Error(std::to_string(format.bits_per_sample) + "-bit samples are not supported");
+  }
+  if (format.channels != 1 && format.channels != 2) {
+    throw Error("Sound in " + std::to_string(format.channels) + " channels is not supported");
+  }
+}
+
 void ReadWave(LoadState& load) {
   platform::RiffReader& reader = *load.reader;
   const std::optional<platform::RiffChunk> riff = reader.DescendIntoForm(kFourccWave);
@@ -55,7 +91,11 @@ void ReadWave(LoadState& load) {
       format->size < sizeof load.wave->file_format) {
     throw Error("Failed to read format chunk");
   }
-  if (load.wave->file_format.format_tag != platform::kFormatPcm) throw Error("The file is not a PCM file");
+  if (load.wave->file_format.format_tag == kFormatExtensible) {
+    CheckExtensibleFormat(reader, *format, load.wave->file_format);
+  } else if (load.wave->file_format.format_tag != kFormatPcm) {
+    throw Error("The file is not a PCM file");
+  }
   // Beyond these a rate is no sound anyone hears, and converting it would
   // multiply a small file into gigabytes or shrink it to nothing.
   const uint32_t rate = load.wave->file_format.samples_per_sec;
@@ -78,7 +118,7 @@ void ReadWave(LoadState& load) {
   if (reader.Read(load.data.data(), data->size) != data->size) throw Error("Failed to read data chunk");
   // Half a frame at the end would shift every frame mixed after it onto the
   // other channel.
-  const platform::PcmWaveFormat& f = load.wave->file_format;
+  const PcmWaveFormat& f = load.wave->file_format;
   const uint32_t frame = static_cast<uint32_t>(f.channels) * ((f.bits_per_sample + 7u) / 8u);
   if (frame > 1) load.data.resize(data->size - data->size % frame);
 }
@@ -86,7 +126,8 @@ void ReadWave(LoadState& load) {
 // Checks the session and the device's format and makes a fresh load.
 Session& StartLoad(Session* handle) {
   Session* session = ValidateSession(handle);
-  if (platform::CurrentAudioOutput().CheckFormat(session->device_number, session->format) != platform::AudioResult::Ok) {
+  if (platform::CurrentAudioOutput().CheckFormat(session->device_number, DeviceFormat(session->format)) !=
+      platform::AudioResult::Ok) {
     throw Error("The waveform device can\u00B4t play this format");
   }
   return *session;
@@ -130,7 +171,6 @@ void ReleaseWave(Session* handle, LoadedWave* wave) {
     while (PlayNode* node = *link) {
       if (node->wave == wave) {
         *link = node->next;
-        node->mixed_data = nullptr;  // the samples go; a new wave may come to lie where they were
         PutNode(node);
       } else {
         link = &node->next;

@@ -110,10 +110,14 @@ void EndSession(Session* session);
 // "The waveform device can\u00B4t play this format", the out-of-memory message,
 // the source's open failure ("Failed to open wave file <name>", "Failed to
 // open memory file, error=..."), then "This is not a WAVE file", "WAVE file is
-// corrupted", "Failed to read format chunk", "The file is not a PCM file",
-// "WAVE file has no data chunk", "The data chunk has no data", "Failed to read
-// data chunk", "File format not supported" and "Failed to convert wave
-// format". Nothing stays allocated.
+// corrupted", "Failed to read format chunk", "The file is not a PCM file" (or,
+// for a file in the extensible wrapper that holds no PCM of 8 or 16 bits in
+// one or two channels, what it holds: "Floating-point samples are not
+// supported", "The file's sample format is not supported", "24-bit samples
+// are not supported", "Sound in 6 channels is not supported"), "The file's
+// sample rate is not supported", "WAVE file has no data chunk", "The data
+// chunk has no data", "Failed to read data chunk", "File format not
+// supported" and "Failed to convert wave format". Nothing stays allocated.
 LoadedWave* LoadWaveFile(Session* session, const std::string& path);
 LoadedWave* LoadWaveBytes(Session* session, std::span<const uint8_t> bytes);
 

@@ -20,6 +20,15 @@ constexpr int kNodeCount = 99;            // not 100: the 100th simultaneous pla
 constexpr int kBlockCount = 12;           // allocated per open device: the most ever in flight
 constexpr int kMinBlocksInUse = 2;        // the "WaveBlocks" setting is held to 2..kMaxBlocksSetting
 constexpr int kMaxBlocksSetting = 6;      // beyond it only underruns add blocks
+// Blocks added by underruns go again one at a time, each after a quiet spell
+// of this much sound: the device never ran dry in it, and whenever the pump
+// came to refill it still held at least kHeldToSpareABlock blocks, so with
+// one fewer it would not have run dry either. Two seconds hold some ninety
+// refills of the shipped settings, more than the hitches of a busy machine
+// that come and go every second or so; the most blocks come back to the
+// setting within twenty seconds of sound.
+constexpr int64_t kQuietSpellMs = 2000;
+constexpr int32_t kHeldToSpareABlock = 2;
 constexpr int kBlockBytes = 4096;         // a block's sample area, and the longest block length
 constexpr int kMinBlockLength = 512;
 constexpr int kBaseBlockLength = 2048;    // per 11025 samples per second, when no length is set
@@ -27,9 +36,29 @@ constexpr int64_t kNever = INT64_MAX;      // a stream position that is never re
 constexpr uint32_t kMaxWaveBytes = 0x7FFFFFFF;  // the most sample data a wave may hold
 constexpr uint8_t kSilence = 128;         // an 8-bit sample of silence
 
+// The first 16 bytes of a wave file's "fmt " chunk, as the wave reader reads
+// them; the mixing format has the same shape.
+#pragma pack(push, 1)
+struct PcmWaveFormat {
+  uint16_t format_tag;
+  uint16_t channels;
+  uint32_t samples_per_sec;
+  uint32_t avg_bytes_per_sec;
+  uint16_t block_align;
+  uint16_t bits_per_sample;
+};
+#pragma pack(pop)
+static_assert(sizeof(PcmWaveFormat) == 16);
+constexpr uint16_t kFormatPcm = 1;  // PcmWaveFormat::format_tag of plain PCM samples
+
+// The mixing format as the device is asked for it.
+inline platform::AudioFormat DeviceFormat(const PcmWaveFormat& mixing) {
+  return {mixing.samples_per_sec, mixing.channels, mixing.bits_per_sample};
+}
+
 // The mixing format before the settings speak: PCM, mono, 11025 per second, 8 bits.
 constexpr uint32_t kBaseRate = 11025;
-constexpr platform::PcmWaveFormat kDefaultFormat{platform::kFormatPcm, 1, kBaseRate, kBaseRate, 1, 8};
+constexpr PcmWaveFormat kDefaultFormat{kFormatPcm, 1, kBaseRate, kBaseRate, 1, 8};
 
 // Where the play position comes from ("GoodWavePos"): the device's report
 // of the bytes it has played, or any other value: the millisecond clock.
@@ -37,9 +66,9 @@ constexpr uint8_t kPositionFromDevice = 1;
 
 // Made by LoadWaveFile or LoadWaveBytes, deleted by ReleaseWave.
 struct LoadedWave {
-  platform::PcmWaveFormat file_format{};  // the source's format, as read
-  std::vector<uint8_t> samples;           // converted, in the mixing format
-  char name[16] = {};                     // a label: the file name's first 15 characters, or "memory"
+  PcmWaveFormat file_format{};   // the source's format, as read
+  std::vector<uint8_t> samples;  // converted, in the mixing format
+  char name[16] = {};            // a label: the file name's first 15 characters, or "memory"
   uint32_t Length() const { return static_cast<uint32_t>(samples.size()); }
 };
 
@@ -80,9 +109,17 @@ struct Session {
   int32_t open_channels = 0;
   std::array<uint32_t, kChannelCount> channel_stamp{};  // play_counter at the channel's last request
   uint32_t play_counter = 0;
-  platform::PcmWaveFormat format{};  // the mixing format
+  PcmWaveFormat format{};            // the mixing format
   int32_t block_length = 0;          // kMinBlockLength..kBlockBytes
-  int32_t block_count = 0;           // the setting, kMinBlocksInUse..kMaxBlocksSetting; one more after each underrun, up to kBlockCount
+  // Blocks in flight: the setting, one more after each underrun (up to
+  // kBlockCount), one fewer after each quiet spell (down to the setting).
+  int32_t block_count = 0;
+  int32_t settled_block_count = 0;   // the setting, kMinBlocksInUse..kMaxBlocksSetting
+  // The quiet spell under way (kQuietSpellMs): the bytes played since the
+  // last change of block_count, and the fewest blocks the device held when
+  // the pump came to refill with more to play.
+  int64_t quiet_bytes = 0;
+  int32_t quiet_fewest_held = kBlockCount;
   int64_t mix_position = 0;          // next byte to be mixed
   uint8_t position_source = 0;       // kPositionFromDevice, or any other value: the clock
   // The play clock, anchored at a stream position: what the millisecond clock
@@ -186,7 +223,8 @@ void ResetDevice(Session& s);         // the device drops its blocks; the clock 
 void RetireFinishedPlays(Session& s);  // heard plays leave their queues, with their end notices
 // Takes back played blocks, retires plays, fills free blocks. When the device
 // had played every block it held while there was more to play, it ran dry:
-// from then on one more block is kept in flight, up to kBlockCount.
+// from then on one more block is kept in flight, up to kBlockCount; after a
+// quiet spell (kQuietSpellMs), one fewer, down to the setting.
 void Refill(Session& s);
 void OnBlocksDone();                   // the session receiver's handler: refills the device's owner
 constexpr uint32_t kRetryMs = 10;      // how soon the pump tries again after a refused block
@@ -205,10 +243,10 @@ void RunRemixRoutine(Session& s, PlayNode* node);
 // and returns them unchanged when nothing changes, otherwise converted; on
 // failure it raises.
 using Samples = std::vector<uint8_t>;
-Samples ConvertFormat(const platform::PcmWaveFormat& mixing, const platform::PcmWaveFormat& file, Samples data);
-Samples ConvertBits(const platform::PcmWaveFormat& mixing, const platform::PcmWaveFormat& file, Samples data);
-Samples ConvertChannels(const platform::PcmWaveFormat& mixing, const platform::PcmWaveFormat& file, Samples data);
-Samples ConvertRate(const platform::PcmWaveFormat& mixing, const platform::PcmWaveFormat& file, Samples data);
+Samples ConvertFormat(const PcmWaveFormat& mixing, const PcmWaveFormat& file, Samples data);
+Samples ConvertBits(const PcmWaveFormat& mixing, const PcmWaveFormat& file, Samples data);
+Samples ConvertChannels(const PcmWaveFormat& mixing, const PcmWaveFormat& file, Samples data);
+Samples ConvertRate(const PcmWaveFormat& mixing, const PcmWaveFormat& file, Samples data);
 // Raises the mixer's one message for every allocation that fails.
 [[noreturn]] void RaiseOutOfMemory();
 

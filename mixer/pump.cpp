@@ -41,14 +41,43 @@ void MixFixed(uint8_t* __restrict out, const uint8_t* const* sources, int32_t n)
   }
 }
 
-bool WasMixed(const PlayNode* node) {
-  return node->mixed_data == node->data && node->mixed_start == node->start && node->mixed_end == node->end;
+// The channel's first play from `node` on that still has a byte to sound
+// at `pos`, or none.
+PlayNode* FirstNotOver(PlayNode* node, int64_t pos) {
+  while (node != nullptr && IsOver(node, pos)) node = node->next;
+  return node;
 }
 
-// A node given back to the pool may come back as another play; what it
-// remembers of its mixing must not pass for the new play's.
-void ForgetFreeNodes() {
-  for (PlayNode* node = g_mixer.free_nodes; node != nullptr; node = node->next) node->mixed_data = nullptr;
+// Whether a play still has a byte to mix at the mix position.
+bool SoundLeftToMix(const Session& s) {
+  for (std::size_t c = 0; c < kChannelCount; ++c) {
+    if (s.channel_open[c] && FirstNotOver(s.channel_head[c], s.mix_position) != nullptr) return true;
+  }
+  return false;
+}
+
+// After the device played `played` blocks and still holds `held`, with more
+// to play. Run dry: the machine is slower to refill than the blocks last, so
+// one more is kept ahead (with the shipped 512-byte blocks at 44,100 per
+// second, at most 139 ms) and a new quiet spell begins. A quiet spell over,
+// in which the device always held a block to spare: one fewer.
+void AdaptBlocksInFlight(Session& s, bool ran_dry, uint32_t played, int32_t held) {
+  if (ran_dry) {
+    if (s.block_count < kBlockCount) ++s.block_count;
+    s.quiet_bytes = 0;
+    s.quiet_fewest_held = kBlockCount;
+    return;
+  }
+  s.quiet_bytes += static_cast<int64_t>(played) * s.block_length;
+  s.quiet_fewest_held = std::min(s.quiet_fewest_held, held);
+  if (s.quiet_bytes < kQuietSpellMs * s.format.avg_bytes_per_sec / kMillisPerSecond) return;
+  if (s.quiet_fewest_held >= kHeldToSpareABlock && s.block_count > s.settled_block_count) --s.block_count;
+  s.quiet_bytes = 0;
+  s.quiet_fewest_held = kBlockCount;
+}
+
+bool WasMixed(const PlayNode* node) {
+  return node->mixed_data == node->data && node->mixed_start == node->start && node->mixed_end == node->end;
 }
 
 // Hands the queued blocks from `block` on to the device, in order; `position`
@@ -168,8 +197,7 @@ bool FillBlock(Session& session, OutputBlock* block, bool write) {
   int64_t next_start = kNoStart;
   for (std::size_t c = 0; c < kChannelCount; ++c) {
     if (!s->channel_open[c]) continue;
-    PlayNode* node = s->channel_head[c];
-    while (node != nullptr && IsOver(node, mix)) node = node->next;
+    PlayNode* node = FirstNotOver(s->channel_head[c], mix);
     if (node == nullptr) continue;
     set[count++] = node;
     next_start = std::min<int64_t>(next_start, node->start);
@@ -221,8 +249,7 @@ bool FillBlock(Session& session, OutputBlock* block, bool write) {
     // Plays that ended in this run give way to the next of their channel.
     next_start = kNoStart;
     for (int i = 0; i < count;) {
-      PlayNode* node = set[i];
-      while (node != nullptr && IsOver(node, pos)) node = node->next;
+      PlayNode* node = FirstNotOver(set[i], pos);
       if (node == nullptr) {
         set[i] = set[--count];
         continue;
@@ -234,7 +261,6 @@ bool FillBlock(Session& session, OutputBlock* block, bool write) {
   }
 
   s->mix_position = mix + s->block_length;
-  ForgetFreeNodes();
   if (write) {
     QueueBlock(block);
     WriteQueuedBlocks(session, block, mix);
@@ -302,13 +328,12 @@ void Refill(Session& s) {
     UnqueueBlock(b);
     b->free = true;
   }
-  const bool ran_dry = held_some && played > 0 && g_mixer.queue_head == nullptr;
+  int32_t held = 0;
+  for (const OutputBlock* b = g_mixer.queue_head; b != nullptr; b = b->next) ++held;
   RetireFinishedPlays(s);
-  if (!FillBlock(s, GetFreeBlock(s), true)) return;
-  // Sound was still to come when the device ran out of blocks: the machine
-  // is slower to refill than the blocks last, so keep one more ahead (with
-  // the shipped 512-byte blocks at 44,100 per second, at most 139 ms).
-  if (ran_dry && s.block_count < kBlockCount) ++s.block_count;
+  // Only a device that has played while more was to come tells how well the
+  // pump keeps up; one that empties because the sound ends tells nothing.
+  if (played > 0 && SoundLeftToMix(s)) AdaptBlocksInFlight(s, held_some && held == 0, played, held);
   while (FillBlock(s, GetFreeBlock(s), true)) {
   }
 }
@@ -350,7 +375,6 @@ void Remix(Session& session) {
 
 void Reschedule(Session& session, PlayNode* /*node*/) {
   Session* s = &session;
-  ForgetFreeNodes();
   // A play never enters blocks already handed to the device: one placed
   // before the mix position starts there, and each play behind it on its
   // channel starts no earlier than the one before it now ends. Plays the

@@ -142,7 +142,7 @@ void OpenDevice(Session& s) {
 
   platform::AudioDevice* device = nullptr;
   const platform::AudioResult result = platform::CurrentAudioOutput().Open(
-      s.device_number, s.format, {kBlockCount, kBlockBytes}, s.receiver, &device);
+      s.device_number, DeviceFormat(s.format), {kBlockCount, kBlockBytes}, s.receiver, &device);
   if (result != platform::AudioResult::Ok) {
     platform::DestroyReceiver(s.receiver);
     s.receiver = {};

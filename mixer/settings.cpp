@@ -53,7 +53,9 @@ void MixerSettings::ReadDeviceSettings(Session& session, const DefaultSettings& 
   session.remix =
       Read(section, "Remix", defaults.remix) == kRemixReschedule ? RemixRoutine::Reschedule : RemixRoutine::Remix;
   session.position_source = static_cast<uint8_t>(Read(section, "GoodWavePos", defaults.position_source));
-  session.block_count = Hold(Read(section, "WaveBlocks", defaults.blocks), kMinBlocksInUse, kMaxBlocksSetting);
+  session.settled_block_count =
+      Hold(Read(section, "WaveBlocks", defaults.blocks), kMinBlocksInUse, kMaxBlocksSetting);
+  session.block_count = session.settled_block_count;
 }
 
 int32_t MixerSettings::ReadRateCode(const Session& session, const DefaultSettings& defaults) const {

@@ -25,15 +25,11 @@ AudioOutput& CurrentAudioOutput() {
 
 void SetAudioOutput(AudioOutput* output) { State().installed = output; }
 
-AudioResult CheckWaveFormat(const PcmWaveFormat& format) {
-  if (format.format_tag != kFormatPcm || format.bits_per_sample != 8) return AudioResult::BadFormat;
+AudioResult CheckAudioFormat(const AudioFormat& format) {
+  if (format.bits_per_sample != 8) return AudioResult::BadFormat;
   if (format.channels != 1 && format.channels != 2) return AudioResult::BadFormat;
   if (format.samples_per_sec != 11025 && format.samples_per_sec != 22050 &&
       format.samples_per_sec != 44100) {
-    return AudioResult::BadFormat;
-  }
-  if (format.block_align != format.channels ||
-      format.avg_bytes_per_sec != format.samples_per_sec * format.channels) {
     return AudioResult::BadFormat;
   }
   return AudioResult::Ok;

@@ -11,7 +11,15 @@
 // Thread rules: every call is made on the loop's thread. The SDL device's
 // audio callback runs on SDL's thread; it takes no lock, allocates nothing and
 // makes no system call per block: it counts finished blocks and wakes the loop
-// once. Nothing of the mixer may be called from it.
+// once (a LoopSignal: WakeLoop writes to a counter, never to SDL's event
+// queue). Nothing of the mixer may be called from it.
+//
+// In the browser there is one thread, and the rule differs: the page calls
+// the callback on the loop's own thread, between two of the loop's turns,
+// while the loop waits for the browser. Nothing else runs then, so no lock can
+// be held and no allocation be under way; the callback's wake-up delivers the
+// loop's messages at once, and the mixer refills the device there, as the
+// loop would next (loop_wait_web.cpp).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -39,18 +47,17 @@ enum class AudioResult {
   Full,          // every block the device was opened with is queued
 };
 
-#pragma pack(push, 1)
-struct PcmWaveFormat {  // the first 16 bytes of a "fmt " chunk
-  uint16_t format_tag;
-  uint16_t channels;
-  uint32_t samples_per_sec;
-  uint32_t avg_bytes_per_sec;
-  uint16_t block_align;
-  uint16_t bits_per_sample;
+// The sound a device plays: samples of `bits_per_sample` bits (8: unsigned,
+// 128 is silence), the channels of a frame one after the other.
+struct AudioFormat {
+  uint32_t samples_per_sec = 0;
+  uint16_t channels = 0;
+  uint16_t bits_per_sample = 0;
+  // The bytes a second of it takes.
+  uint32_t BytesPerSecond() const {
+    return samples_per_sec * static_cast<uint32_t>(channels) * (static_cast<uint32_t>(bits_per_sample) / 8);
+  }
 };
-#pragma pack(pop)
-static_assert(sizeof(PcmWaveFormat) == 16);
-constexpr uint16_t kFormatPcm = 1;  // PcmWaveFormat::format_tag of plain PCM samples
 
 // The device's message to its opener: blocks have come back.
 struct AudioBlocksDone {};
@@ -96,10 +103,10 @@ class AudioOutput {
   virtual uint32_t DeviceCount() = 0;
   virtual AudioResult Describe(int32_t device, AudioDeviceInfo* info) = 0;
   // Whether the device can play the format; nothing is opened.
-  virtual AudioResult CheckFormat(int32_t device, const PcmWaveFormat& format) = 0;
+  virtual AudioResult CheckFormat(int32_t device, const AudioFormat& format) = 0;
   // On success *opened is the device, which posts AudioBlocksDone to
   // `notify`; it stays valid until Close succeeds.
-  virtual AudioResult Open(int32_t device, const PcmWaveFormat& format, AudioBlockRoom room,
+  virtual AudioResult Open(int32_t device, const AudioFormat& format, AudioBlockRoom room,
                            Address<AudioBlocksDone> notify, AudioDevice** opened) = 0;
   // StillPlaying while blocks are queued; NotOpen for a device this output
   // does not hold open.
@@ -125,10 +132,9 @@ struct AudioOutputWatch {
 // SDL's output; `watch` (none by default) sees every device it opens.
 std::unique_ptr<AudioOutput> MakeSdlAudioOutput(AudioOutputWatch watch = {});
 
-// Ok when the format is one both outputs play: PCM, 8 bits, 1 or 2 channels,
-// 11025, 22050 or 44100 per second, block align and bytes per second that
-// agree with them; else BadFormat.
-AudioResult CheckWaveFormat(const PcmWaveFormat& format);
+// Ok when the format is one both outputs play: 8 bits, 1 or 2 channels,
+// 11025, 22050 or 44100 per second; else BadFormat.
+AudioResult CheckAudioFormat(const AudioFormat& format);
 
 // An output with one device that plays only when advanced: deterministic
 // tests, no sound card.
@@ -165,14 +171,14 @@ class VirtualAudioOutput : public AudioOutput {
   bool IsPaused() const;
   int QueuedBlocks() const;                    // queued, not yet played to their end
   const std::vector<uint8_t>& Played() const;  // every byte played since open
-  PcmWaveFormat OpenFormat() const;
+  AudioFormat OpenFormat() const;
   // The one device, open or not; calls on it while it is closed report NotOpen.
   AudioDevice& Device();
 
   uint32_t DeviceCount() override;
   AudioResult Describe(int32_t device, AudioDeviceInfo* info) override;
-  AudioResult CheckFormat(int32_t device, const PcmWaveFormat& format) override;
-  AudioResult Open(int32_t device, const PcmWaveFormat& format, AudioBlockRoom room,
+  AudioResult CheckFormat(int32_t device, const AudioFormat& format) override;
+  AudioResult Open(int32_t device, const AudioFormat& format, AudioBlockRoom room,
                    Address<AudioBlocksDone> notify, AudioDevice** opened) override;
   AudioResult Close(AudioDevice* device) override;
 

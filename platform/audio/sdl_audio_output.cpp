@@ -221,16 +221,16 @@ class SdlAudioOutput : public AudioOutput {
     return AudioResult::Ok;
   }
 
-  AudioResult CheckFormat(int32_t device, const PcmWaveFormat& format) override {
+  AudioResult CheckFormat(int32_t device, const AudioFormat& format) override {
     if (!ValidDevice(device)) return AudioResult::NoSuchDevice;
-    return CheckWaveFormat(format);
+    return CheckAudioFormat(format);
   }
 
-  AudioResult Open(int32_t device_number, const PcmWaveFormat& format, AudioBlockRoom room,
+  AudioResult Open(int32_t device_number, const AudioFormat& format, AudioBlockRoom room,
                    Address<AudioBlocksDone> notify, AudioDevice** opened) override {
     if (opened == nullptr || room.blocks == 0) return AudioResult::BadArgument;
     if (!ValidDevice(device_number)) return AudioResult::NoSuchDevice;
-    if (AudioResult bad = CheckWaveFormat(format); bad != AudioResult::Ok) return bad;
+    if (AudioResult bad = CheckAudioFormat(format); bad != AudioResult::Ok) return bad;
 
     // SDL's name pointers do not outlive the next enumeration: copy it.
     std::string name;

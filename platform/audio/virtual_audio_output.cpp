@@ -28,7 +28,7 @@ class VirtualDevice : public AudioDevice {
   bool open = false;
   bool paused = false;
   bool disconnected = false;
-  PcmWaveFormat format{};
+  AudioFormat format{};
   AudioBlockRoom room{};
   Address<AudioBlocksDone> notify;
   bool notice_pending = false;   // AudioBlocksDone posted, the played blocks not yet taken
@@ -146,7 +146,7 @@ bool VirtualAudioOutput::IsOpen() const { return state_->device.open; }
 bool VirtualAudioOutput::IsPaused() const { return state_->device.paused; }
 int VirtualAudioOutput::QueuedBlocks() const { return static_cast<int>(state_->device.queue.size()); }
 const std::vector<uint8_t>& VirtualAudioOutput::Played() const { return state_->device.played; }
-PcmWaveFormat VirtualAudioOutput::OpenFormat() const { return state_->device.format; }
+AudioFormat VirtualAudioOutput::OpenFormat() const { return state_->device.format; }
 AudioDevice& VirtualAudioOutput::Device() { return state_->device; }
 
 uint32_t VirtualAudioOutput::DeviceCount() { return device_count; }
@@ -160,19 +160,19 @@ AudioResult VirtualAudioOutput::Describe(int32_t device, AudioDeviceInfo* out) {
   return AudioResult::Ok;
 }
 
-AudioResult VirtualAudioOutput::CheckFormat(int32_t device, const PcmWaveFormat& format) {
+AudioResult VirtualAudioOutput::CheckFormat(int32_t device, const AudioFormat& format) {
   if (!ValidDevice(device, device_count)) return AudioResult::NoSuchDevice;
   if (check_result != AudioResult::Ok) return check_result;
-  return CheckWaveFormat(format);
+  return CheckAudioFormat(format);
 }
 
-AudioResult VirtualAudioOutput::Open(int32_t device, const PcmWaveFormat& format, AudioBlockRoom room,
+AudioResult VirtualAudioOutput::Open(int32_t device, const AudioFormat& format, AudioBlockRoom room,
                                      Address<AudioBlocksDone> notify, AudioDevice** opened) {
   VirtualDevice& d = state_->device;
   if (opened == nullptr || room.blocks == 0) return AudioResult::BadArgument;
   if (!ValidDevice(device, device_count)) return AudioResult::NoSuchDevice;
   if (open_result != AudioResult::Ok) return open_result;
-  if (AudioResult bad = CheckWaveFormat(format); bad != AudioResult::Ok) return bad;
+  if (AudioResult bad = CheckAudioFormat(format); bad != AudioResult::Ok) return bad;
   if (d.open) return AudioResult::DeviceBusy;
   d.open = true;
   d.paused = false;

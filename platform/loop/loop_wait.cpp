@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "platform/loop/wake_event.h"
 
@@ -23,7 +26,49 @@ const int g_wake_counter = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 
 DisplayConnection g_display;                // loop thread only
 std::atomic<bool> g_display_gone{false};    // ForgetDisplay
-std::atomic<bool> g_sleeping_in_sdl{false};  // WakeLoop must push an SDL event too
+std::atomic<bool> g_sleeping_in_sdl{false};  // a wake-up must reach SDL's queue too
+
+// While the loop sleeps in SDL only an SDL event wakes it, and pushing one
+// takes SDL's queue lock and may allocate, which a thread that must not wait
+// (the audio callback) may not do. So a wake-up then also writes to the
+// relay's counter, and the relay's own thread pushes the event. It pushes
+// only while the loop is still asleep in SDL, under a lock that the loop takes
+// once it wakes, so no event is pushed into an SDL that is shutting down.
+struct WakeRelay {
+  std::atomic<int> counter{-1};  // written by WakeLoop; the relay's thread sleeps on it
+  std::once_flag started;
+  std::mutex asleep_lock;  // the relay's thread and the loop's; never a waking thread's
+};
+WakeRelay g_relay;
+
+void RelayWakeUps(int counter) {
+  for (;;) {
+    pollfd watched{counter, POLLIN, 0};
+    if (::poll(&watched, 1, -1) < 0 && errno != EINTR) return;
+    uint64_t count = 0;
+    if (::read(counter, &count, sizeof count) != sizeof count) continue;  // nothing yet, or interrupted
+    std::lock_guard lock(g_relay.asleep_lock);
+    if (g_sleeping_in_sdl) PushWakeEvent();
+  }
+}
+
+// Loop thread, before it first sleeps in SDL. Without a relay (the system
+// would give no counter or thread) a wake-up pushes the event itself.
+void StartRelay() {
+  std::call_once(g_relay.started, [] {
+    // Non-blocking, as the loop's own: a counter that cannot take more has
+    // woken the relay already.
+    const int counter = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (counter < 0) return;
+    try {
+      std::thread(RelayWakeUps, counter).detach();
+    } catch (const std::system_error&) {
+      ::close(counter);
+      return;
+    }
+    g_relay.counter = counter;
+  });
+}
 
 // Empties the counter; true when something had woken the loop.
 bool TakeWakeUps() {
@@ -55,10 +100,19 @@ void WaitOnConnection(std::optional<Millis> deadline) {
 // Without a connection to the display (another kind of display, or none
 // yet), SDL sleeps: whatever ends its sleep stays in its queue.
 void WaitInSdl(std::optional<Millis> deadline) {
+  StartRelay();
   g_sleeping_in_sdl = true;
   // A wake-up made before the flag went up pushed nothing: take it here.
-  if (!TakeWakeUps()) SDL_WaitEventTimeout(nullptr, TimeoutUntil(deadline));
-  g_sleeping_in_sdl = false;
+  if (!TakeWakeUps()) {
+    // SDL counts the timeout on a millisecond clock of its own, which may
+    // tick over a moment before ours: one more keeps it from ending early.
+    const int timeout = TimeoutUntil(deadline);
+    SDL_WaitEventTimeout(nullptr, timeout > 0 && timeout < INT_MAX ? timeout + 1 : timeout);
+  }
+  {
+    std::lock_guard lock(g_relay.asleep_lock);
+    g_sleeping_in_sdl = false;
+  }
   TakeWakeUps();
 }
 
@@ -77,7 +131,12 @@ void WakeLoop() {
   if (g_wake_counter >= 0) {
     [[maybe_unused]] const ssize_t written = ::write(g_wake_counter, &one, sizeof one);
   }
-  if (g_sleeping_in_sdl) PushWakeEvent();
+  if (!g_sleeping_in_sdl) return;
+  if (const int relay = g_relay.counter; relay >= 0) {
+    [[maybe_unused]] const ssize_t written = ::write(relay, &one, sizeof one);
+  } else {
+    PushWakeEvent();
+  }
 }
 
 void WaitForWork(std::optional<Millis> deadline) {

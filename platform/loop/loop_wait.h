@@ -7,15 +7,21 @@
 // the loop sleeps on that connection and on a wake-up counter of its own, so
 // a wake-up is one write into the counter: it never goes through the
 // display, and nothing is asked of the display when only a message came.
-// Elsewhere it sleeps in SDL, and a wake-up also pushes an SDL event.
+// Elsewhere it sleeps in SDL, which only an SDL event wakes: a wake-up then
+// also writes to a relay's counter, and the relay's thread pushes the event,
+// so the waking thread never takes SDL's queue lock nor allocates.
+//
+// The browser build has one thread, and its rule differs: see
+// loop_wait_web.cpp.
 #include <optional>
 
 #include "platform/core/clock.h"
 
 namespace platform {
 
-// Any thread: ends the loop's current or next wait. Wake-ups made before
-// the loop next waits come to one.
+// Any thread, the audio callback included: ends the loop's current or next
+// wait. Takes no lock and allocates nothing: one write to a counter, two while
+// the loop sleeps in SDL. Wake-ups made before the loop next waits come to one.
 void WakeLoop();
 
 // Loop thread: fetches what the display sent into SDL's event queue and,

@@ -2,6 +2,12 @@
 // which gives the browser its turn, and a wake-up pushes an SDL event. The
 // page has no display connection of its own to wait on.
 //
+// The browser's single-thread rule: there is one thread, so no wake-up can
+// find SDL's queue or the allocator held by another; the desktop's relay has
+// nothing to spare it. The rule that nothing of the mixer runs in the sound
+// device's callback gives way to this one: handlers run only while the loop
+// waits for the browser, one at a time, never inside another handler.
+//
 // The browser calls the sound device back on the loop's own thread while the
 // loop waits, and often several times in a row before the loop runs again. So
 // what is raised or posted then (the device's finished blocks) is delivered at

@@ -13,7 +13,6 @@ namespace mixer {
 
 namespace {
 
-using platform::PcmWaveFormat;
 using support::MessageOf;
 
 PcmWaveFormat Format(uint16_t channels, uint32_t rate, uint16_t bits) {

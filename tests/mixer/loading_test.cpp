@@ -21,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using support::Bytes;
 using support::ChunkBytes;
+using support::ExtensibleFmtChunkBytes;
 using support::FmtChunkBytes;
 using support::MessageOf;
 using support::RiffBytes;
@@ -141,6 +142,61 @@ TEST_F(LoadingTest, WavesAreConvertedToEveryMixingFormat) {
     LoadedWave* wave = FromMemory(WaveFileBytes(c.channels, c.rate, c.bits, c.samples));
     EXPECT_EQ(wave->samples, c.converted);
     ReleaseWave(session, wave);
+  }
+}
+
+// PCM in the extensible wrapper, as recent tools write it, loads as the plain
+// PCM file of the same samples; what else the wrapper holds is refused by
+// name, after the checks that come before the format's and before the rate's.
+TEST_F(LoadingTest, ExtensiblePcmLoadsAsPlainPcmAndTheRestIsRefusedByName) {
+  constexpr uint16_t kSubPcm = 1;
+  constexpr uint16_t kSubFloat = 3;
+  constexpr uint16_t kSubAdpcm = 2;
+  const Bytes samples = Ramp(400);
+  struct Loads {
+    uint16_t channels, bits;
+    uint32_t rate;
+  } loads[] = {{1, 8, 11025}, {2, 8, 11025}, {1, 16, 22050}, {2, 16, 44100}};
+  for (const Loads& c : loads) {
+    SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.bits << " bits");
+    LoadedWave* plain = FromMemory(WaveFileBytes(c.channels, c.rate, c.bits, samples));
+    LoadedWave* wrapped = FromMemory(
+        RiffBytes("WAVE", {ExtensibleFmtChunkBytes(kSubPcm, c.channels, c.rate, c.bits), ChunkBytes("data", samples)}));
+    EXPECT_EQ(wrapped->samples, plain->samples);
+    EXPECT_FALSE(wrapped->samples.empty());
+    ReleaseWave(session, plain);
+    ReleaseWave(session, wrapped);
+  }
+
+  const auto wrapped = [&](Bytes fmt) { return RiffBytes("WAVE", {std::move(fmt), ChunkBytes("data", samples)}); };
+  struct Refusal {
+    const char* what;
+    Bytes bytes;
+    const char* message;
+  } refusals[] = {
+      {"24-bit", wrapped(ExtensibleFmtChunkBytes(kSubPcm, 2, 48000, 24)), "24-bit samples are not supported"},
+      {"32-bit", wrapped(ExtensibleFmtChunkBytes(kSubPcm, 1, 48000, 32)), "32-bit samples are not supported"},
+      {"4-bit", wrapped(ExtensibleFmtChunkBytes(kSubPcm, 1, 11025, 4)), "4-bit samples are not supported"},
+      {"six channels", wrapped(ExtensibleFmtChunkBytes(kSubPcm, 6, 48000, 16)), "Sound in 6 channels is not supported"},
+      {"no channel", wrapped(ExtensibleFmtChunkBytes(kSubPcm, 0, 48000, 16)), "Sound in 0 channels is not supported"},
+      {"floating point", wrapped(ExtensibleFmtChunkBytes(kSubFloat, 2, 48000, 32)),
+       "Floating-point samples are not supported"},
+      {"another sub-format", wrapped(ExtensibleFmtChunkBytes(kSubAdpcm, 1, 11025, 4)),
+       "The file's sample format is not supported"},
+      {"sub-format before the rate", wrapped(ExtensibleFmtChunkBytes(kSubFloat, 1, 1, 32)),
+       "Floating-point samples are not supported"},
+      {"PCM at a rate of 1", wrapped(ExtensibleFmtChunkBytes(kSubPcm, 1, 1, 16)),
+       "The file's sample rate is not supported"},
+      {"no extension", wrapped(FmtChunkBytes(0xFFFE, 1, 11025, 16)), "Failed to read format chunk"},
+      {"extension cut short", wrapped(ExtensibleFmtChunkBytes(kSubPcm, 1, 11025, 16, 10)),
+       "Failed to read format chunk"},
+      {"extension beyond the file", RiffBytes("WAVE", {ChunkBytes("fmt ", Bytes(16, 0), 40)}),
+       "Failed to read format chunk"},
+  };
+  refusals[11].bytes[20] = 0xFE;  // the last case's tag, 0xFFFE, in a chunk that claims 40 bytes and holds 16
+  refusals[11].bytes[21] = 0xFF;
+  for (const Refusal& c : refusals) {
+    EXPECT_EQ(MessageOf<Error>([&] { FromMemory(c.bytes); }), c.message) << c.what;
   }
 }
 

@@ -364,6 +364,48 @@ TEST_F(PumpTest, RescheduleMovesOnlyPlaysThatStartTooEarly) {
   }
 }
 
+// With "Remix=2" a play that takes the node of a play just dropped (cleared
+// without a remix, or its channel released) is a new play: placed inside the
+// blocks already handed to the device, it moves to the mix position and is
+// heard whole, whatever the dropped play had in common with it.
+TEST_F(PumpTest, RescheduleMovesAPlayOnTheNodeOfADroppedOne) {
+  struct Case {
+    const char* what;
+    std::function<void(Session*)> drop;  // takes the first play off channel 0
+    uint32_t flags;                      // the second play's, on channel 1
+  };
+  const auto clear = [](Session* s) { ClearChannel(s, 0, CLEAR_NO_REMIX); };
+  const auto release = [](Session* s) { ReleaseChannel(s, 0, 0); };
+  const Case cases[] = {
+      {"cleared, then at once", clear, PLAY_AT_ONCE},
+      {"cleared, then replace at once", clear, PLAY_REPLACE | PLAY_AT_ONCE},
+      {"cleared, then replace", clear, PLAY_REPLACE},
+      {"released, then at once", release, PLAY_AT_ONCE},
+      {"released, then replace at once", release, PLAY_REPLACE | PLAY_AT_ONCE},
+      {"released, then replace", release, PLAY_REPLACE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteSettings("[default]\nRemix=2\n");
+    Start();
+    Inbox inbox;
+    auto w = PatternWave(2482);
+    Play(0, *w);
+    ASSERT_EQ(session->mix_position, 4096);
+    c.drop(session);
+    Play(1, *w, c.flags, 0, inbox.handle);
+    EXPECT_EQ(Node(1)->start, 4096);
+    EXPECT_EQ(Node(1)->end, 4096 + 2482);
+    Hear(20000);
+    // The dropped play keeps the blocks it was mixed into; the new one follows.
+    EXPECT_EQ(device.Played(), Join({w->bytes, Repeat(4096 - 2482, 128), w->bytes, Repeat(2048 - 2482 % 2048, 128)}));
+    Pump();
+    EXPECT_EQ(inbox.messages.size(), 1u);
+    EndSession(session);
+    session = nullptr;
+  }
+}
+
 TEST_F(PumpTest, ClockPositionAvoidsOverflowAndStaysOnFrames) {
   Start();
   SetPlayPosition(*session, 0);
@@ -602,6 +644,74 @@ TEST_F(PumpTest, AnUnderrunKeepsOneMoreBlockInFlightUpToTheBound) {
   device.Advance(4096);
   Pump();
   EXPECT_EQ(session->block_count, 2);
+}
+
+// After a quiet spell, in which the device never ran dry and always held
+// more than one block when the pump came to refill (so one block fewer would
+// not have run dry either), one block fewer is kept in flight, down to the
+// setting. A device that still needs every block keeps them; an underrun
+// adds one again and starts the spell afresh.
+TEST_F(PumpTest, AfterAQuietSpellTheBlocksInFlightStepBackToTheSetting) {
+  constexpr uint32_t kBlock = 512;
+  // Blocks of sound in one spell, at 11025 bytes per second.
+  constexpr int kSpell = static_cast<int>((kQuietSpellMs * kBaseRate / 1000 + kBlock - 1) / kBlock);
+  enum class Pace { InStep, Behind, Starved };
+  struct Stretch {
+    Pace pace;
+    int refills;
+    int32_t blocks_after;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Stretch> stretches;
+  };
+  const Case cases[] = {
+      {"kept pace after three underruns",
+       {{Pace::Starved, 3, 5},
+        {Pace::InStep, kSpell - 1, 5},
+        {Pace::InStep, 1, 4},
+        {Pace::InStep, kSpell, 3},
+        {Pace::InStep, kSpell, 2},
+        {Pace::InStep, 3 * kSpell, 2}}},
+      {"the device still needs every block", {{Pace::Starved, 3, 5}, {Pace::Behind, 3 * kSpell, 5}}},
+      {"an underrun within the spell starts it afresh",
+       {{Pace::Starved, 3, 5},
+        {Pace::InStep, kSpell - 2, 5},
+        {Pace::Starved, 1, 6},
+        {Pace::InStep, kSpell - 1, 6},
+        {Pace::InStep, 1, 5},
+        {Pace::InStep, kSpell / 2, 5}}},
+      {"one late refill within the spell keeps the blocks",
+       {{Pace::Starved, 1, 3},
+        {Pace::InStep, kSpell / 2, 3},
+        {Pace::Behind, 1, 3},
+        {Pace::InStep, kSpell, 3},
+        {Pace::InStep, kSpell, 2},
+        {Pace::InStep, kSpell / 2, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteSettings("[default]\nWaveBlocks=2\nWaveBlockLen=512\n");
+    Start();
+    auto wave = PatternWave(5000);
+    Play(0, *wave, 0, kLoopForever);
+    for (const Stretch& stretch : c.stretches) {
+      for (int i = 0; i < stretch.refills; ++i) {
+        // The blocks the device plays before the pump hears of them: one
+        // (in step), all but one (behind), or every block it holds (starved).
+        const auto held = static_cast<uint32_t>(device.QueuedBlocks());
+        const uint32_t blocks = stretch.pace == Pace::InStep ? 1 : stretch.pace == Pace::Behind ? held - 1 : held;
+        device.Advance(kBlock * blocks);
+        Pump();
+      }
+      EXPECT_EQ(session->block_count, stretch.blocks_after);
+    }
+    // A block beyond the count, still queued when it stepped down, plays out
+    // and is not written again.
+    EXPECT_EQ(device.QueuedBlocks(), c.stretches.back().blocks_after) << "and so many are queued";
+    EndSession(session);
+    session = nullptr;
+  }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ inline void PutLe32(Bytes& b, uint32_t v) {
 // otherwise), the body and a pad byte after an odd body.
 inline Bytes ChunkBytes(const char* id, const Bytes& body, std::optional<uint32_t> claimed_size = std::nullopt) {
   Bytes b(id, id + 4);
+  b.reserve(8 + body.size() + 1);  // grown once: also spares GCC 12 a false bounds warning
   PutLe32(b, claimed_size.value_or(static_cast<uint32_t>(body.size())));
   b.insert(b.end(), body.begin(), body.end());
   if (body.size() & 1) b.push_back(0);
@@ -42,6 +43,7 @@ inline Bytes RiffBytes(const char* type, const std::vector<Bytes>& chunks) { ret
 // A "fmt " chunk; block align and bytes per second follow from the rest.
 inline Bytes FmtChunkBytes(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
   Bytes b;
+  b.reserve(16);
   const uint16_t align = static_cast<uint16_t>(channels * bits / 8);
   PutLe16(b, tag);
   PutLe16(b, channels);
@@ -49,6 +51,27 @@ inline Bytes FmtChunkBytes(uint16_t tag, uint16_t channels, uint32_t rate, uint1
   PutLe32(b, rate * align);
   PutLe16(b, align);
   PutLe16(b, bits);
+  return ChunkBytes("fmt ", b);
+}
+
+// A "fmt " chunk in the extensible wrapper: the format tag 0xFFFE, then the
+// extension of `extension_size` bytes (22 in a whole one): valid bits, the
+// speaker mask and the sub-format, whose first two bytes are `sub_format`'s
+// tag (1: PCM, 3: floating point) and the rest the common suffix of them all.
+inline Bytes ExtensibleFmtChunkBytes(uint16_t sub_format, uint16_t channels, uint32_t rate, uint16_t bits,
+                                     uint16_t extension_size = 22) {
+  constexpr uint16_t kExtensible = 0xFFFE;
+  const Bytes plain = FmtChunkBytes(kExtensible, channels, rate, bits);
+  Bytes b(plain.begin() + 8, plain.end());  // the body, without the chunk's header
+  PutLe16(b, extension_size);
+  Bytes extension;
+  PutLe16(extension, bits);                         // valid bits
+  PutLe32(extension, channels == 1 ? 0x4u : 0x3u);  // front centre; front left and right
+  PutLe16(extension, sub_format);
+  const Bytes suffix{0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  extension.insert(extension.end(), suffix.begin(), suffix.end());
+  extension.resize(extension_size, 0);
+  b.insert(b.end(), extension.begin(), extension.end());
   return ChunkBytes("fmt ", b);
 }
 

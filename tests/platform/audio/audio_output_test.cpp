@@ -22,8 +22,8 @@
 namespace platform {
 namespace {
 
-constexpr PcmWaveFormat kMono11k{1, 1, 11025, 11025, 1, 8};
-constexpr PcmWaveFormat kStereo22k{1, 2, 22050, 44100, 2, 8};
+constexpr AudioFormat kMono11k{11025, 1, 8};
+constexpr AudioFormat kStereo22k{22050, 2, 8};
 constexpr AudioBlockRoom kRoom{4, 8192};
 
 std::vector<uint8_t> Bytes(uint8_t first, size_t n) {
@@ -193,10 +193,10 @@ TYPED_TEST(AudioDeviceContract, RefusesWhatTheContractForbids) {
   AudioDevice* second = nullptr;
   EXPECT_EQ(this->side.Output().Open(3, kMono11k, kRoom, {}, &second), AudioResult::NoSuchDevice);
   EXPECT_EQ(this->side.Output().Open(0, kMono11k, {0, 16}, {}, &second), AudioResult::BadArgument);
-  EXPECT_EQ(this->side.Output().Open(0, {1, 1, 11025, 22050, 2, 16}, kRoom, {}, &second), AudioResult::BadFormat);
+  EXPECT_EQ(this->side.Output().Open(0, {11025, 1, 16}, kRoom, {}, &second), AudioResult::BadFormat);
   EXPECT_EQ(second, nullptr) << "a failed open yields no device";
   EXPECT_EQ(this->side.Output().CheckFormat(0, kStereo22k), AudioResult::Ok);
-  EXPECT_EQ(this->side.Output().CheckFormat(0, {1, 1, 11025, 22050, 2, 16}), AudioResult::BadFormat);
+  EXPECT_EQ(this->side.Output().CheckFormat(0, {11025, 1, 16}), AudioResult::BadFormat);
 
   AudioDeviceInfo info;
   ASSERT_EQ(this->side.Output().Describe(0, &info), AudioResult::Ok);
@@ -268,20 +268,17 @@ TEST(VirtualAudioOutput, FormatsAndInjectedFailures) {
   EXPECT_NE(dev.Describe(0, &info), AudioResult::Ok);
 
   struct FormatCase {
-    PcmWaveFormat format;
+    AudioFormat format;
     AudioResult expected;
   };
   const FormatCase cases[] = {
       {kMono11k, AudioResult::Ok},
       {kStereo22k, AudioResult::Ok},
-      {{1, 2, 44100, 88200, 2, 8}, AudioResult::Ok},
-      {{2, 1, 11025, 11025, 1, 8}, AudioResult::BadFormat},    // not PCM
-      {{1, 1, 11025, 22050, 2, 16}, AudioResult::BadFormat},   // 16 bits
-      {{1, 3, 11025, 33075, 3, 8}, AudioResult::BadFormat},    // 3 channels
-      {{1, 0, 11025, 0, 0, 8}, AudioResult::BadFormat},        // no channels
-      {{1, 1, 8000, 8000, 1, 8}, AudioResult::BadFormat},      // other rate
-      {{1, 2, 22050, 22050, 1, 8}, AudioResult::BadFormat},    // block align for mono
-      {{1, 1, 11025, 11000, 1, 8}, AudioResult::BadFormat},    // bytes per second off
+      {{44100, 2, 8}, AudioResult::Ok},
+      {{11025, 1, 16}, AudioResult::BadFormat},  // 16 bits
+      {{11025, 3, 8}, AudioResult::BadFormat},   // 3 channels
+      {{11025, 0, 8}, AudioResult::BadFormat},   // no channels
+      {{8000, 1, 8}, AudioResult::BadFormat},    // other rate
   };
   for (const FormatCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.format.channels << " ch " << c.format.samples_per_sec);
@@ -290,6 +287,8 @@ TEST(VirtualAudioOutput, FormatsAndInjectedFailures) {
     EXPECT_EQ(dev.Open(kDefaultDevice, c.format, kRoom, {}, &h), c.expected);
     if (c.expected == AudioResult::Ok) {
       EXPECT_EQ(dev.OpenFormat().samples_per_sec, c.format.samples_per_sec);
+      EXPECT_EQ(dev.OpenFormat().BytesPerSecond(),
+                c.format.samples_per_sec * static_cast<uint32_t>(c.format.channels));
       ASSERT_EQ(dev.Close(h), AudioResult::Ok);
     }
     EXPECT_FALSE(dev.IsOpen());
@@ -371,13 +370,13 @@ TEST(SdlAudioOutput, WatchSeesEveryBlockAndWhatEachCallbackIsHanded) {
 // game's own 11,025 per second: a faster rate costs no more wake-ups.
 TEST(SdlAudioOutput, CallbackAsksForAbout23MillisecondsAtATime) {
   const struct {
-    PcmWaveFormat format;
+    AudioFormat format;
     size_t bytes;  // handed to each callback
   } cases[] = {
       {kMono11k, 256},
-      {{1, 1, 22050, 22050, 1, 8}, 512},
-      {{1, 1, 44100, 44100, 1, 8}, 1024},
-      {{1, 2, 44100, 88200, 2, 8}, 2048},
+      {{22050, 1, 8}, 512},
+      {{44100, 1, 8}, 1024},
+      {{44100, 2, 8}, 2048},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format.samples_per_sec * c.format.channels);
@@ -420,7 +419,7 @@ TEST(SdlAudioOutput, HandsSdlTheBlocksGapFreeInQueueOrder) {
   ASSERT_GE(devices, 1u);
   DoneLog log;
   AudioDevice* h = nullptr;
-  ASSERT_EQ(sdl->Open(0, {1, 2, 44100, 88200, 2, 8}, {3, 20001}, log.address(), &h), AudioResult::Ok);
+  ASSERT_EQ(sdl->Open(0, {44100, 2, 8}, {3, 20001}, log.address(), &h), AudioResult::Ok);
   log.device = h;
 
   std::vector<uint8_t> expected;

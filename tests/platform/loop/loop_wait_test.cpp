@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -70,6 +73,34 @@ TEST_P(LoopWaitTest, AnEventAlreadyQueuedEndsTheWaitAndStaysForTheLoop) {
   WaitForWork(far);
   EXPECT_LT(Now(), far);
   EXPECT_EQ(SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_USEREVENT, SDL_USEREVENT), 1);
+}
+
+// A thread that must not wait (the audio callback) wakes a loop asleep in
+// SDL without entering SDL's event queue: SDL runs its event watches on the
+// pushing thread, and none runs on the waking one.
+TEST_P(LoopWaitTest, AWakeUpPushesNothingOnTheWakingThread) {
+  struct Pushes {
+    std::mutex lock;
+    std::vector<std::thread::id> threads;
+  } pushes;
+  const SDL_EventFilter watch = [](void* data, SDL_Event*) {
+    auto* p = static_cast<Pushes*>(data);
+    std::lock_guard guard(p->lock);
+    p->threads.push_back(std::this_thread::get_id());
+    return 1;
+  };
+  SDL_AddEventWatch(watch, &pushes);
+  std::thread::id waker;
+  EXPECT_TRUE(WaitEndedBy([&] {
+    waker = std::this_thread::get_id();
+    WakeLoop();
+  }));
+  SDL_DelEventWatch(watch, &pushes);
+  std::lock_guard guard(pushes.lock);
+  EXPECT_EQ(std::count(pushes.threads.begin(), pushes.threads.end(), waker), 0);
+  if (GetParam() == Sleep::InSdl) {
+    EXPECT_FALSE(pushes.threads.empty()) << "the wake-up came as an SDL event";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sleeps, LoopWaitTest, ::testing::Values(Sleep::OnConnection, Sleep::InSdl),
