@@ -186,18 +186,17 @@ void MixSources(uint8_t* out, const uint8_t* const* sources, int count, int32_t 
   }
 }
 
-bool FillBlock(Session& session, OutputBlock* block, bool write) {
+bool FillBlock(Session& s, OutputBlock* block, bool write) {
   if (block == nullptr) return false;
-  Session* s = &session;
-  const int64_t mix = s->mix_position;
+  const int64_t mix = s.mix_position;
 
   // The active set: per open channel, the first node not yet over.
   PlayNode* set[kChannelCount];
   int count = 0;
   int64_t next_start = kNoStart;
   for (std::size_t c = 0; c < kChannelCount; ++c) {
-    if (!s->channel_open[c]) continue;
-    PlayNode* node = FirstNotOver(s->channel_head[c], mix);
+    if (!s.channel_open[c]) continue;
+    PlayNode* node = FirstNotOver(s.channel_head[c], mix);
     if (node == nullptr) continue;
     set[count++] = node;
     next_start = std::min<int64_t>(next_start, node->start);
@@ -208,7 +207,7 @@ bool FillBlock(Session& session, OutputBlock* block, bool write) {
   }
 
   uint8_t* out = block->samples;
-  int64_t remaining = s->block_length;
+  int64_t remaining = s.block_length;
   int64_t pos = mix;
   const uint8_t* sources[kChannelCount];
   while (remaining > 0) {
@@ -260,41 +259,39 @@ bool FillBlock(Session& session, OutputBlock* block, bool write) {
     }
   }
 
-  s->mix_position = mix + s->block_length;
+  s.mix_position = mix + s.block_length;
   if (write) {
     QueueBlock(block);
-    WriteQueuedBlocks(session, block, mix);
+    WriteQueuedBlocks(s, block, mix);
   }
   return true;
 }
 
-int64_t GetPlayPosition(Session& session, uint8_t source) {
-  Session* s = &session;
+int64_t GetPlayPosition(Session& s, uint8_t source) {
   if (source == kPositionFromDevice) {
     // The counter is read at least once a block, long before it can wrap, so
     // what it moved since the last reading, taken modulo 2^32, is what was played.
     uint32_t bytes = 0;
-    if (s->device != nullptr && s->device->PlayedBytes(&bytes) == platform::AudioResult::Ok) {
-      s->device_anchor_position += static_cast<uint32_t>(bytes - s->device_anchor_bytes);
-      s->device_anchor_bytes = bytes;
+    if (s.device != nullptr && s.device->PlayedBytes(&bytes) == platform::AudioResult::Ok) {
+      s.device_anchor_position += static_cast<uint32_t>(bytes - s.device_anchor_bytes);
+      s.device_anchor_bytes = bytes;
     }
-    return s->device_anchor_position;
+    return s.device_anchor_position;
   }
-  const int64_t elapsed = platform::Now() - s->clock_anchor_time;
-  int64_t p = s->clock_anchor_position + elapsed * s->format.avg_bytes_per_sec / kMillisPerSecond;
-  if (s->format.block_align > 1 && (p & 1) != 0) --p;
+  const int64_t elapsed = platform::Now() - s.clock_anchor_time;
+  int64_t p = s.clock_anchor_position + elapsed * s.format.avg_bytes_per_sec / kMillisPerSecond;
+  if (s.format.block_align > 1 && (p & 1) != 0) --p;
   return p;
 }
 
-void SetPlayPosition(Session& session, int64_t position) {
-  Session* s = &session;
+void SetPlayPosition(Session& s, int64_t position) {
   uint32_t bytes = 0;
-  if (s->device != nullptr) s->device->PlayedBytes(&bytes);
-  s->device_anchor_bytes = bytes;
-  s->device_anchor_position = position;
-  s->clock_anchor_time = platform::Now();
-  s->clock_anchor_position = position;
-  s->mix_position = position;
+  if (s.device != nullptr) s.device->PlayedBytes(&bytes);
+  s.device_anchor_bytes = bytes;
+  s.device_anchor_position = position;
+  s.clock_anchor_time = platform::Now();
+  s.clock_anchor_position = position;
+  s.mix_position = position;
 }
 
 void ResetDevice(Session& s) {
@@ -303,15 +300,14 @@ void ResetDevice(Session& s) {
   SetPlayPosition(s, position);
 }
 
-void RetireFinishedPlays(Session& session) {
-  Session* s = &session;
+void RetireFinishedPlays(Session& s) {
   // Whatever the session's setting, a play ends when the device has played it.
-  const int64_t heard = GetPlayPosition(session, kPositionFromDevice);
+  const int64_t heard = GetPlayPosition(s, kPositionFromDevice);
   for (std::size_t c = 0; c < kChannelCount; ++c) {
-    if (!s->channel_open[c]) continue;
-    while (s->channel_head[c] != nullptr && s->channel_head[c]->end <= heard) {
-      PlayNode* node = s->channel_head[c];
-      s->channel_head[c] = node->next;
+    if (!s.channel_open[c]) continue;
+    while (s.channel_head[c] != nullptr && s.channel_head[c]->end <= heard) {
+      PlayNode* node = s.channel_head[c];
+      s.channel_head[c] = node->next;
       if (node->request.notify) platform::Post(node->request.notify, PlayEnded{static_cast<int32_t>(c), node->wave});
       PutNode(node);
     }
@@ -342,57 +338,55 @@ void OnBlocksDone() {
   if (g_mixer.device_owner != nullptr && g_mixer.device_owner->device != nullptr) Refill(*g_mixer.device_owner);
 }
 
-void Remix(Session& session) {
-  Session* s = &session;
+void Remix(Session& s) {
   // The blocks are mixed again from the byte the device would play next, as
   // the channel queues now stand: nothing it has played is heard again and
   // nothing it has not played is skipped, on any channel. Paused, the device
   // stops at an exact byte; the reset then gives every block back before one
   // is filled again (the SDL device reads them on its own thread).
-  s->device->Pause();
-  const int64_t heard = GetPlayPosition(session, kPositionFromDevice);
-  s->device->Flush();
-  SetPlayPosition(session, heard);
+  s.device->Pause();
+  const int64_t heard = GetPlayPosition(s, kPositionFromDevice);
+  s.device->Flush();
+  SetPlayPosition(s, heard);
   ReleaseQueuedBlocks();
   for (;;) {
-    OutputBlock* block = GetFreeBlock(session);
+    OutputBlock* block = GetFreeBlock(s);
     if (block == nullptr) break;
-    if (!FillBlock(session, block, false)) {
+    if (!FillBlock(s, block, false)) {
       block->free = true;
       break;
     }
     QueueBlock(block);
   }
   try {
-    WriteQueuedBlocks(session, g_mixer.queue_head, heard);
+    WriteQueuedBlocks(s, g_mixer.queue_head, heard);
   } catch (...) {
     // A device left paused would never give a block back.
-    s->device->Resume();
+    s.device->Resume();
     throw;
   }
-  s->device->Resume();
+  s.device->Resume();
 }
 
-void Reschedule(Session& session, PlayNode* /*node*/) {
-  Session* s = &session;
+void Reschedule(Session& s, PlayNode* /*node*/) {
   // A play never enters blocks already handed to the device: one placed
   // before the mix position starts there, and each play behind it on its
   // channel starts no earlier than the one before it now ends. Plays the
   // pump has begun, and plays that start later, keep their place; a play
   // that can never start stays so, and "never" ends stay never.
   for (std::size_t c = 0; c < kChannelCount; ++c) {
-    if (!s->channel_open[c]) continue;
-    int64_t earliest = s->mix_position;
-    for (PlayNode* node = s->channel_head[c]; node != nullptr; node = node->next) {
+    if (!s.channel_open[c]) continue;
+    int64_t earliest = s.mix_position;
+    for (PlayNode* node = s.channel_head[c]; node != nullptr; node = node->next) {
       if (!WasMixed(node) && node->start != kNever && node->start < earliest) {
         const int64_t shift = earliest - node->start;
         node->start = earliest;
         if (node->end != kNever) node->end = node->end > kNever - shift ? kNever : node->end + shift;
       }
-      earliest = std::max(s->mix_position, node->end);
+      earliest = std::max(s.mix_position, node->end);
     }
   }
-  Refill(session);
+  Refill(s);
 }
 
 void RunRemixRoutine(Session& s, PlayNode* node) {

@@ -21,7 +21,7 @@ const ANSWER_OK = 2;
 const Module = {
   canvas: canvas,
   piyoPersisted: 0,
-  // The game is running: its loop waits for the first time.
+  // The program is ready: the game starts right after this.
   onRuntimeInitialized() {
     Module.piyoStarted = performance.now();
     if (Module.piyoOnStarted) Module.piyoOnStarted();
@@ -92,7 +92,7 @@ const Module = {
   },
 };
 
-// The sound counters (platform/browser_web.cpp) by name, for the tests.
+// The sound counters (platform/audio/page_audio_watch_web.cpp) by name, for the tests.
 window.piyoSoundCounters = () => {
   const names = ['blocksWritten', 'callbacks', 'bytesHanded', 'dry', 'underruns'];
   const counters = {};

@@ -25,7 +25,7 @@ struct Pen {
 };
 
 struct Font {
-  std::string name = "ＭＳ Ｐゴシック";  // resolved through fontconfig, see font.h
+  std::string name = "ＭＳ Ｐゴシック";  // resolved to a font file, see font_lookup.h
   int size = 9;                          // points at 96 dots per inch
   bool bold = false;
   bool italic = false;

@@ -166,7 +166,7 @@ void DrawEveryFaceFrom(const std::string& file) {
 }
 
 int FontPixelSize(int points) {
-  // MulDiv(points, 96, 72): rounded to the nearest pixel, halves away from zero.
+  // points * 96 / 72, rounded to the nearest pixel, halves away from zero.
   const int64_t scaled = static_cast<int64_t>(points) * 96;
   return static_cast<int>(scaled >= 0 ? (scaled + 36) / 72 : (scaled - 36) / 72);
 }

@@ -20,7 +20,7 @@ class Bitmap;
 void DrawEveryFaceFrom(const std::string& file);
 
 // The em height in pixels of a font of `points` points at 96 dots per inch,
-// rounded as the classic desktop does.
+// rounded to the nearest pixel, halves away from zero.
 int FontPixelSize(int points);
 
 // A text rendered once, as 8-bit coverage (0 = background, 255 = ink), one

@@ -12,7 +12,7 @@ class Form;
 class Application {
  public:
   // Initialises SDL (video, audio, events), the event filter (event_filter.h)
-  // and the watch for SIGINT and SIGTERM (close_request.h). Throws
+  // and the watch for the stop signals (close_request.h). Throws
   // platform::Exception with SDL's message when that fails.
   static void Initialize();
   // For a program whose window is all it shows (after Initialize): throws
@@ -37,7 +37,7 @@ class Application {
   // the events that came together, then posted messages and timers, and runs
   // the idle timers when nothing is waiting. An exception that escapes a
   // handler is shown in the error box and the loop goes on. A close request
-  // (SIGINT, SIGTERM, the window's close button; close_request.h) closes the
+  // (a stop signal, the window's close button; close_request.h) closes the
   // main form the normal way after the events before it. Then destroys the
   // form (its destroy handler runs). Returns false when the form's window
   // could not be opened (the error box has said why): nothing ran then.
@@ -52,8 +52,8 @@ class Application {
   // The loop for a program without a window: until `done` holds, sleeps
   // until an event, a posted message or a timer deadline, then delivers
   // the posted messages and the due timers. An exception from a handler
-  // propagates to the caller. Returns false when SIGINT, SIGTERM or
-  // Terminate ended it first.
+  // propagates to the caller. Returns false when a stop signal
+  // (close_request.h) or Terminate ended it first.
   static bool RunUntil(const std::function<bool()>& done);
 
   // Whether the application has the input focus; idle timers tick only then.

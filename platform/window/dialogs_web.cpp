@@ -22,7 +22,7 @@ constexpr int kPageYes = 0;
 constexpr int kPageNo = 1;
 
 // Resolves to the button chosen: Yes, No (also Enter, Escape) or OK.
-// While it waits, Module.piyoAsking tells the loop's waking (loop_wake_web.cpp)
+// While it waits, Module.piyoAsking tells the loop's waking (loop_wait_web.cpp)
 // that the program is in a handler, not in the loop.
 EM_ASYNC_JS(int, AskPage, (int kind, const char* caption, const char* text), {
   Module.piyoAsking = true;
