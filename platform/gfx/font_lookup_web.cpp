@@ -22,7 +22,10 @@ FontFile FindFontFile(const std::string& /*face*/, bool bold, bool italic) {
   for (const char* shipped : kShippedFonts) {
     const std::string file = ProgramPath(shipped);
     struct stat st {};
-    if (found.file.empty() && ::stat(file.c_str(), &st) == 0) found.file = file;
+    if (::stat(file.c_str(), &st) == 0) {
+      found.file = file;
+      break;
+    }
   }
   if (found.file.empty()) {
     throw Exception("No font that shows Japanese text is installed (looked for \"" + ProgramPath(kShippedFonts[0]) +
