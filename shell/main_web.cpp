@@ -13,6 +13,7 @@
 #include "platform/audio/page_audio_watch.h"
 #include "platform/files/browser_storage.h"
 #include "platform/files/paths.h"
+#include "platform/loop/page_turn.h"
 #include "platform/window/application.h"
 #include "records/game_folders.h"
 #include "shell/launch_game.h"
@@ -69,6 +70,7 @@ int main() {
     platform::Application::ShowException(e);
   }
   if (!window || !window->StartedUp()) return 1;
+  platform::GiveThePageATurn();
 
   // What the game saves before its close (a round's end, a reset) goes to the
   // browser's storage at once: a tab can be closed without notice.

@@ -1,6 +1,6 @@
 // The game's download: the program and its data fetched with one progress
 // bar for all of them, in bytes; a failure says what went wrong and offers
-// Retry. What arrived is kept in this build's cache for play with no network
+// Retry. What arrives is kept in this build's cache for play with no network
 // (service-worker.js keeps the rest), and the program then starts with it.
 (() => {
 'use strict';
@@ -17,7 +17,7 @@ const retry = document.getElementById('download-retry');
 // file's name and size as stored.
 const files = panel.dataset.files.split(' ').map(entry => {
   const [name, size] = entry.split(':');
-  return {name, size: Number(size), url: name + '?v=' + build, bytes: null, received: 0, module: null};
+  return {name, size: Number(size), url: name + '?v=' + build, arrived: null, received: 0};
 });
 const total = files.reduce((sum, file) => sum + file.size, 0);
 let started = false;  // the program was handed to the browser
@@ -34,69 +34,140 @@ function showProgress() {
   left.textContent = received < total ? megabytes(total - received) + ' left of ' + megabytes(total) : '';
 }
 
-async function fetchFile(file) {
+// The bar is drawn once a frame, however many pieces arrive in it.
+let progressDue = false;
+function progressed() {
+  if (progressDue) return;
+  progressDue = true;
+  requestAnimationFrame(() => {
+    progressDue = false;
+    showProgress();
+  });
+}
+
+// Fetches one file and keeps it, as it arrives, in the cache named `cache`
+// for the next visit with no network (the browser copies it there itself; a
+// browser that keeps nothing plays all the same). `arriving(received)` hears
+// of every piece; a program (.wasm) also compiles as it arrives. Runs on the
+// page, and in the data's worker from its own text: it reaches nothing
+// outside itself.
+async function fetchBody(url, name, cache, arriving) {
   let response;
   try {
-    response = await fetch(file.url);
+    response = await fetch(url);
   } catch (e) {
     throw new Error('No connection to the server: check the network, then try again.');
   }
   if (!response.ok) {
-    throw new Error('The server could not send ' + file.name + ' (' + response.status + ' ' +
-                    response.statusText + ').');
+    throw new Error('The server could not send ' + name + ' (' + response.status + ' ' + response.statusText + ').');
+  }
+  if (self.caches) {
+    const copy = response.clone();
+    caches.open(cache).then(kept => kept.put(url, copy))
+      .catch(e => console.warn('the game is not kept for offline play:', e));
   }
   let body = response.body;
-  if (file.name.endsWith('.wasm') && WebAssembly.compileStreaming) {
-    // The program compiles while it arrives; what fails to compile so is
-    // compiled again from its bytes when the game starts.
+  let module = null;
+  if (name.endsWith('.wasm') && WebAssembly.compileStreaming) {
+    // What fails to compile so is compiled again from its bytes at the start.
     const [compiled, kept] = body.tee();
     body = kept;
-    file.module = WebAssembly.compileStreaming(new Response(compiled, {headers: {'Content-Type': 'application/wasm'}}))
+    module = WebAssembly.compileStreaming(new Response(compiled, {headers: {'Content-Type': 'application/wasm'}}))
       .catch(() => null);
   }
   const reader = body.getReader();
   const chunks = [];
-  file.received = 0;
-  try {
-    for (;;) {
-      const {done: finished, value} = await reader.read();
-      if (finished) break;
-      chunks.push(value);
-      file.received += value.length;
-      showProgress();
+  let received = 0;
+  for (;;) {
+    let next;
+    try {
+      next = await reader.read();
+    } catch (e) {
+      throw new Error('The connection broke off while ' + name + ' was arriving: try again.');
     }
-  } catch (e) {
-    throw new Error('The connection broke off while ' + file.name + ' was arriving: try again.');
+    if (next.done) break;
+    chunks.push(next.value);
+    received += next.value.length;
+    arriving(received);
   }
-  const bytes = new Uint8Array(file.received);
+  const bytes = new Uint8Array(received);
   let at = 0;
   for (const chunk of chunks) {
     bytes.set(chunk, at);
     at += chunk.length;
   }
-  file.bytes = bytes;
+  return {bytes, module};
 }
 
-// The data package is stored gzipped; a server may already have taken the
-// gzip off on the way (a .gz file served with its encoding).
+// The data package is stored gzipped, so that a server that compresses
+// nothing sends it small too; a server may already have taken the gzip off
+// on the way (a .gz file served with its encoding).
 async function unpack(bytes) {
   if (bytes[0] !== 0x1f || bytes[1] !== 0x8b) return bytes.buffer;
   if (typeof DecompressionStream !== 'function') {
     throw new Error('This browser cannot unpack the game\'s data: a newer browser plays it.');
   }
-  const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
-  return new Response(stream).arrayBuffer();
+  try {
+    return await new Response(new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'))).arrayBuffer();
+  } catch (e) {
+    throw new Error('The game\'s data arrived damaged: try again.');
+  }
 }
 
-// What arrived, kept for the next visit with no network. A browser that
-// keeps nothing (private windows, no room) plays all the same.
-async function keep() {
-  if (!window.caches) return;
+// The data's worker: unpacking its megabytes on the page's own thread would
+// hold the page still for a moment.
+const dataWorkerSource = `'use strict';
+${fetchBody}
+${unpack}
+onmessage = async ({data: {url, name, cache}}) => {
   try {
-    const cache = await caches.open('piyorakku-' + build);
-    await Promise.all(files.map(file => cache.put(file.url, new Response(file.bytes))));
+    const unpacked = await unpack((await fetchBody(url, name, cache, received => postMessage({received}))).bytes);
+    postMessage({unpacked}, [unpacked]);
   } catch (e) {
-    console.warn('the game is not kept for offline play:', e);
+    postMessage({failed: e.message || String(e)});
+  }
+};`;
+
+// The data package, fetched and unpacked in a worker where the browser has
+// them, otherwise on the page.
+function fetchData(file, cache) {
+  const url = new URL(file.url, location.href).href;
+  if (typeof Worker !== 'function') {
+    return fetchBody(url, file.name, cache, received => { file.received = received; progressed(); })
+      .then(({bytes}) => unpack(bytes));
+  }
+  return new Promise((resolve, reject) => {
+    const source = URL.createObjectURL(new Blob([dataWorkerSource], {type: 'text/javascript'}));
+    const worker = new Worker(source);
+    const end = () => {
+      worker.terminate();
+      URL.revokeObjectURL(source);
+    };
+    worker.onmessage = ({data}) => {
+      if (data.received !== undefined) {
+        file.received = data.received;
+        progressed();
+        return;
+      }
+      end();
+      if (data.unpacked) resolve(data.unpacked);
+      else reject(new Error(data.failed));
+    };
+    worker.onerror = event => {
+      end();
+      reject(new Error('The game\'s data could not be unpacked (' + (event.message || 'no reason given') + ').'));
+    };
+    worker.postMessage({url, name: file.name, cache});
+  });
+}
+
+async function fetchFile(file) {
+  const cache = 'piyorakku-' + build;
+  file.received = 0;
+  if (file.name.endsWith('.data')) {
+    file.arrived = {data: await fetchData(file, cache)};
+  } else {
+    file.arrived = await fetchBody(file.url, file.name, cache, received => { file.received = received; progressed(); });
   }
 }
 
@@ -105,15 +176,7 @@ function byName(name) {
 }
 
 async function start() {
-  const packed = byName('piyorakku.data');
-  let data;
-  try {
-    data = await unpack(packed.bytes);
-  } catch (e) {
-    packed.bytes = null;  // damaged on the way: fetched again at Retry
-    throw e.message ? e : new Error('The game\'s data arrived damaged: try again.');
-  }
-  const wasm = byName('piyorakku.wasm');
+  const wasm = byName('piyorakku.wasm').arrived;
   const module = await wasm.module;
   if (module) {
     Module.instantiateWasm = (imports, receive) => {
@@ -124,14 +187,14 @@ async function start() {
   } else {
     Module.wasmBinary = wasm.bytes.buffer;
   }
+  const data = byName('piyorakku.data').arrived.data;
   Module.getPreloadedPackage = () => data;
   text.textContent = 'Starting…';
   left.textContent = '';
   started = true;
   const program = document.createElement('script');
-  program.src = URL.createObjectURL(new Blob([byName('piyorakku.js').bytes], {type: 'text/javascript'}));
+  program.src = URL.createObjectURL(new Blob([byName('piyorakku.js').arrived.bytes], {type: 'text/javascript'}));
   document.body.append(program);
-  keep();
 }
 
 async function download() {
@@ -140,7 +203,7 @@ async function download() {
   showProgress();
   try {
     // Every file ends, arrived or failed, before Retry can fetch it again.
-    const results = await Promise.allSettled(files.filter(file => !file.bytes).map(fetchFile));
+    const results = await Promise.allSettled(files.filter(file => !file.arrived).map(fetchFile));
     const failed = results.find(result => result.status === 'rejected');
     if (failed) throw failed.reason;
     await start();
@@ -156,20 +219,6 @@ function failed(message) {
   retry.focus();
 }
 
-// The browser's audio takes a while to set up the first time (half a second
-// on some machines): done while the files arrive, it is ready when the game
-// opens its sound device, which takes this one (suspended until the first
-// gesture, as any the game made itself would be).
-function prepareSound() {
-  const Context = window.AudioContext || window.webkitAudioContext;
-  if (!Context || (Module.SDL2 && Module.SDL2.audioContext)) return;
-  try {
-    Module.SDL2 = Object.assign(Module.SDL2 || {}, {audioContext: new Context()});
-  } catch (e) {
-    console.warn('the sound is set up when the game starts:', e);
-  }
-}
-
 retry.addEventListener('click', () => {
   if (started) location.reload();  // a program that began to run starts afresh
   else download();
@@ -180,5 +229,4 @@ Module.onAbort = reason => {
   if (!panel.hidden) failed('It stopped as it started (' + reason + '): try again.');
 };
 download();
-setTimeout(prepareSound, 0);  // after the requests are on their way
 })();

@@ -184,6 +184,34 @@ void CheckPictureHeaders(SDL_RWops* file, const std::string& path, int64_t repla
   }
 }
 
+// The loaded picture's pixels as Colors, row after row. A picture of
+// direct colours is converted straight into them; one with a palette,
+// which SDL converts only between surfaces, through a surface of Colors.
+std::vector<Color> ConvertedPixels(SDL_Surface& loaded, const std::string& path) {
+  SurfacePtr converted;
+  SDL_Surface* source = &loaded;
+  if (loaded.format->palette != nullptr) {
+    converted.reset(SDL_ConvertSurfaceFormat(&loaded, kColorFormat, 0));
+    if (!converted) throw Exception("Cannot convert picture \"" + path + "\": " + SDL_GetError());
+    source = converted.get();
+  }
+  // SDL's sizes and pitch are ints but never negative for a surface it made.
+  const auto columns = static_cast<std::size_t>(source->w);
+  const std::size_t count = columns * static_cast<std::size_t>(source->h);
+  // Room that is not cleared first, since every pixel is written at once:
+  // clearing the pictures' megabytes was a good part of the browser's start.
+  const std::unique_ptr<Color[]> pixels(new Color[count]);
+  if (SDL_LockSurface(source) != 0) throw Exception("Cannot read picture \"" + path + "\": " + SDL_GetError());
+  const int converting = SDL_ConvertPixels(source->w, source->h, source->format->format, source->pixels,
+                                           source->pitch, kColorFormat, pixels.get(),
+                                           static_cast<int>(columns * sizeof(Color)));
+  SDL_UnlockSurface(source);
+  if (converting != 0) throw Exception("Cannot convert picture \"" + path + "\": " + SDL_GetError());
+  // The byte above the colour is SDL's to fill; ours keeps it clear.
+  for (std::size_t i = 0; i < count; ++i) pixels[i] &= 0xFFFFFF;
+  return std::vector<Color>(pixels.get(), pixels.get() + count);
+}
+
 }  // namespace
 
 void Bitmap::LoadFromFile(const std::string& path, int holders) {
@@ -209,23 +237,9 @@ void Bitmap::LoadFromFile(const std::string& path, int holders) {
   }
   SurfacePtr loaded(SDL_LoadBMP_RW(file, 1));
   if (!loaded) throw Exception("Cannot load picture \"" + path + "\": " + SDL_GetError());
-  SurfacePtr converted(SDL_ConvertSurfaceFormat(loaded.get(), kColorFormat, 0));
-  if (!converted) throw Exception("Cannot convert picture \"" + path + "\": " + SDL_GetError());
-  const int w = converted->w;
-  const int h = converted->h;
-  // SDL's sizes and pitch are ints but never negative for a surface it made.
-  const auto columns = static_cast<std::size_t>(w);
-  const auto pitch = static_cast<std::size_t>(converted->pitch);
-  std::vector<Color> pixels(columns * static_cast<std::size_t>(h));
-  if (SDL_LockSurface(converted.get()) != 0) {
-    throw Exception("Cannot read picture \"" + path + "\": " + SDL_GetError());
-  }
-  for (std::size_t y = 0; y < static_cast<std::size_t>(h); ++y) {
-    const auto* row =
-        reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(converted->pixels) + y * pitch);
-    for (std::size_t x = 0; x < columns; ++x) pixels[y * columns + x] = row[x] & 0xFFFFFF;
-  }
-  SDL_UnlockSurface(converted.get());
+  std::vector<Color> pixels = ConvertedPixels(*loaded, path);
+  const int w = loaded->w;
+  const int h = loaded->h;
   // Only a complete load replaces the picture.
   pixels_ = std::move(pixels);
   ++generation_;

@@ -14,8 +14,9 @@
 // once, as the loop would next: the mixer refills the device between two of
 // those calls, as it does from the device's own thread on the desktop. Only
 // while the program waits for the browser: in the loop, or for the browser's
-// storage during a save; never while it runs (a post from its own code) nor
-// while a dialog waits for its answer (the handler that asked is not done).
+// storage during a save; never while it runs (a post from its own code), nor
+// while a dialog waits for its answer (the handler that asked is not done),
+// nor while it gives the page a turn as it starts (its step is not done).
 #include <emscripten.h>
 
 #include <algorithm>
@@ -30,10 +31,12 @@ namespace platform {
 
 namespace {
 
-// Whether the program is suspended, and not by a dialog: the toolchain's
-// asynchronous unwinding holds a suspended program's data.
+// Whether the program is suspended, and neither by a dialog nor while it
+// gives the page a turn (page_turn_web.cpp): the toolchain's asynchronous
+// unwinding holds a suspended program's data.
 EM_JS(int, LoopIsWaiting, (), {
-  return typeof Asyncify !== 'undefined' && Asyncify.currData && !Module.piyoAsking ? 1 : 0;
+  return typeof Asyncify !== 'undefined' && Asyncify.currData && !Module.piyoAsking && !Module.piyoGivingTurn ? 1
+                                                                                                            : 0;
 });
 
 constexpr int kDeliveryRounds = 4;
