@@ -8,6 +8,7 @@ set(PIYO_WEB_DEPS ${CMAKE_BINARY_DIR}/deps CACHE PATH
 set(PIYO_WEB_FONT_DOCS /usr/share/doc/fonts-ipafont-gothic CACHE PATH
     "The licence and read-me of the face the shipped font is cut from, shipped beside it")
 include(${CMAKE_SOURCE_DIR}/cmake/font_cut.cmake)
+include(${CMAKE_SOURCE_DIR}/cmake/web_site_files.cmake)
 option(PIYO_FONT_CUT "Ship the font cut to the glyphs the game draws; OFF ships the whole original, unmodified" ON)
 
 foreach(lib libSDL2_ttf.a libfreetype.a libSDL2.a)
@@ -58,9 +59,12 @@ function(piyo_web_site target)
   get_filename_component(font_name ${font} NAME)
   set(PIYO_WEB_SHIPPED_FONT ${font} PARENT_SCOPE)
   file(GLOB_RECURSE asset_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
-  set(page_files ${CMAKE_SOURCE_DIR}/web/page.css ${CMAKE_SOURCE_DIR}/web/page.js
-      ${CMAKE_SOURCE_DIR}/web/download.js ${CMAKE_SOURCE_DIR}/web/manifest.webmanifest)
-  file(GLOB icon_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/icons/*.png)
+  set(page_files ${PIYO_SITE_PAGE_FILES} ${PIYO_SITE_PLAIN_FILES})
+  list(FILTER page_files EXCLUDE REGEX "^icons/")
+  list(TRANSFORM page_files PREPEND ${CMAKE_SOURCE_DIR}/web/)
+  set(icon_files ${PIYO_SITE_PLAIN_FILES})
+  list(FILTER icon_files INCLUDE REGEX "^icons/")
+  list(TRANSFORM icon_files PREPEND ${CMAKE_SOURCE_DIR}/web/)
   set(font_docs ${PIYO_WEB_FONT_DOCS}/copyright ${PIYO_WEB_FONT_DOCS}/Readme_IPAfont00303.txt
       ${CMAKE_SOURCE_DIR}/web/fonts/README.txt)
   # One target makes the cut; the others that use it wait for it.

@@ -10,13 +10,10 @@ foreach(var SITE TEMPLATES)
   endif()
 endforeach()
 
-# What the page fetches with its download bar (download.js), in this order.
-set(downloaded piyorakku.js piyorakku.wasm piyorakku.data)
-# What the page names with the version (so a page only ever meets its own
-# build's), and what the browser asks for by the names the page and the
-# manifest give.
-set(versioned page.css page.js download.js ${downloaded})
-set(plain manifest.webmanifest icons/piyorakku-32.png icons/piyorakku-192.png icons/piyorakku-512.png)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/web_site_files.cmake)
+set(downloaded ${PIYO_SITE_DOWNLOADED})
+set(versioned ${PIYO_SITE_PAGE_FILES} ${downloaded})
+set(plain ${PIYO_SITE_PLAIN_FILES})
 
 set(digests "")
 foreach(template index.html service-worker.js)
