@@ -13,7 +13,7 @@
 #include "platform/audio/page_audio_watch.h"
 #include "platform/files/browser_storage.h"
 #include "platform/files/paths.h"
-#include "platform/loop/page_turn.h"
+#include "platform/core/page_turn.h"
 #include "platform/window/application.h"
 #include "records/game_folders.h"
 #include "shell/launch_game.h"

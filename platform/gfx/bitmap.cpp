@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/error.h"
+#include "platform/core/page_turn.h"
 #include "platform/files/regular_file.h"
 #include "platform/gfx/canvas.h"
 
@@ -247,6 +248,7 @@ void Bitmap::LoadFromFile(const std::string& path, int holders) {
   width_ = w;
   height_ = h;
   SetSource(path);
+  GiveThePageATurn();
 }
 
 void Bitmap::SaveToFile(const std::string& path) const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/error.h"
+#include "platform/core/page_turn.h"
 #include "platform/gfx/fonts.h"
 #include "platform/window/dialogs.h"
 #include "platform/window/display_connection.h"
@@ -220,6 +221,7 @@ void Form::Show() {
   WatchDisplay(w->window.get());
   window_ = std::move(w);
   if (!DialogParent()) SetDialogParent(window_->window.get());
+  GiveThePageATurn();
   Present();
 }
 

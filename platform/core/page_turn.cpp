@@ -1,4 +1,4 @@
-#include "platform/loop/page_turn.h"
+#include "platform/core/page_turn.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 #include <emscripten.h>
 
-#include "platform/loop/page_turn.h"
+#include "platform/core/page_turn.h"
 
 namespace platform {
 
