@@ -94,7 +94,7 @@ function(piyo_web_site target)
   set_target_properties(${target} PROPERTIES
     SUFFIX .js
     RUNTIME_OUTPUT_DIRECTORY ${site}
-    LINK_DEPENDS ${stamp})
+    LINK_DEPENDS "${stamp};${CMAKE_SOURCE_DIR}/web/sdl-library-functions.json;${CMAKE_SOURCE_DIR}/web/never-waiting-functions.json")
   target_link_options(${target} PRIVATE
     ${PIYO_WEB_LINK_OPTIONS}
     -sEXPORTED_RUNTIME_METHODS=FS
@@ -140,6 +140,11 @@ set(PIYO_WEB_LINK_OPTIONS
     # answer as on the desktop; asynchronous unwinding turns each wait into
     # a return to the browser.
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+    # The font's rendering (FreeType and SDL_ttf, web/never-waiting-functions.json)
+    # never waits: it calls back only the allocator and file reads from the
+    # data package. Spared the unwinding's bookkeeping, the program is 108 KB
+    # smaller (24 KB gzipped).
+    -sASYNCIFY_REMOVE=@${CMAKE_SOURCE_DIR}/web/never-waiting-functions.json
     -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web
     # What SDL's sound output calls in the toolchain's own library (a file:
     # the names begin with $, which the build's shells would expand).
