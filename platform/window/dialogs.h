@@ -1,22 +1,24 @@
 #pragma once
-// Modal boxes: the Yes/No question and the error box, shown as SDL message
-// boxes. Tests answer them through a hook instead of a person.
+// Modal boxes: the Yes/No question, drawn in the game's own window
+// (question_box.h), and the error box, an SDL message box. The browser build
+// shows both in the page's own dialog (dialogs_web.cpp). Tests answer them
+// through a hook instead of a person.
 #include <functional>
 #include <string>
 
 namespace platform {
 
+class Form;
+
 enum class DialogAnswer { Yes, No, Closed };
 enum class DialogKind { Question, Error };
 
-// Asks a question with the buttons Yes and No; the caption is the application
-// title. Enter and Escape both answer No. Loop thread only. A close request
-// while the box is up answers No at once and stays pending for the loop; the
-// box itself, which cannot be withdrawn, stays up until the program ends.
+// Asks a question with the buttons Yes and No in a box over the owner's
+// window (SetDialogOwner), captioned with the application title; the loop
+// goes on meanwhile (Application::RunModal). Enter and Escape answer No. A
+// close request while the box is up answers No at once and stays pending, so
+// the loop closes the game the normal way. Loop thread only.
 DialogAnswer AskYesNo(const std::string& question);
-// Whether a close answered a question whose box still shows: the program is
-// then ending, and SDL must not be shut down under the box's thread.
-bool QuestionLeftOpen();
 // Shows an error box captioned with the application title; returns when closed.
 void ShowErrorBox(const std::string& message);
 
@@ -25,15 +27,16 @@ void ShowErrorBox(const std::string& message);
 using DialogHook = std::function<DialogAnswer(DialogKind kind, const std::string& text)>;
 void SetDialogHook(DialogHook hook);
 
-// The SDL window the boxes belong to (an SDL_Window*, nullptr for none); the
-// form layer sets it when a form is shown while none is set, and clears it
-// when that form's window goes.
-void SetDialogParent(void* sdl_window);
-void* DialogParent();
+// The form whose window shows the boxes (nullptr for none); the form layer
+// sets it when a form is shown while none is set, and clears it when that
+// form's window goes.
+void SetDialogOwner(Form* form);
+Form* DialogOwner();
 
 // Whether real boxes can be shown: false without SDL video or with SDL's
-// dummy or offscreen driver. Without a display and without a hook, the error
-// box writes to stderr and the question is answered No, so nothing hangs.
+// dummy or offscreen driver. Without a display, a shown owner and a hook,
+// the error box writes to stderr and the question is answered No, so
+// nothing waits for a person who cannot see it.
 bool HasDisplay();
 
 }  // namespace platform

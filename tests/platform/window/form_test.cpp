@@ -14,12 +14,14 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
+#include "platform/loop/close_request.h"
 #include "platform/loop/messages.h"
 #include "platform/loop/timers.h"
 #include "platform/window/application.h"
 #include "platform/window/controls.h"
 #include "platform/window/dialogs.h"
 #include "platform/window/form.h"
+#include "platform/window/question_box.h"
 
 namespace platform {
 namespace {
@@ -284,10 +286,12 @@ void PushClick(uint8_t button, int x, int y) {
   }
 }
 
-void PushKey(SDL_Keycode key) {
+// `repeat`: the key is held, and this is the display's repeat of its press.
+void PushKey(SDL_Keycode key, bool repeat = false) {
   SDL_Event press{};
   press.type = SDL_KEYDOWN;
   press.key.state = SDL_PRESSED;
+  press.key.repeat = repeat ? 1 : 0;
   press.key.keysym.sym = key;
   SDL_PushEvent(&press);
 }
@@ -356,6 +360,80 @@ TEST_F(Loop, TheFormHearsEnterAndSpaceOnly) {
       },
       [] {});
   EXPECT_EQ(heard, (Events{"Enter", "Enter", "Space"}));
+}
+
+// The question over a shown form, as the window delivers the player's input:
+// the loop runs until the box has its answer, the form underneath hears
+// nothing meanwhile, and what came after the answer stays queued for the
+// main loop.
+TEST_F(Loop, AQuestionBoxTakesTheWindowsInputUntilAnswered) {
+  struct Case {
+    const char* what;
+    std::function<void(const QuestionBox&)> input;
+    DialogAnswer answer;
+  };
+  auto click = [](const Button& b) { PushClick(SDL_BUTTON_LEFT, b.left + b.width / 2, b.top + b.height / 2); };
+  const Case cases[] = {
+      {"Escape", [](const QuestionBox&) { PushKey(SDLK_ESCAPE); }, DialogAnswer::No},
+      {"Enter on Yes", [](const QuestionBox&) { PushKey(SDLK_LEFT), PushKey(SDLK_KP_ENTER); }, DialogAnswer::No},
+      {"a click on Yes", [&](const QuestionBox& box) { click(box.YesButton()); }, DialogAnswer::Yes},
+      {"a held key's repeat, then Yes",
+       [](const QuestionBox&) { PushKey(SDLK_LEFT), PushKey(SDLK_RETURN, true), PushKey(SDLK_SPACE); },
+       DialogAnswer::Yes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Watchdog watchdog;
+    GameLayout w;
+    w.form.SetScale(1);
+    w.form.Show();
+    QuestionBox box("ぴよらっく☆", "初期化しますがよろしいですか？", w.form.ClientWidth(), w.form.ClientHeight());
+    // The field lies under the box: a click on the box must not reach it.
+    c.input(box);
+    PushKey(SDLK_RETURN);  // after the answer: for the main loop
+    EXPECT_TRUE(Application::RunModal(w.form, box));
+    EXPECT_EQ(box.Answer(), c.answer);
+    EXPECT_EQ(w.form.ShownModalBox(), nullptr);
+    EXPECT_TRUE(w.events.empty()) << w.events.front();
+    SDL_Event left{};
+    ASSERT_EQ(SDL_PeepEvents(&left, 1, SDL_GETEVENT, SDL_KEYDOWN, SDL_KEYDOWN), 1);
+    EXPECT_EQ(left.key.keysym.sym, SDLK_RETURN);
+    w.form.Close();
+  }
+}
+
+// A close request answers the question: made before the box came up or
+// while the loop sleeps under it, it ends the box and stays pending for the
+// main loop, which closes the game the normal way. Timers run meanwhile.
+TEST_F(Loop, ACloseRequestEndsTheQuestionAndStaysPending) {
+  const std::vector<std::pair<const char*, std::function<void()>>> ways{
+      {"SIGTERM", [] { std::raise(SIGTERM); }},
+      {"close button", [] { PushCloseButton(); }},
+  };
+  for (const bool before : {true, false}) {
+    for (const auto& [name, close] : ways) {
+      SCOPED_TRACE(std::string(name) + (before ? " before the box" : " under the box"));
+      Watchdog watchdog;
+      GameLayout w;
+      w.form.Show();
+      QuestionBox box("ぴよらっく☆", "初期化しますがよろしいですか？", w.form.ClientWidth(), w.form.ClientHeight());
+      int ticks = 0;
+      Timer timer;
+      timer.SetInterval(5);
+      timer.on_timer = [&, close = close] {
+        if (++ticks == 2) close();
+      };
+      if (before) {
+        close();
+        SDL_PumpEvents();  // the close button's event goes through the filter
+      }
+      EXPECT_FALSE(Application::RunModal(w.form, box));
+      EXPECT_FALSE(box.Done());
+      EXPECT_EQ(ticks, before ? 0 : 2);
+      EXPECT_TRUE(TakeCloseRequest());
+      w.form.Close();
+    }
+  }
 }
 
 // Between two ticks of the timers nothing moves, so a click that repeats the
@@ -468,17 +546,17 @@ TEST_F(Loop, ClosingAFormDestroysItsWindow) {
     first.form.Show();
     first_id = first.form.WindowId();
     ASSERT_NE(SDL_GetWindowFromID(first_id), nullptr);
-    EXPECT_EQ(DialogParent(), SDL_GetWindowFromID(first_id));
+    EXPECT_EQ(DialogOwner(), &first.form);
     first.form.Close();
     EXPECT_EQ(first.form.WindowId(), 0u);
-    EXPECT_EQ(DialogParent(), nullptr);
+    EXPECT_EQ(DialogOwner(), nullptr);
   }
   GameLayout second;
   second.form.Show();
   const uint32_t second_id = second.form.WindowId();
   ASSERT_NE(SDL_GetWindowFromID(second_id), nullptr);
   EXPECT_EQ(SDL_GetWindowFromID(first_id), nullptr) << "the first window is gone";
-  EXPECT_EQ(DialogParent(), SDL_GetWindowFromID(second_id)) << "the boxes belong to the window that is there";
+  EXPECT_EQ(DialogOwner(), &second.form) << "the boxes belong to the window that is there";
   second.form.Close();
   EXPECT_EQ(SDL_GetWindowFromID(second_id), nullptr);
 }
@@ -522,7 +600,7 @@ class SdlMemoryRunsOut {
 
 // A show that fails half-way, at any large allocation it makes (the window's
 // surface for its renderer, its picture), throws and leaves nothing behind:
-// no SDL window, no parent for the boxes, the form hidden; the next show works.
+// no SDL window, no owner for the boxes, the form hidden; the next show works.
 TEST_F(Loop, AShowFailingHalfWayLeavesNothingBehind) {
   uint32_t first_id = 0;
   int large = 0;
@@ -548,12 +626,12 @@ TEST_F(Loop, AShowFailingHalfWayLeavesNothingBehind) {
     }
     EXPECT_FALSE(w.form.Visible());
     EXPECT_EQ(w.form.WindowId(), 0u);
-    EXPECT_EQ(DialogParent(), nullptr);
+    EXPECT_EQ(DialogOwner(), nullptr);
 
     w.form.Show();
     const uint32_t id = w.form.WindowId();
     ASSERT_NE(SDL_GetWindowFromID(id), nullptr) << "the next show works";
-    EXPECT_EQ(DialogParent(), SDL_GetWindowFromID(id));
+    EXPECT_EQ(DialogOwner(), &w.form);
     for (uint32_t other = first_id; other < id; ++other) {
       EXPECT_EQ(SDL_GetWindowFromID(other), nullptr) << "window " << other << " is left";
     }

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The real game in a real window (a private Xvfb display), closed while the
+# reset question is up: by SIGTERM (a logout), SIGINT (Ctrl+C in its
+# terminal) and its window's close box. Each close answers No and closes the
+# game the normal way: status 0, the record and the report saved, the bests
+# kept. And nothing of the game is left: no window on the display, no process.
+# Usage: question_close.sh <build folder>. Exit 77 (skipped) without Xvfb,
+# xdotool, ImageMagick or python3.
+set -uo pipefail
+
+build=$(cd "${1:?usage: question_close.sh <build folder>}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/game_window.sh"
+. "$here/question_box.sh"
+
+require_tools Xvfb xdotool import python3
+begin_test
+
+start_xvfb || exit 1
+bests='4321 12 7 3'  # high score, rounds played, best combo, best chain
+for close in SIGTERM SIGINT close-box; do
+  game="$work/$close"
+  copy_program "$build" "$game" || exit 1
+  write_bests "$game" "$bests"
+  start_game "$game" || exit 1
+  focus_game
+  xdotool key --window "$GAME_WINDOW" Return
+  if ! wait_question 10 up; then
+    fail "$close: Enter on the title showed no question in the window"
+    kill -KILL "$GAME_PID"
+    GAME_PID=
+    continue
+  fi
+  case $close in
+    SIGTERM | SIGINT) kill -s "${close#SIG}" "$GAME_PID" ;;
+    close-box) python3 "$here/close_box.py" "$GAME_WINDOW" || fail "close-box: the close box could not be pressed" ;;
+  esac
+  expect_exit "$GAME_PID" 10 0 "$close with the question up" &&
+    { [ -f "$game/成績.txt" ] || fail "$close with the question up: the game ended without saving (no report)"; }
+  GAME_PID=
+  saved=$(read_bests "$game")
+  [ "$saved" = "$bests" ] || fail "$close answered the question with Yes: the bests went from '$bests' to '$saved'"
+  # A box shown apart from the game could outlive it for a moment: look again.
+  sleep 1
+  left=$(leftovers "$game")
+  [ -z "$left" ] || fail "$close with the question up left behind: $(echo $left)"
+done
+
+finish "question close" "SIGTERM, SIGINT and the close box with the question up close the game saving, leaving nothing"
