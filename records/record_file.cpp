@@ -72,33 +72,9 @@ class FileHandle {
 // Reads the whole file, which must be a regular file of at most 16 MiB:
 // a pipe would hang the start and a device could fill the memory.
 std::string ReadWholeFile(const std::string& path, const std::string& what) {
-  const std::string doing = "read the " + what;
-  std::string why;
-  bool not_regular = false;
-  FileHandle file(platform::OpenRegularFile(path, why, &not_regular));
-  if (!file.IsOpen()) Fail(not_regular ? doing : "open the " + what, path, why);
-  struct stat st {};
-  if (::fstat(file.fd(), &st) != 0) Fail(doing, path, errno);
-  const std::string too_large = "it is larger than 16 MiB";
-  if (static_cast<uintmax_t>(st.st_size) > kMaxRecordFileBytes) Fail(doing, path, too_large);
-
-  std::string bytes;
-  try {
-    bytes.reserve(static_cast<size_t>(st.st_size));
-    char buffer[64 * 1024];
-    for (;;) {
-      const ssize_t got = ::read(file.fd(), buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) Fail(doing, path, errno);
-      if (got == 0) break;
-      // The file may have grown since it was measured.
-      if (bytes.size() + static_cast<size_t>(got) > kMaxRecordFileBytes) Fail(doing, path, too_large);
-      bytes.append(buffer, static_cast<size_t>(got));
-    }
-  } catch (const std::bad_alloc&) {
-    Fail(doing, path, "not enough memory");
-  }
-  return bytes;
+  platform::RegularFileRead file = platform::ReadRegularFile(path, kMaxRecordFileBytes);
+  if (!file.read) Fail((file.opened ? "read the " : "open the ") + what, path, file.why);
+  return std::move(file.bytes);
 }
 
 // Writes all of `bytes` at `offset`; false, with errno set, on failure.
