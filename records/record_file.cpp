@@ -13,6 +13,7 @@
 #include "records/game_folders.h"
 #include "records/record_merge.h"
 #include "records/record_reader.h"
+#include "records/record_state.h"
 #include "records/results_report.h"
 #include "world/game_state.h"
 
@@ -57,12 +58,13 @@ platform::SaveLocks LockRecord(const std::string& path, const std::string& targe
   return locks;
 }
 
-// What this copy of the game last read from or wrote to the record file:
-// its own values then, from which a save counts what it played since.
-struct RecordSession {
-  std::string path;  // the record file they belong to; another file starts afresh
-  world::PlayerRecord counted;
-} g_session;
+// From now on a save of `path` counts what `record` reaches from its
+// values now.
+void CountFrom(const std::string& path, const world::PlayerRecord& record) {
+  RecordState& state = State();
+  state.counted_path = path;
+  state.counted = record;
+}
 
 }  // namespace
 
@@ -75,7 +77,7 @@ void LoadRecord(world::PlayerRecord& record) {
     Fail("read the record file", path, "not enough memory");
   }
   world::ClearOwnBests(record);
-  g_session = {path, record};
+  CountFrom(path, record);
 }
 
 void SaveRecord(world::PlayerRecord& record) {
@@ -84,11 +86,11 @@ void SaveRecord(world::PlayerRecord& record) {
 
   // Another copy of the game may have saved since this one read the record.
   world::PlayerRecord merged = record;
-  if (g_session.path == path) {
+  if (State().counted_path == path) {
     try {
       world::PlayerRecord on_disk;
       ParseRecord(ReadWholeFile(path, "record file"), path, on_disk);
-      merged = MergeRecord(record, g_session.counted, on_disk);
+      merged = MergeRecord(record, State().counted, on_disk);
     } catch (const std::exception&) {
       // Nothing readable on disk: this copy's record is all there is.
     }
@@ -98,7 +100,7 @@ void SaveRecord(world::PlayerRecord& record) {
   const platform::FileHandle saved = platform::SaveFileSafely(path, text, "record file");
   // What this copy reaches from now on is counted from here.
   world::ClearOwnBests(record);
-  g_session = {path, record};
+  CountFrom(path, record);
   platform::SaveFileSafely(ReportFilePath(), report, "results report");
 }
 
