@@ -244,11 +244,16 @@ bool Application::Run(Form& main_form) {
 bool Application::RunModal(Form& form, ModalBox& box) {
   AppState& s = State();
   if (form.WindowId() == 0) return false;
-  // Takes the box down however the loop ends; the form then redraws without it.
+  // Takes the box down however the loop ends, giving the form back the box
+  // it showed before (an error raised under a question shows over it); the
+  // form then redraws without it.
   struct BoxShown {
     Form& form;
-    BoxShown(Form& f, ModalBox& b) : form(f) { form.SetModalBox(&b); }
-    ~BoxShown() { form.SetModalBox(nullptr); }
+    ModalBox* under;
+    BoxShown(Form& f, ModalBox& b) : form(f), under(f.ShownModalBox()) { form.SetModalBox(&b); }
+    ~BoxShown() { form.SetModalBox(under); }
+    BoxShown(const BoxShown&) = delete;
+    BoxShown& operator=(const BoxShown&) = delete;
   } shown(form, box);
   bool changed = true;
   bool retry_now = false;  // as in Run

@@ -6,9 +6,10 @@
 #include <cstring>
 
 #include "platform/window/application.h"
+#include "platform/window/dialog_box.h"
 #include "platform/window/dialog_hook.h"
+#include "platform/window/display_connection.h"
 #include "platform/window/form.h"
-#include "platform/window/question_box.h"
 
 namespace platform {
 
@@ -17,6 +18,13 @@ namespace {
 void WriteToStderr(const char* kind, const std::string& text) {
   std::fprintf(stderr, "%s: %s: %s\n", Application::Title().c_str(), kind, text.c_str());
   std::fflush(stderr);
+}
+
+// The form whose window can show a box now, if any.
+Form* ShownOwner() {
+  Form* owner = DialogOwner();
+  if (!HasDisplay() || DisplayLost() || owner == nullptr || owner->WindowId() == 0) return nullptr;
+  return owner;
 }
 
 }  // namespace
@@ -29,27 +37,36 @@ bool HasDisplay() {
   return driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
 }
 
-// The question is drawn in the game's own window and answered on the loop's
-// thread, which keeps sleeping between events meanwhile: a close ends it with
-// the game, leaving no box and no process behind.
+// Boxes are drawn in the game's own window and answered on the loop's
+// thread, which keeps sleeping between events meanwhile: a close ends them
+// with the game, leaving no box and no process behind.
 DialogAnswer AskYesNo(const std::string& question) {
   if (const auto hooked = HookedAnswer(DialogKind::Question, question)) return *hooked;
-  Form* owner = DialogOwner();
-  if (!HasDisplay() || owner == nullptr || owner->WindowId() == 0) {
+  Form* owner = ShownOwner();
+  if (owner == nullptr) {
     WriteToStderr("question answered No (no window to ask in)", question);
     return DialogAnswer::No;
   }
-  QuestionBox box(Application::Title(), question, owner->ClientWidth(), owner->ClientHeight());
+  DialogBox box(DialogKind::Question, Application::Title(), question, owner->ClientWidth(), owner->ClientHeight());
   if (!Application::RunModal(*owner, box)) return DialogAnswer::No;
   return box.Answer().value_or(DialogAnswer::No);
 }
 
 void ShowErrorBox(const std::string& message) {
   if (HookedAnswer(DialogKind::Error, message)) return;
-  const Form* owner = DialogOwner();
-  SDL_Window* parent = owner ? SDL_GetWindowFromID(owner->WindowId()) : nullptr;
-  if (!HasDisplay() ||
-      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Application::Title().c_str(), message.c_str(), parent) != 0) {
+  if (Form* owner = ShownOwner()) {
+    try {
+      DialogBox box(DialogKind::Error, Application::Title(), message, owner->ClientWidth(), owner->ClientHeight());
+      if (!Application::RunModal(*owner, box)) WriteToStderr("error", message);  // closed unseen, perhaps
+      return;
+    } catch (const std::exception&) {
+      // No font to draw the box with: SDL's own box shows the message. This
+      // runs in the loop's handlers of errors, which nothing must escape.
+    }
+  }
+  // Before the window shows (at start-up), only SDL's own box can show it.
+  if (!HasDisplay() || DisplayLost() ||
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Application::Title().c_str(), message.c_str(), nullptr) != 0) {
     WriteToStderr("error", message);
   }
 }

@@ -1,8 +1,9 @@
 #pragma once
-// Modal boxes: the Yes/No question, drawn in the game's own window
-// (question_box.h), and the error box, an SDL message box. The browser build
-// shows both in the page's own dialog (dialogs_web.cpp). Tests answer them
-// through a hook instead of a person.
+// Modal boxes: the Yes/No question and the error box, drawn in the game's own
+// window (dialog_box.h); an error with no window to show it in (at start-up)
+// goes to an SDL message box. The browser build shows both in the page's own
+// dialog (dialogs_web.cpp). Tests answer them through a hook instead of a
+// person.
 #include <functional>
 #include <string>
 
@@ -10,7 +11,7 @@ namespace platform {
 
 class Form;
 
-enum class DialogAnswer { Yes, No, Closed };
+enum class DialogAnswer { Yes, No, Ok, Closed };
 enum class DialogKind { Question, Error };
 
 // Asks a question with the buttons Yes and No in a box over the owner's
@@ -19,7 +20,11 @@ enum class DialogKind { Question, Error };
 // close request while the box is up answers No at once and stays pending, so
 // the loop closes the game the normal way. Loop thread only.
 DialogAnswer AskYesNo(const std::string& question);
-// Shows an error box captioned with the application title; returns when closed.
+// Shows an error box with OK captioned with the application title, over the
+// owner's window as the question is shown, or as an SDL message box when no
+// window is shown; returns when closed. A close request while the box is up
+// closes it and stays pending; the message then also goes to stderr, as it
+// does without a display. Loop thread only.
 void ShowErrorBox(const std::string& message);
 
 // While set, the hook answers every box instead of showing it (Error boxes

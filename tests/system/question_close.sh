@@ -4,6 +4,9 @@
 # terminal) and its window's close box. Each close answers No and closes the
 # game the normal way: status 0, the record and the report saved, the bests
 # kept. And nothing of the game is left: no window on the display, no process.
+# The same with an error box up in the window (a reset whose save failed): a
+# close ends it, and another ends the error box of the close's own failed
+# save, with status 1.
 # Usage: question_close.sh <build folder>. Exit 77 (skipped) without Xvfb,
 # xdotool, ImageMagick or python3.
 set -uo pipefail
@@ -46,4 +49,34 @@ for close in SIGTERM SIGINT close-box; do
   [ -z "$left" ] || fail "$close with the question up left behind: $(echo $left)"
 done
 
-finish "question close" "SIGTERM, SIGINT and the close box with the question up close the game saving, leaving nothing"
+# The record replaced by a folder under the running game: the reset's save
+# fails and says so in the window.
+for close in SIGTERM close-box; do
+  game="$work/error-$close"
+  copy_program "$build" "$game" || exit 1
+  start_game "$game" || exit 1
+  focus_game
+  rm "$game/dat/my.dat" && mkdir "$game/dat/my.dat"
+  xdotool key --window "$GAME_WINDOW" Return
+  wait_question 10 up || fail "error, $close: Enter on the title showed no question in the window"
+  xdotool key --window "$GAME_WINDOW" Left space
+  sleep 1
+  grep -q "Cannot write the record file" "$game/stderr.txt" &&
+    fail "error, $close: the failed save went to stderr, not to the window"
+  wait_question 5 up || fail "error, $close: the failed save showed no error box in the window"
+  for _ in 1 2; do
+    case $close in
+      SIGTERM) kill -TERM "$GAME_PID" ;;
+      close-box) python3 "$here/close_box.py" "$GAME_WINDOW" ;;
+    esac
+    sleep 1
+  done
+  expect_exit "$GAME_PID" 10 1 "error, $close twice"
+  GAME_PID=
+  grep -q "Cannot write the record file" "$game/stderr.txt" ||
+    fail "error, $close: the errors the closes ended unseen did not go to stderr"
+  left=$(leftovers "$game")
+  [ -z "$left" ] || fail "error, $close with the error box up left behind: $(echo $left)"
+done
+
+finish "question close" "SIGTERM, SIGINT and the close box with the question or an error box up close the game, leaving nothing"

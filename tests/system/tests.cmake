@@ -42,8 +42,9 @@ set_tests_properties(system_command_line PROPERTIES ENVIRONMENT "${PIYO_TEST_ENV
 piyo_window_test(system_reset_question reset_question.sh 90)
 
 # The real game closed with the reset question up, by SIGTERM, SIGINT and the
-# close box: it closes saving and leaves no window and no process (about 15 s).
-piyo_window_test(system_question_close question_close.sh 90)
+# close box, and with an error box up: it closes the normal way and leaves no
+# window and no process (about 40 s).
+piyo_window_test(system_question_close question_close.sh 120)
 
 # The real game under a flood of clicks in a real window: its memory stays
 # put and one SIGTERM closes it the normal way (about 60 s). Prints the frame

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -21,7 +22,8 @@
 #include "platform/window/controls.h"
 #include "platform/window/dialogs.h"
 #include "platform/window/form.h"
-#include "platform/window/question_box.h"
+#include "platform/window/modal_box.h"
+#include "platform/window/dialog_box.h"
 
 namespace platform {
 namespace {
@@ -362,6 +364,20 @@ TEST_F(Loop, TheFormHearsEnterAndSpaceOnly) {
   EXPECT_EQ(heard, (Events{"Enter", "Enter", "Space"}));
 }
 
+// The reset question laid out over `form`, and a game layout shown in a
+// window at scale 1, where client and window pixels are one.
+DialogBox ResetQuestion(const Form& form) {
+  return DialogBox(DialogKind::Question, "ぴよらっく☆", "初期化しますがよろしいですか？", form.ClientWidth(),
+                   form.ClientHeight());
+}
+
+struct ShownLayout : GameLayout {
+  ShownLayout() {
+    form.SetScale(1);
+    form.Show();
+  }
+};
+
 // The question over a shown form, as the window delivers the player's input:
 // the loop runs until the box has its answer, the form underneath hears
 // nothing meanwhile, and what came after the answer stays queued for the
@@ -369,25 +385,23 @@ TEST_F(Loop, TheFormHearsEnterAndSpaceOnly) {
 TEST_F(Loop, AQuestionBoxTakesTheWindowsInputUntilAnswered) {
   struct Case {
     const char* what;
-    std::function<void(const QuestionBox&)> input;
+    std::function<void(const DialogBox&)> input;
     DialogAnswer answer;
   };
   auto click = [](const Button& b) { PushClick(SDL_BUTTON_LEFT, b.left + b.width / 2, b.top + b.height / 2); };
   const Case cases[] = {
-      {"Escape", [](const QuestionBox&) { PushKey(SDLK_ESCAPE); }, DialogAnswer::No},
-      {"Enter on Yes", [](const QuestionBox&) { PushKey(SDLK_LEFT), PushKey(SDLK_KP_ENTER); }, DialogAnswer::No},
-      {"a click on Yes", [&](const QuestionBox& box) { click(box.YesButton()); }, DialogAnswer::Yes},
+      {"Escape", [](const DialogBox&) { PushKey(SDLK_ESCAPE); }, DialogAnswer::No},
+      {"Enter on Yes", [](const DialogBox&) { PushKey(SDLK_LEFT), PushKey(SDLK_KP_ENTER); }, DialogAnswer::No},
+      {"a click on Yes", [&](const DialogBox& box) { click(box.ButtonFor(DialogAnswer::Yes)); }, DialogAnswer::Yes},
       {"a held key's repeat, then Yes",
-       [](const QuestionBox&) { PushKey(SDLK_LEFT), PushKey(SDLK_RETURN, true), PushKey(SDLK_SPACE); },
+       [](const DialogBox&) { PushKey(SDLK_LEFT), PushKey(SDLK_RETURN, true), PushKey(SDLK_SPACE); },
        DialogAnswer::Yes},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Watchdog watchdog;
-    GameLayout w;
-    w.form.SetScale(1);
-    w.form.Show();
-    QuestionBox box("ぴよらっく☆", "初期化しますがよろしいですか？", w.form.ClientWidth(), w.form.ClientHeight());
+    ShownLayout w;
+    DialogBox box = ResetQuestion(w.form);
     // The field lies under the box: a click on the box must not reach it.
     c.input(box);
     PushKey(SDLK_RETURN);  // after the answer: for the main loop
@@ -414,9 +428,8 @@ TEST_F(Loop, ACloseRequestEndsTheQuestionAndStaysPending) {
     for (const auto& [name, close] : ways) {
       SCOPED_TRACE(std::string(name) + (before ? " before the box" : " under the box"));
       Watchdog watchdog;
-      GameLayout w;
-      w.form.Show();
-      QuestionBox box("ぴよらっく☆", "初期化しますがよろしいですか？", w.form.ClientWidth(), w.form.ClientHeight());
+      ShownLayout w;
+      DialogBox box = ResetQuestion(w.form);
       int ticks = 0;
       Timer timer;
       timer.SetInterval(5);
@@ -434,6 +447,33 @@ TEST_F(Loop, ACloseRequestEndsTheQuestionAndStaysPending) {
       w.form.Close();
     }
   }
+}
+
+// An error raised while the question is up (a timer's) shows over it; once
+// closed, the question is back and takes the input again.
+TEST_F(Loop, AnErrorBoxOverTheQuestionGivesItBackWhenClosed) {
+  Watchdog watchdog;
+  ShownLayout w;
+  DialogBox question = ResetQuestion(w.form);
+  std::optional<DialogAnswer> error_answer;
+  const ModalBox* shown_after_error = nullptr;
+  Timer timer;
+  timer.SetInterval(5);
+  timer.on_timer = [&] {
+    timer.SetEnabled(false);
+    DialogBox error(DialogKind::Error, "ぴよらっく☆", "broken", w.form.ClientWidth(), w.form.ClientHeight());
+    PushKey(SDLK_ESCAPE);  // the error box's
+    Application::RunModal(w.form, error);
+    error_answer = error.Answer();
+    shown_after_error = w.form.ShownModalBox();
+    PushKey(SDLK_LEFT), PushKey(SDLK_SPACE);  // the question's
+  };
+  EXPECT_TRUE(Application::RunModal(w.form, question));
+  EXPECT_EQ(error_answer, DialogAnswer::Ok);
+  EXPECT_EQ(shown_after_error, &question);
+  EXPECT_EQ(question.Answer(), DialogAnswer::Yes);
+  EXPECT_TRUE(w.events.empty()) << w.events.front();
+  w.form.Close();
 }
 
 // Between two ticks of the timers nothing moves, so a click that repeats the
