@@ -36,9 +36,8 @@ add_test(NAME system_command_line
          COMMAND bash ${PIYO_SYSTEM_DIR}/command_line.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(system_command_line PROPERTIES ENVIRONMENT "${PIYO_TEST_ENV}")
 
-# The real game's reset question in its own window under Xvfb: Enter, Escape
-# and a held Enter answer No, Yes chosen by keys or a click resets the bests
-# (about 15 s).
+# The real game's reset question in its own window under Xvfb: Enter and
+# Escape answer No, Yes chosen by keys or a click resets the bests (about 15 s).
 piyo_window_test(system_reset_question reset_question.sh 90)
 
 # The real game closed with the reset question up, by SIGTERM, SIGINT and the
