@@ -265,10 +265,12 @@ bool Application::RunModal(Form& form, ModalBox& box) {
     }
     if (s.terminate || form.Closed()) return false;
     if (changed) Guarded([&] { form.Present(); });
+    // No timer runs under a box, so no deadline: input, a posted message or
+    // a close request wakes the loop.
     if (retry_now) {
       SDL_PumpEvents();
     } else {
-      WaitForWork(NextTimerDeadline());
+      WaitForWork(std::nullopt);
     }
     changed = false;
     SDL_Event event;
@@ -280,9 +282,7 @@ bool Application::RunModal(Form& form, ModalBox& box) {
     if (box.Done()) return true;
     int delivered = 0;
     retry_now = !Guarded([&] { delivered = DispatchPostedMessages(); });
-    const uint64_t ticks_before = TimerTickCount();
-    if (!Guarded([&] { RunDueTimers(true); })) changed = true;
-    changed |= delivered > 0 || retry_now || TimerTickCount() != ticks_before;
+    changed |= delivered > 0 || retry_now;
   }
 }
 

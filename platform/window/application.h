@@ -46,12 +46,14 @@ class Application {
   static void Terminate();  // any thread: ends Run after the current message
 
   // Shows `box` over `form` (modal_box.h) and runs the loop until the box is
-  // done, from a handler of the loop: sleeps as Run does, gives the window's
-  // input to the box alone, and delivers posted messages and runs timers as
-  // Run does, so sound and animations go on. Returns true when the box is
-  // done; false when a close request came first (it stays pending, and Run
-  // then closes the form the normal way), or Terminate, or the form has no
-  // window to show the box in.
+  // done, from a handler of the loop: sleeps until the next event as Run
+  // does, gives the window's input to the box alone and delivers posted
+  // messages, so the sound goes on. Timers wait until the box is gone: the
+  // game stands still under it, and a handler that keeps failing cannot
+  // stack box upon box. Returns true when the box is done; false when a
+  // close request came first (it stays pending, and Run then closes the form
+  // the normal way), or Terminate, or the form has no window to show the box
+  // in.
   static bool RunModal(Form& form, ModalBox& box);
 
   // For a program that delivers posted messages itself instead of running

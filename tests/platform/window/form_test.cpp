@@ -5,9 +5,13 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <utility>
@@ -378,6 +382,29 @@ struct ShownLayout : GameLayout {
   }
 };
 
+// Fails the test and ends a box's loop that runs for too long. No timer runs
+// under a box, so this watchdog is a thread of its own.
+class ModalWatchdog {
+ public:
+  ModalWatchdog()
+      : thread_([this](std::stop_token stop) {
+          std::unique_lock lock(mutex_);
+          wake_.wait_for(lock, stop, std::chrono::seconds(5), [] { return false; });
+          if (stop.stop_requested()) return;
+          ADD_FAILURE() << "the box's loop did not end";
+          Application::Terminate();
+        }) {}
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable_any wake_;
+  std::jthread thread_;  // last: it starts once the rest is there, and is joined first
+};
+
+struct Numbered {
+  int id;
+};
+
 // The question over a shown form, as the window delivers the player's input:
 // the loop runs until the box has its answer, the form underneath hears
 // nothing meanwhile, and what came after the answer stays queued for the
@@ -399,7 +426,7 @@ TEST_F(Loop, AQuestionBoxTakesTheWindowsInputUntilAnswered) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Watchdog watchdog;
+    const ModalWatchdog watchdog;
     ShownLayout w;
     DialogBox box = ResetQuestion(w.form);
     // The field lies under the box: a click on the box must not reach it.
@@ -416,9 +443,11 @@ TEST_F(Loop, AQuestionBoxTakesTheWindowsInputUntilAnswered) {
   }
 }
 
-// A close request answers the question: made before the box came up or
-// while the loop sleeps under it, it ends the box and stays pending for the
-// main loop, which closes the game the normal way. Timers run meanwhile.
+// A close request answers the question: made before the box came up or,
+// from another thread, while the loop sleeps under it, it ends the box and
+// stays pending for the main loop, which closes the game the normal way.
+// Posted messages (the sound's) are delivered meanwhile; timers (the game's
+// frames) wait.
 TEST_F(Loop, ACloseRequestEndsTheQuestionAndStaysPending) {
   const std::vector<std::pair<const char*, std::function<void()>>> ways{
       {"SIGTERM", [] { std::raise(SIGTERM); }},
@@ -427,48 +456,57 @@ TEST_F(Loop, ACloseRequestEndsTheQuestionAndStaysPending) {
   for (const bool before : {true, false}) {
     for (const auto& [name, close] : ways) {
       SCOPED_TRACE(std::string(name) + (before ? " before the box" : " under the box"));
-      Watchdog watchdog;
+      const ModalWatchdog watchdog;
       ShownLayout w;
       DialogBox box = ResetQuestion(w.form);
       int ticks = 0;
       Timer timer;
-      timer.SetInterval(5);
-      timer.on_timer = [&, close = close] {
-        if (++ticks == 2) close();
-      };
+      timer.SetInterval(1);
+      timer.on_timer = [&] { ++ticks; };
+      std::vector<int> delivered;
+      const Address<Numbered> receiver = CreateReceiver<Numbered>([&](const Numbered& m) { delivered.push_back(m.id); });
+      std::thread other;
       if (before) {
         close();
         SDL_PumpEvents();  // the close button's event goes through the filter
+      } else {
+        other = std::thread([&, close = close] {
+          Post(receiver, Numbered{1});
+          std::this_thread::sleep_for(std::chrono::milliseconds(30));
+          close();
+        });
       }
       EXPECT_FALSE(Application::RunModal(w.form, box));
+      if (other.joinable()) other.join();
+      DestroyReceiver(receiver);
       EXPECT_FALSE(box.Done());
-      EXPECT_EQ(ticks, before ? 0 : 2);
+      EXPECT_EQ(ticks, 0);
+      EXPECT_EQ(delivered, before ? std::vector<int>{} : std::vector<int>{1});
       EXPECT_TRUE(TakeCloseRequest());
       w.form.Close();
     }
   }
 }
 
-// An error raised while the question is up (a timer's) shows over it; once
-// closed, the question is back and takes the input again.
+// An error raised while the question is up (by a posted message's handler)
+// shows over it; once closed, the question is back and takes the input again.
 TEST_F(Loop, AnErrorBoxOverTheQuestionGivesItBackWhenClosed) {
-  Watchdog watchdog;
+  const ModalWatchdog watchdog;
   ShownLayout w;
   DialogBox question = ResetQuestion(w.form);
   std::optional<DialogAnswer> error_answer;
   const ModalBox* shown_after_error = nullptr;
-  Timer timer;
-  timer.SetInterval(5);
-  timer.on_timer = [&] {
-    timer.SetEnabled(false);
+  const Address<Numbered> receiver = CreateReceiver<Numbered>([&](const Numbered&) {
     DialogBox error(DialogKind::Error, "ぴよらっく☆", "broken", w.form.ClientWidth(), w.form.ClientHeight());
     PushKey(SDLK_ESCAPE);  // the error box's
     Application::RunModal(w.form, error);
     error_answer = error.Answer();
     shown_after_error = w.form.ShownModalBox();
     PushKey(SDLK_LEFT), PushKey(SDLK_SPACE);  // the question's
-  };
+  });
+  Post(receiver, Numbered{1});
   EXPECT_TRUE(Application::RunModal(w.form, question));
+  DestroyReceiver(receiver);
   EXPECT_EQ(error_answer, DialogAnswer::Ok);
   EXPECT_EQ(shown_after_error, &question);
   EXPECT_EQ(question.Answer(), DialogAnswer::Yes);
