@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 
 #include "platform/core/error.h"
 #include "platform/files/paths.h"
 #include "records/record_file.h"
+#include "records/record_state.h"
 
 namespace records {
 
@@ -25,10 +25,6 @@ constexpr const char kGameFolderName[] = "piyorakku/";
 constexpr const char kRecordInProgramFolder[] = "dat/my.dat";
 constexpr const char kRecordInPlayerData[] = "my.dat";
 constexpr const char kReportName[] = "成績.txt";
-
-struct RecordFolderState {
-  std::optional<RecordPlace> place;  // unset: the program folder's files
-} g_record;
 
 bool IsFolder(const std::string& path) {
   struct stat st {};
@@ -146,16 +142,16 @@ std::string GameFoldersText() {
   }
 }
 
-void UseRecordPlace(const RecordPlace& place) { g_record.place = place; }
-
-void UseProgramFolderForRecord() { g_record.place.reset(); }
+void UseRecordPlace(const RecordPlace& place) { State().place = place; }
 
 std::string RecordFilePath() {
-  return g_record.place ? g_record.place->record_path : platform::ProgramPath(kRecordInProgramFolder);
+  const RecordState& state = State();
+  return state.place ? state.place->record_path : platform::ProgramPath(kRecordInProgramFolder);
 }
 
 std::string ReportFilePath() {
-  return g_record.place ? g_record.place->report_path : platform::ProgramPath(kReportName);
+  const RecordState& state = State();
+  return state.place ? state.place->report_path : platform::ProgramPath(kReportName);
 }
 
 }  // namespace records

@@ -67,7 +67,9 @@ std::string GameFoldersText();
 // set they use dat/my.dat and 成績.txt in the program folder, so that tests
 // and the headless driver, which choose the program folder, keep theirs.
 void UseRecordPlace(const RecordPlace& place);
-void UseProgramFolderForRecord();
+// Back to the start: the program folder's files, and nothing counted from
+// any record yet.
+void ResetRecordState();
 std::string RecordFilePath();
 std::string ReportFilePath();
 

@@ -1,31 +1,19 @@
 #include "records/record_file.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstdint>
-#include <cstring>
-#include <filesystem>
 #include <new>
-#include <optional>
-#include <random>
 #include <string>
-#include <string_view>
+#include <utility>
 
 #include "platform/core/error.h"
-#include "platform/loop/close_request.h"
 #include "platform/files/file_lock.h"
-#include "platform/files/file_space.h"
 #include "platform/files/regular_file.h"
+#include "platform/files/safe_file.h"
+#include "platform/loop/close_request.h"
 #include "records/game_folders.h"
 #include "records/record_merge.h"
 #include "records/record_reader.h"
+#include "records/record_state.h"
 #include "records/results_report.h"
 #include "world/game_state.h"
 
@@ -33,349 +21,50 @@ namespace records {
 
 namespace {
 
-// As many links in a row as the system itself follows before it gives up.
-constexpr int kMaxLinkHops = 40;
-
 [[noreturn]] void Fail(const std::string& doing, const std::string& path, const std::string& why) {
   throw platform::Exception("Cannot " + doing + " \"" + path + "\": " + why);
 }
 
-[[noreturn]] void Fail(const std::string& doing, const std::string& path, int error) {
-  Fail(doing, path, std::string(std::strerror(error)));
-}
-
-// Closes the descriptor it holds when it goes.
-class FileHandle {
- public:
-  explicit FileHandle(int fd) : fd_(fd) {}
-  ~FileHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileHandle(FileHandle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  FileHandle& operator=(FileHandle&& other) noexcept {
-    if (this != &other) {
-      if (fd_ >= 0) ::close(fd_);
-      fd_ = other.fd_;
-      other.fd_ = -1;
-    }
-    return *this;
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  int fd() const { return fd_; }
-  bool IsOpen() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
-
 // Reads the whole file, which must be a regular file of at most 16 MiB:
 // a pipe would hang the start and a device could fill the memory.
 std::string ReadWholeFile(const std::string& path, const std::string& what) {
-  const std::string doing = "read the " + what;
-  std::string why;
-  bool not_regular = false;
-  FileHandle file(platform::OpenRegularFile(path, why, &not_regular));
-  if (!file.IsOpen()) Fail(not_regular ? doing : "open the " + what, path, why);
-  struct stat st {};
-  if (::fstat(file.fd(), &st) != 0) Fail(doing, path, errno);
-  const std::string too_large = "it is larger than 16 MiB";
-  if (static_cast<uintmax_t>(st.st_size) > kMaxRecordFileBytes) Fail(doing, path, too_large);
-
-  std::string bytes;
-  try {
-    bytes.reserve(static_cast<size_t>(st.st_size));
-    char buffer[64 * 1024];
-    for (;;) {
-      const ssize_t got = ::read(file.fd(), buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) Fail(doing, path, errno);
-      if (got == 0) break;
-      // The file may have grown since it was measured.
-      if (bytes.size() + static_cast<size_t>(got) > kMaxRecordFileBytes) Fail(doing, path, too_large);
-      bytes.append(buffer, static_cast<size_t>(got));
-    }
-  } catch (const std::bad_alloc&) {
-    Fail(doing, path, "not enough memory");
-  }
-  return bytes;
+  platform::RegularFileRead file = platform::ReadRegularFile(path, kMaxRecordFileBytes);
+  if (!file.read) Fail((file.opened ? "read the " : "open the ") + what, path, file.why);
+  return std::move(file.bytes);
 }
-
-// Writes all of `bytes` at `offset`; false, with errno set, on failure.
-bool WriteAllAt(int fd, std::string_view bytes, off_t offset) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// A file system that cannot sync (EINVAL) still holds the complete file.
-bool Sync(int fd) { return ::fsync(fd) == 0 || errno == EINVAL; }
-
-std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of('/') + 1); }
-std::string NameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
-
-// The file that `path` names once every symbolic link on the way is
-// followed. It need not exist yet: a link may point to a file still to make.
-std::string FollowLinks(const std::string& path, const std::string& doing) {
-  std::string current = path;
-  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    std::error_code error;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(current, error))) return current;
-    const std::string target = std::filesystem::read_symlink(current, error).string();
-    if (error) Fail(doing, path, error.message());
-    current = !target.empty() && target.front() == '/' ? target : FolderOf(current) + target;
-  }
-  Fail(doing, path, ELOOP);
-}
-
-// A save writes "<file>.<number>.tmp" beside the file, the number its
-// process id (another if that name is taken), and holds a lock on it until
-// the save is over; one killed half-way leaves it behind, unlocked. Those
-// nobody holds a lock on are removed, and nothing else: not another name, not
-// the temporary of a save running at this moment (in another copy of the
-// game, whose process ids may be counted apart from ours), not anything but a
-// regular file.
-void RemoveStaleTemporaries(const std::string& path) {
-  const std::string folder = FolderOf(path);
-  const std::string prefix = NameOf(path) + ".";
-  constexpr std::string_view kSuffix = ".tmp";
-  constexpr size_t kMaxNumberDigits = 9;
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (dir == nullptr) return;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name.size() <= prefix.size() + kSuffix.size() || !name.starts_with(prefix) || !name.ends_with(kSuffix)) {
-      continue;
-    }
-    const std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - kSuffix.size());
-    if (digits.size() > kMaxNumberDigits ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      continue;
-    }
-    FileHandle temp(::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
-    struct stat st {};
-    if (!temp.IsOpen() || ::fstat(temp.fd(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    // Removed while locked, so that a save that has just made it (and waits
-    // for its lock) finds it gone and makes another.
-    if (platform::TryLockExclusive(temp.fd())) {
-      ::unlinkat(::dirfd(dir), entry->d_name, 0);  // a folder we may not write keeps it: nothing is lost
-    }
-  }
-  ::closedir(dir);
-}
-
-// Makes the temporary file for `target` and locks it (see
-// RemoveStaleTemporaries); its name goes to `temp`. On a file system without
-// locks it stays unlocked. An invalid handle, with errno set, when none can
-// be made.
-FileHandle MakeTemporary(const std::string& target, mode_t mode, std::string& temp) {
-  std::minstd_rand numbers(static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(std::random_device{}()));
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::minstd_rand::result_type number =
-        attempt == 0 ? static_cast<unsigned>(::getpid()) : numbers() % 1000000000u;
-    temp = target + "." + std::to_string(number) + ".tmp";
-    FileHandle file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-    if (!file.IsOpen()) {
-      if (errno == EEXIST) continue;
-      return file;
-    }
-    // Held by another save's clean-up, which took it for a stale one: that
-    // clean-up removes it.
-    if (!platform::TryLockExclusive(file.fd()) && errno == EWOULDBLOCK) continue;
-    struct stat st {};
-    if (::fstat(file.fd(), &st) == 0 && st.st_nlink > 0) return file;
-    // Removed by a clean-up between its making and its lock.
-  }
-  errno = EEXIST;
-  return FileHandle(-1);
-}
-
-// Rewrites the file in its own place, for a file that a new file cannot
-// replace: a hard-linked file would be split from its other names, a folder
-// we may not write takes no new file, and only root can give a new file
-// another user's ownership. The space is claimed before a byte changes, and
-// without changing the file's length, so a full disk fails with the old
-// content untouched and a kill at any moment leaves the old content or the
-// new one, never a tail of zeros; a write that fails all the same puts the
-// old content back.
-void RewriteInPlace(const std::string& path, const std::string& target, std::string_view bytes,
-                    const std::string& doing) {
-  FileHandle file(::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!file.IsOpen()) Fail(doing, path, errno);
-  struct stat st {};
-  if (::fstat(file.fd(), &st) != 0) Fail(doing, path, errno);
-  if (!S_ISREG(st.st_mode)) Fail(doing, path, platform::NotARegularFile(st.st_mode));
-  std::string old_bytes(static_cast<size_t>(st.st_size), '\0');
-  const ssize_t got = ::pread(file.fd(), old_bytes.data(), old_bytes.size(), 0);
-  old_bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
-
-  if (bytes.size() > old_bytes.size() &&
-      !platform::ClaimFileSpace(file.fd(), static_cast<off_t>(bytes.size())) &&
-      errno != EOPNOTSUPP && errno != ENOSYS) {
-    Fail(doing, path, errno);  // a file system that cannot claim space finds out when it writes
-  }
-  // Longer content grows the file as it is written; shorter content is cut
-  // to its length only once it is all there.
-  if (!WriteAllAt(file.fd(), bytes, 0) || ::ftruncate(file.fd(), static_cast<off_t>(bytes.size())) != 0 ||
-      !Sync(file.fd())) {
-    const int error = errno;
-    if (WriteAllAt(file.fd(), old_bytes, 0)) {
-      [[maybe_unused]] const int ignored = ::ftruncate(file.fd(), static_cast<off_t>(old_bytes.size()));
-      Sync(file.fd());
-    }
-    Fail(doing, path, error);
-  }
-}
-
-// Writes `bytes` to `path` so that a failure half-way (a full disk, a size
-// limit, a killed process) leaves the old file exactly as it was: a temporary
-// file is written beside the file, flushed to disk and renamed over it only
-// when complete. A symbolic link stays a link: the file it points to is the
-// one replaced, beside which the temporary file is made. The new file keeps
-// the old one's owner and permission bits; where a new file cannot take its
-// place so, the file is rewritten in place. Returns the new file, locked as
-// its temporary was, or an invalid handle when it was rewritten in place.
-FileHandle SaveFile(const std::string& path, std::string_view bytes, const std::string& what) {
-  const std::string doing = "write the " + what;
-  const std::string target = FollowLinks(path, doing);
-  RemoveStaleTemporaries(path);
-  if (target != path) RemoveStaleTemporaries(target);
-
-  struct stat old_stat {};
-  const bool exists = ::stat(target.c_str(), &old_stat) == 0;
-  if (exists && !S_ISREG(old_stat.st_mode)) Fail(doing, path, platform::NotARegularFile(old_stat.st_mode));
-  // A write-protected file stays protected, as it would if written in place.
-  if (exists && ::access(target.c_str(), W_OK) != 0) Fail(doing, path, errno);
-  if (exists && old_stat.st_nlink > 1) {
-    RewriteInPlace(path, target, bytes, doing);
-    return FileHandle(-1);
-  }
-
-  std::string temp;
-  FileHandle file = MakeTemporary(target, exists ? 0600 : 0666, temp);
-  if (!file.IsOpen() && exists) {
-    RewriteInPlace(path, target, bytes, doing);
-    return FileHandle(-1);
-  }
-  if (!file.IsOpen()) Fail(doing, path, errno);
-  auto abandon = [&](int error) {
-    ::unlink(temp.c_str());
-    Fail(doing, path, error);
-  };
-  if (exists) {
-    struct stat temp_stat {};
-    if (::fstat(file.fd(), &temp_stat) != 0) abandon(errno);
-    if ((temp_stat.st_uid != old_stat.st_uid || temp_stat.st_gid != old_stat.st_gid) &&
-        ::fchown(file.fd(), old_stat.st_uid, old_stat.st_gid) != 0) {
-      ::unlink(temp.c_str());
-      RewriteInPlace(path, target, bytes, doing);
-      return FileHandle(-1);
-    }
-    // After the change of owner, which clears the set-id bits.
-    if (::fchmod(file.fd(), old_stat.st_mode & 07777) != 0) abandon(errno);
-  }
-  if (!WriteAllAt(file.fd(), bytes, 0) || !Sync(file.fd())) abandon(errno);
-  if (::rename(temp.c_str(), target.c_str()) != 0) abandon(errno);
-
-  // Make the rename itself durable; the data is already safe either way.
-  const std::string folder = FolderOf(target);
-  FileHandle dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.IsOpen()) ::fsync(dir.fd());
-  return file;
-}
-
-// A write past the file-size limit (ulimit -f) raises SIGXFSZ, which would
-// end the game in the middle of a save; ignored, the write fails with an
-// error the save reports, and the old file stays.
-class FileSizeSignalIgnored {
- public:
-  FileSizeSignalIgnored() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    restore_ = ::sigaction(SIGXFSZ, &ignore, &previous_) == 0;
-  }
-  ~FileSizeSignalIgnored() {
-    if (restore_) ::sigaction(SIGXFSZ, &previous_, nullptr);
-  }
-  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
-  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
-
- private:
-  struct sigaction previous_ {};
-  bool restore_ = false;
-};
 
 // How long a save waits for another copy's save, or another program, to
 // give the record up: far longer than any save takes.
 constexpr std::chrono::seconds kRecordLockWait{5};
 
-// The locks that keep two saves of one record apart, held until the save is
-// over: first the record's folder, which every save takes whether or not the
-// record exists at that moment, then the record file itself when it exists,
-// so that a program that locks only the file (or the record reached by
-// another name, a hard link elsewhere) is waited for too. Each is waited for
-// at most kRecordLockWait in all, and no longer than a close request: then
-// the save fails, naming the record. A file system without locks saves
-// unlocked.
-struct RecordLocks {
-  FileHandle folder{-1};
-  FileHandle file{-1};
-};
-
-RecordLocks LockRecord(const std::string& path, const std::string& target) {
-  const auto deadline = std::chrono::steady_clock::now() + kRecordLockWait;
+// Takes the locks that keep two saves of the record apart (see
+// platform::LockForSave): waits at most kRecordLockWait, and no longer than
+// a close request, then fails naming the record.
+platform::SaveLocks LockRecord(const std::string& path, const std::string& target) {
   const unsigned closes_before = platform::CloseRequestCount();
-  auto lock = [&](int fd) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    const platform::LockOutcome outcome = platform::LockExclusive(
-        fd, std::max(left, std::chrono::milliseconds{0}), [&] { return platform::CloseRequestCount() != closes_before; });
-    if (outcome == platform::LockOutcome::HeldElsewhere) {
-      Fail("write the record file", path,
-           "another program holds it (another copy of the game, or a tool that has it locked), still after " +
-               std::to_string(kRecordLockWait.count()) + " s");
-    }
-    if (outcome == platform::LockOutcome::GaveUp) {
-      Fail("write the record file", path,
-           "another program holds it (another copy of the game, or a tool that has it locked), and the game "
-           "was asked to close while it waited");
-    }
-  };
-
-  RecordLocks locks;
-  const std::string folder = FolderOf(target);
-  locks.folder = FileHandle(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  // Without a folder the save fails and says so; there is nothing to keep apart.
-  if (!locks.folder.IsOpen()) return locks;
-  lock(locks.folder.fd());
-  for (;;) {
-    FileHandle file(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!file.IsOpen()) return locks;  // no record yet: the folder's lock is all there is
-    lock(file.fd());
-    // A program that does not lock the folder may have replaced the file
-    // while this save waited for the old one: lock the new one.
-    struct stat locked {};
-    struct stat now {};
-    if (::fstat(file.fd(), &locked) != 0 || ::stat(target.c_str(), &now) != 0 ||
-        (locked.st_dev == now.st_dev && locked.st_ino == now.st_ino)) {
-      locks.file = std::move(file);
-      return locks;
-    }
+  platform::SaveLocks locks;
+  const platform::LockOutcome outcome = platform::LockForSave(
+      target, kRecordLockWait, [&] { return platform::CloseRequestCount() != closes_before; }, locks);
+  if (outcome == platform::LockOutcome::HeldElsewhere) {
+    Fail("write the record file", path,
+         "another program holds it (another copy of the game, or a tool that has it locked), still after " +
+             std::to_string(kRecordLockWait.count()) + " s");
   }
+  if (outcome == platform::LockOutcome::GaveUp) {
+    Fail("write the record file", path,
+         "another program holds it (another copy of the game, or a tool that has it locked), and the game "
+         "was asked to close while it waited");
+  }
+  return locks;
 }
 
-// What this copy of the game last read from or wrote to the record file:
-// its own values then, from which a save counts what it played since.
-struct RecordSession {
-  std::string path;  // the record file they belong to; another file starts afresh
-  world::PlayerRecord counted;
-} g_session;
+// From now on a save of `path` counts what `record` reaches from its
+// values now.
+void CountFrom(const std::string& path, const world::PlayerRecord& record) {
+  RecordState& state = State();
+  state.counted_path = path;
+  state.counted = record;
+}
 
 }  // namespace
 
@@ -388,37 +77,35 @@ void LoadRecord(world::PlayerRecord& record) {
     Fail("read the record file", path, "not enough memory");
   }
   world::ClearOwnBests(record);
-  g_session = {path, record};
+  CountFrom(path, record);
 }
 
 void SaveRecord(world::PlayerRecord& record) {
   const std::string path = RecordFilePath();
-  FileSizeSignalIgnored size_signal_ignored;
-  const RecordLocks locks = LockRecord(path, FollowLinks(path, "write the record file"));
+  const platform::SaveLocks locks = LockRecord(path, platform::FollowLinks(path, "write the record file"));
 
   // Another copy of the game may have saved since this one read the record.
   world::PlayerRecord merged = record;
-  if (g_session.path == path) {
+  if (State().counted_path == path) {
     try {
       world::PlayerRecord on_disk;
       ParseRecord(ReadWholeFile(path, "record file"), path, on_disk);
-      merged = MergeRecord(record, g_session.counted, on_disk);
+      merged = MergeRecord(record, State().counted, on_disk);
     } catch (const std::exception&) {
       // Nothing readable on disk: this copy's record is all there is.
     }
   }
   std::string text = FormatRecord(merged);
   std::string report = ResultsReportText(merged);
-  const FileHandle saved = SaveFile(path, text, "record file");
+  const platform::FileHandle saved = platform::SaveFileSafely(path, text, "record file");
   // What this copy reaches from now on is counted from here.
   world::ClearOwnBests(record);
-  g_session = {path, record};
-  SaveFile(ReportFilePath(), report, "results report");
+  CountFrom(path, record);
+  platform::SaveFileSafely(ReportFilePath(), report, "results report");
 }
 
 void CopyRecordFile(const std::string& from, const std::string& to) {
-  FileSizeSignalIgnored size_signal_ignored;
-  SaveFile(to, ReadWholeFile(from, "shipped record file"), "record file");
+  platform::SaveFileSafely(to, ReadWholeFile(from, "shipped record file"), "record file");
 }
 
 }  // namespace records

@@ -1,11 +1,9 @@
 #include "platform/files/ini_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
+#include <utility>
+
+#include "platform/files/regular_file.h"
 
 namespace platform {
 namespace {
@@ -65,28 +63,8 @@ int32_t IniIntFromText(std::string_view text, std::string_view section, std::str
 }
 
 std::string ReadIniText(const std::string& path, size_t max_bytes) {
-  // Opened without waiting, so that a pipe nobody writes to cannot hold the
-  // reader; only the open file says what the name stands for.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return {};
-  std::string text;
-  struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) <= max_bytes) {
-    // One byte more than allowed is asked for, to see a file that grew since.
-    text.resize(max_bytes + 1);
-    size_t got = 0;
-    bool failed = false;
-    while (got < text.size()) {
-      const ssize_t n = read(fd, text.data() + got, text.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      failed = n < 0;
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    text.resize(!failed && got <= max_bytes ? got : 0);
-  }
-  close(fd);
-  return text;
+  RegularFileRead file = ReadRegularFile(path, max_bytes);
+  return file.read ? std::move(file.bytes) : std::string();
 }
 
 }  // namespace platform

@@ -16,6 +16,7 @@
 #include "platform/window/dialogs.h"
 #include "platform/window/display_connection.h"
 #include "platform/window/form.h"
+#include "platform/window/modal_box.h"
 
 namespace platform {
 
@@ -54,6 +55,10 @@ std::optional<Key> KeyOf(SDL_Keycode key) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER: return Key::Enter;
     case SDLK_SPACE: return Key::Space;
+    case SDLK_ESCAPE: return Key::Escape;
+    case SDLK_TAB: return Key::Tab;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
     default: return std::nullopt;
   }
 }
@@ -119,8 +124,10 @@ bool HandleEvent(Form& form, const SDL_Event& e) {
     case SDL_KEYDOWN: {
       const std::optional<Key> key = KeyOf(e.key.keysym.sym);
       if (!key) return false;
-      // A held key repeats for the form's handler, but presses a button once.
-      if (e.key.repeat && form.FocusedControl()) return false;
+      // A held key repeats for the form's handler, but presses a button once,
+      // and a box answers only a key pressed while it is up: the Enter held
+      // that asked the question must not answer it.
+      if (e.key.repeat && (form.FocusedControl() || form.ShownModalBox())) return false;
       Guarded([&] { form.KeyDown(*key); });
       return true;
     }
@@ -174,11 +181,10 @@ void Application::Shutdown() {
   AppState& s = State();
   StopWatchingStopSignals();
   CloseFonts();
-  // A box left up by a close still runs on its own thread inside SDL, and a
-  // display that went away cannot be closed: the program is ending, and its
-  // end takes them away.
+  // A display that went away cannot be closed: the program is ending, and
+  // its end takes the connection away.
   StopWatchingDisplay();
-  if (s.sdl_ready && !QuestionLeftOpen() && !DisplayLost()) SDL_Quit();
+  if (s.sdl_ready && !DisplayLost()) SDL_Quit();
   s.sdl_ready = false;
 }
 
@@ -233,6 +239,51 @@ bool Application::Run(Form& main_form) {
   s.main_form = nullptr;
   s.terminate = false;
   return shown;
+}
+
+bool Application::RunModal(Form& form, ModalBox& box) {
+  AppState& s = State();
+  if (form.WindowId() == 0) return false;
+  // Takes the box down however the loop ends, giving the form back the box
+  // it showed before (an error raised under a question shows over it); the
+  // form then redraws without it.
+  struct BoxShown {
+    Form& form;
+    ModalBox* under;
+    BoxShown(Form& f, ModalBox& b) : form(f), under(f.ShownModalBox()) { form.SetModalBox(&b); }
+    ~BoxShown() { form.SetModalBox(under); }
+    BoxShown(const BoxShown&) = delete;
+    BoxShown& operator=(const BoxShown&) = delete;
+  } shown(form, box);
+  bool changed = true;
+  bool retry_now = false;  // as in Run
+  for (;;) {
+    // A request made before the box came up counts too: it is put back for Run.
+    if (TakeCloseRequest()) {
+      RequestClose();
+      return false;
+    }
+    if (s.terminate || form.Closed()) return false;
+    if (changed) Guarded([&] { form.Present(); });
+    // No timer runs under a box, so no deadline: input, a posted message or
+    // a close request wakes the loop.
+    if (retry_now) {
+      SDL_PumpEvents();
+    } else {
+      WaitForWork(std::nullopt);
+    }
+    changed = false;
+    SDL_Event event;
+    while (!box.Done() && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+      changed |= HandleEvent(form, event);
+      ForgetLastClick();  // the box answers every click, a repeat too
+    }
+    // What came after the answer stays queued for Run.
+    if (box.Done()) return true;
+    int delivered = 0;
+    retry_now = !Guarded([&] { delivered = DispatchPostedMessages(); });
+    changed |= delivered > 0 || retry_now;
+  }
 }
 
 void Application::DiscardPendingEvents() {

@@ -8,6 +8,7 @@
 namespace platform {
 
 class Form;
+class ModalBox;
 
 class Application {
  public:
@@ -43,6 +44,17 @@ class Application {
   // could not be opened (the error box has said why): nothing ran then.
   static bool Run(Form& main_form);
   static void Terminate();  // any thread: ends Run after the current message
+
+  // Shows `box` over `form` (modal_box.h) and runs the loop until the box is
+  // done, from a handler of the loop: sleeps until the next event as Run
+  // does, gives the window's input to the box alone and delivers posted
+  // messages, so the sound goes on. Timers wait until the box is gone: the
+  // game stands still under it, and a handler that keeps failing cannot
+  // stack box upon box. Returns true when the box is done; false when a
+  // close request came first (it stays pending, and Run then closes the form
+  // the normal way), or Terminate, or the form has no window to show the box
+  // in.
+  static bool RunModal(Form& form, ModalBox& box);
 
   // For a program that delivers posted messages itself instead of running
   // the loop (the headless driver): drops every waiting event, which no loop

@@ -1,5 +1,6 @@
 #pragma once
 // The controls a form holds: image and push button.
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -10,13 +11,24 @@ namespace platform {
 
 enum class MouseButton { Left, Right, Middle };
 
-// The keys a form hears; the window drops every other key.
+// The keys the window passes on; it drops every other key. A form's own
+// handler and its controls hear only Enter and Space; a modal box over the
+// form (modal_box.h) hears them all.
 enum class Key {
   Enter,  // either Enter key
   Space,
+  Escape,
+  Tab,    // with or without Shift
+  Left,   // the arrow keys
+  Right,
 };
 
 class Form;
+
+// The form's font, in which push buttons and boxes show their texts: height
+// 15 px, bold for a button's caption.
+constexpr const char* kFormFontFace = "ＭＳ Ｐゴシック";
+constexpr int kFormFontPixels = 15;
 
 class Control {
  public:
@@ -46,5 +58,9 @@ class Button : public Control {
   std::function<void()> on_click;
   void Click();  // as if pressed: takes the focus, then calls on_click
 };
+
+// Draws a push button as a form shows it: face, border, caption; the focused
+// one with a second border line, the pressed one darker.
+void DrawButton(Bitmap& client, const Button& button, bool focused, bool pressed);
 
 }  // namespace platform

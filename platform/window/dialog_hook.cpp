@@ -10,7 +10,7 @@ namespace {
 
 struct DialogHookState {
   DialogHook hook;
-  void* parent = nullptr;  // the SDL window the boxes belong to
+  Form* owner = nullptr;  // the form whose window shows the boxes
 };
 
 DialogHookState& State() {
@@ -22,9 +22,9 @@ DialogHookState& State() {
 
 void SetDialogHook(DialogHook hook) { State().hook = std::move(hook); }
 
-void SetDialogParent(void* sdl_window) { State().parent = sdl_window; }
+void SetDialogOwner(Form* form) { State().owner = form; }
 
-void* DialogParent() { return State().parent; }
+Form* DialogOwner() { return State().owner; }
 
 std::optional<DialogAnswer> HookedAnswer(DialogKind kind, const std::string& text) {
   if (!State().hook) return std::nullopt;

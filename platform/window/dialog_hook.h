@@ -1,6 +1,6 @@
 #pragma once
 // What the desktop's boxes and the browser's share: the test's hook and the
-// window the boxes belong to. Private to platform/window/. Loop thread only.
+// form the boxes belong to. Private to platform/window/. Loop thread only.
 #include <optional>
 #include <string>
 

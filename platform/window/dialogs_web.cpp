@@ -46,9 +46,6 @@ DialogAnswer AskYesNo(const std::string& question) {
   }
 }
 
-// The page's dialog is answered before the program goes on: none is left open.
-bool QuestionLeftOpen() { return false; }
-
 void ShowErrorBox(const std::string& message) {
   if (HookedAnswer(DialogKind::Error, message)) return;
   std::fprintf(stderr, "%s: error: %s\n", Application::Title().c_str(), message.c_str());

@@ -16,9 +16,8 @@ std::atomic<bool> g_display_lost{false};
 Display* g_display = nullptr;  // the connection the loop waits on
 
 // Xlib calls this when the connection breaks, in place of ending the
-// program, on whichever thread met the break (the loop's, or a question box's
-// restoring the window). Once it returns, the connection's calls fail at once,
-// so the loop can close the game and save.
+// program, on whichever thread met the break. Once it returns, the
+// connection's calls fail at once, so the loop can close the game and save.
 // - Xlib keeps the connection locked for the thread that met the break, as
 //   for a program about to end; it is given back, or the loop's thread would
 //   wait for it forever.

@@ -10,26 +10,16 @@
 
 #include "platform/core/error.h"
 #include "platform/core/page_turn.h"
-#include "platform/gfx/fonts.h"
 #include "platform/window/dialogs.h"
 #include "platform/window/display_connection.h"
+#include "platform/window/modal_box.h"
 
 namespace platform {
 
 namespace {
 
-// Colours of the window and of a push button, 0xBBGGRR.
+// The colour of the window, 0xBBGGRR.
 constexpr Color kFormFace = 0xF0F0F0;
-constexpr Color kButtonFace = 0xE1E1E1;
-constexpr Color kButtonBorder = 0xADADAD;
-constexpr Color kButtonFocusBorder = 0xD77800;
-constexpr Color kButtonPressedFace = 0xF7E4CC;
-constexpr Color kButtonPressedBorder = 0x995400;
-constexpr Color kButtonText = 0x000000;
-
-// The form's font, in which a push button shows its caption: height 15 px, bold.
-constexpr const char* kFormFontFace = "ＭＳ Ｐゴシック";
-constexpr int kFormFontPixels = 15;
 
 // The largest whole factor the display's density asks for, at most what fits on it.
 int ScaleFor(int client_width, int client_height) {
@@ -99,10 +89,20 @@ struct Form::Window {
   int scale = 1;
   bool invalid = true;  // the window's picture is not what the controls show
   std::vector<ShownControl> shown;  // kept between draws, so comparing allocates nothing
+  const ModalBox* shown_box = nullptr;
+  uint64_t shown_box_generation = 0;
 
-  // Records what the controls show now; true when that differs from the last draw.
-  bool Changed(const std::vector<Control*>& controls, const Control* focused, const Control* pressed) {
+  // Records what the controls and the modal box show now; true when that
+  // differs from the last draw.
+  bool Changed(const std::vector<Control*>& controls, const Control* focused, const Control* pressed,
+               const ModalBox* box) {
     bool changed = invalid || shown.size() != controls.size();
+    const uint64_t box_generation = box ? box->Generation() : 0;
+    if (box != shown_box || box_generation != shown_box_generation) {
+      shown_box = box;
+      shown_box_generation = box_generation;
+      changed = true;
+    }
     shown.resize(controls.size());
     for (size_t i = 0; i < controls.size(); ++i) {
       const Control& c = *controls[i];
@@ -220,7 +220,7 @@ void Form::Show() {
   }
   WatchDisplay(w->window.get());
   window_ = std::move(w);
-  if (!DialogParent()) SetDialogParent(window_->window.get());
+  if (!DialogOwner()) SetDialogOwner(this);
   GiveThePageATurn();
   Present();
 }
@@ -242,8 +242,8 @@ void Form::Destroy() {
 
 void Form::DestroyWindow() {
   if (!window_) return;
-  // The boxes must not name a window that is gone.
-  if (DialogParent() == window_->window.get()) SetDialogParent(nullptr);
+  // The boxes must not show in a window that is gone.
+  if (DialogOwner() == this) SetDialogOwner(nullptr);
   // On a display that went away, SDL would wait for ever for the display to
   // confirm the window is gone. The program is ending: its end frees them.
   if (DisplayLost()) {
@@ -267,7 +267,17 @@ Control* Form::ControlAt(int x, int y) const {
   return nullptr;
 }
 
+void Form::SetModalBox(ModalBox* box) {
+  modal_box_ = box;
+  // A press on a control before the box came up is no click once it goes.
+  pressed_ = nullptr;
+}
+
 void Form::MouseDown(MouseButton button, int x, int y) {
+  if (modal_box_) {
+    modal_box_->MouseDown(button, x, y);
+    return;
+  }
   Control* target = ControlAt(x, y);
   // The control under the pointer keeps the mouse until the button comes up.
   pressed_ = target;
@@ -277,6 +287,10 @@ void Form::MouseDown(MouseButton button, int x, int y) {
 }
 
 void Form::MouseUp(MouseButton button, int x, int y) {
+  if (modal_box_) {
+    modal_box_->MouseUp(button, x, y);
+    return;
+  }
   Control* target = pressed_ ? pressed_ : ControlAt(x, y);
   const bool released_over_pressed = pressed_ && ControlAt(x, y) == pressed_;
   pressed_ = nullptr;
@@ -289,6 +303,11 @@ void Form::MouseUp(MouseButton button, int x, int y) {
 }
 
 void Form::KeyDown(Key key) {
+  if (modal_box_) {
+    modal_box_->KeyDown(key);
+    return;
+  }
+  if (key != Key::Enter && key != Key::Space) return;
   if (focused_) {
     // Keys go to the focused control; the form does not preview them.
     if (auto* push = dynamic_cast<Button*>(focused_)) {
@@ -299,33 +318,12 @@ void Form::KeyDown(Key key) {
   if (on_key_down) on_key_down(key);
 }
 
-namespace {
-
-void DrawButton(Bitmap& client, const Button& b, bool focused, bool pressed) {
-  Canvas& c = client.canvas();
-  const int right = b.left + b.width;
-  const int bottom = b.top + b.height;
-  c.pen.color = pressed ? kButtonPressedBorder : focused ? kButtonFocusBorder : kButtonBorder;
-  c.brush = Brush{pressed ? kButtonPressedFace : kButtonFace, BrushStyle::Solid};
-  c.Rectangle(b.left, b.top, right, bottom);
-  if (focused && b.width > 4 && b.height > 4) {
-    // The focused button carries a second, inner border line.
-    c.brush.style = BrushStyle::Clear;
-    c.Rectangle(b.left + 1, b.top + 1, right - 1, bottom - 1);
-  }
-  if (b.caption.empty()) return;
-  const TextImage text = RenderText(kFormFontFace, kFormFontPixels, true, false, b.caption);
-  BlendText(client, b.left + (b.width - text.width) / 2, b.top + (b.height - text.height) / 2, text, kButtonText);
-}
-
-}  // namespace
-
 void Form::Invalidate() {
   if (window_) window_->invalid = true;
 }
 
 void Form::Present() {
-  if (!window_ || DisplayLost() || !window_->Changed(controls_, focused_, pressed_)) return;
+  if (!window_ || DisplayLost() || !window_->Changed(controls_, focused_, pressed_, modal_box_)) return;
   ++present_count_;
   Bitmap& client = window_->client;
   client.canvas().brush = Brush{kFormFace, BrushStyle::Solid};
@@ -340,6 +338,7 @@ void Form::Present() {
       DrawButton(client, *push, focused_ == push, pressed_ == push);
     }
   }
+  if (modal_box_) modal_box_->Draw(client);
   SDL_UpdateTexture(window_->texture.get(), nullptr, client.Row(0), client.Width() * static_cast<int>(sizeof(Color)));
   SDL_Renderer* renderer = window_->renderer.get();
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);

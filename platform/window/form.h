@@ -13,6 +13,8 @@
 
 namespace platform {
 
+class ModalBox;
+
 class Form {
  public:
   Form();
@@ -49,11 +51,17 @@ class Form {
 
   // Input as the window delivers it; tests call these directly. Positions
   // are client pixels.
+  // While a modal box is up, they go to the box alone.
   void MouseDown(MouseButton button, int x, int y);
   void MouseUp(MouseButton button, int x, int y);
-  void KeyDown(Key key);
+  void KeyDown(Key key);  // a form and its controls hear Enter and Space only
   Control* FocusedControl() const { return focused_; }
   void SetFocusedControl(Control* control) { focused_ = control; }
+
+  // The box drawn over the controls that takes the input (modal_box.h), or
+  // nullptr; Application::RunModal sets and clears it. The form does not own it.
+  void SetModalBox(ModalBox* box);
+  ModalBox* ShownModalBox() const { return modal_box_; }
 
   // Presents the visible controls in the window (no-op when not shown). It
   // draws only when something shown changed since the last time (a picture,
@@ -79,6 +87,7 @@ class Form {
   std::vector<Control*> controls_;
   Control* focused_ = nullptr;
   Control* pressed_ = nullptr;  // the control a mouse button went down on
+  ModalBox* modal_box_ = nullptr;
   bool visible_ = false;
   bool closed_ = false;
   bool created_ = false;  // set by Application::CreateForm

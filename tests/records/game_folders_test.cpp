@@ -27,7 +27,7 @@ using records::RecordPlace;
 
 class GameFoldersTest : public ::testing::Test {
  protected:
-  void TearDown() override { records::UseProgramFolderForRecord(); }
+  void TearDown() override { records::ResetRecordState(); }
 
   std::string Folder(const std::string& relative) const {
     fs::create_directories(root_ / relative);
@@ -224,7 +224,7 @@ TEST_F(GameFoldersTest, RecordAndReportGoWhereThePlaceSays) {
   EXPECT_TRUE(fs::exists(data + "piyorakku/成績.txt"));
 
   // Back to the program folder's own files.
-  records::UseProgramFolderForRecord();
+  records::ResetRecordState();
   records::LoadRecord(world::game.record);
   EXPECT_EQ(world::game.record.rounds_played, 3);
 }

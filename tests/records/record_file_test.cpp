@@ -36,6 +36,7 @@
 #include "platform/loop/close_request.h"
 #include "support/child_process.h"
 #include "support/error_message.h"
+#include "records/game_folders.h"
 #include "support/temp_folder.h"
 #include "world/game_state.h"
 
@@ -53,6 +54,7 @@ class RecordFileTest : public ::testing::Test {
   void SetUp() override {
     fs::create_directory(folder_ / "dat");
     platform::SetProgramFolder(folder_.string() + "/");
+    records::ResetRecordState();
     world::ResetState();
   }
 

@@ -2,15 +2,18 @@
 # The real game in a real window (a private Xvfb display) whose display goes
 # away, as when the player logs out with the game open: the game closes the
 # normal way, saving, and ends with status 0, in a round and with the reset
-# question open (which the loss answers No).
-# Usage: display_loss.sh <build folder>. Exit 77 (skipped) without Xvfb or xdotool.
+# question up in its window (which the loss answers No); no process of it is
+# left.
+# Usage: display_loss.sh <build folder>. Exit 77 (skipped) without Xvfb,
+# xdotool or ImageMagick.
 set -uo pipefail
 
 build=$(cd "${1:?usage: display_loss.sh <build folder>}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/game_window.sh"
+. "$here/question_box.sh"
 
-require_tools Xvfb xdotool xwininfo
+require_tools Xvfb xdotool import
 begin_test
 
 bests='4321 12 7 3'  # high score, rounds played, best combo, best chain
@@ -29,9 +32,7 @@ for moment in round question; do
     sleep 2
   else
     xdotool key --window "$GAME_WINDOW" Return
-    sleep 2
-    xwininfo -root -children | grep -q '"ぴよらっく☆"' ||
-      echo "note: no question box showed (its X fonts may be missing); the display goes all the same"
+    wait_question 10 up || fail "Enter on the title showed no question in the window"
   fi
   kill "$XVFB_PID"
   wait "$XVFB_PID" 2>/dev/null
@@ -41,6 +42,8 @@ for moment in round question; do
   GAME_PID=
   saved=$(read_bests "$game")
   [ "$saved" = "$bests" ] || fail "the display went away during the $moment: the bests went from '$bests' to '$saved'"
+  left=$(leftovers "$game")  # no display to look for windows on: processes only
+  [ -z "$left" ] || fail "the display went away during the $moment and left behind: $(echo $left)"
 done
 
 finish "display loss" "the game closes saving when its display goes away, in a round and with the question open"

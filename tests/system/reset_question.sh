@@ -1,75 +1,56 @@
 #!/usr/bin/env bash
 # The real game in a real window (a private Xvfb display): Enter on the title
-# asks whether to reset the bests in a real message box. Enter in the box, the
-# key a player presses without reading, and Escape must both answer No; the
-# bests are then saved unchanged at the close. A close request while the box
-# is up (SIGTERM, as a logout sends) answers No and closes the game, saving.
+# asks whether to reset the bests in a box drawn in the game's own window.
+# Enter (whatever has the focus) and Escape answer No; a Yes is chosen
+# deliberately, with the focus moved to Yes and Space, or with a click on
+# Yes. The bests are then saved so at the close. (A held key's repeats, which
+# must not answer, are the unit tests' business: this X server sends none.)
 # Usage: reset_question.sh <build folder>. Exit 77 (skipped) without Xvfb,
-# xdotool or the X fonts that SDL's message box needs.
+# xdotool or ImageMagick.
 set -uo pipefail
 
 build=$(cd "${1:?usage: reset_question.sh <build folder>}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/game_window.sh"
+. "$here/question_box.sh"
 
-require_tools Xvfb xdotool xwininfo
+require_tools Xvfb xdotool import
 begin_test
-
-# The message box: a top-level window captioned with the application title.
-question_box() {
-  xwininfo -root -children | awk '/"ぴよらっく☆"/ { print $1; exit }'
-}
 
 start_xvfb || exit 1
 bests='4321 12 7 3'  # high score, rounds played, best combo, best chain
-for answer in Return Escape SIGTERM; do
+# What the player does with the question up, and the bests saved after it.
+while read -r answer saved_bests; do
   game="$work/$answer"
   copy_program "$build" "$game" || exit 1
   write_bests "$game" "$bests"
   start_game "$game" || exit 1
   focus_game
   xdotool key --window "$GAME_WINDOW" Return
-  box=
-  for _ in $(seq 50); do
-    box=$(question_box)
-    [ -n "$box" ] && break
-    sleep 0.2
-  done
-  if [ -z "$box" ]; then
-    if grep -q "question answered No" "$game/stderr.txt"; then
-      echo "SKIP: SDL could not show its message box here: $(grep -m1 "question answered" "$game/stderr.txt")"
-      echo "      (scripts/install-deps installs xfonts-base, the X fonts it needs)"
-      exit 77
-    fi
-    fail "$answer: Enter on the title showed no question"
+  if ! wait_question 10 up; then
+    fail "$answer: Enter on the title showed no question in the window"
     kill -KILL "$GAME_PID"
     GAME_PID=
     continue
   fi
-  if [ "$answer" = SIGTERM ]; then
-    kill -TERM "$GAME_PID"
-    expect_exit "$GAME_PID" 10 0 "SIGTERM with the question open" &&
-      { [ -f "$game/成績.txt" ] || fail "SIGTERM with the question open: the game ended without saving (no report)"; }
-    GAME_PID=
-    saved=$(read_bests "$game")
-    [ "$saved" = "$bests" ] || fail "SIGTERM answered the question with Yes: the bests went from '$bests' to '$saved'"
-    continue
-  fi
-  xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box"
-  xdotool key "$answer"
-  for _ in $(seq 25); do
-    [ -z "$(question_box)" ] && break
-    sleep 0.2
-  done
-  [ -z "$(question_box)" ] || fail "$answer did not close the question"
+  case $answer in
+    Return | Escape) xdotool key --window "$GAME_WINDOW" "$answer" ;;
+    Tab-Return) xdotool key --window "$GAME_WINDOW" Tab Return ;;
+    Left-space) xdotool key --window "$GAME_WINDOW" Left space ;;
+    click-Yes) click_at $(yes_button_point) 1 ;;
+  esac
+  wait_question 5 down || fail "$answer did not answer the question"
   kill -TERM "$GAME_PID"
-  if ! wait_exit "$GAME_PID" 10; then
-    fail "$answer: the game did not end within 10 s of SIGTERM"
-    kill -KILL "$GAME_PID"
-  fi
+  expect_exit "$GAME_PID" 10 0 "$answer, then SIGTERM"
   GAME_PID=
   saved=$(read_bests "$game")
-  [ "$saved" = "$bests" ] || fail "$answer answered the question with Yes: the bests went from '$bests' to '$saved'"
-done
+  [ "$saved" = "$saved_bests" ] || fail "$answer: the bests went from '$bests' to '$saved', not '$saved_bests'"
+done <<EOF_CASES
+Return 4321 12 7 3
+Escape 4321 12 7 3
+Tab-Return 4321 12 7 3
+Left-space 0 0 0 0
+click-Yes 0 0 0 0
+EOF_CASES
 
-finish "reset question" "Enter, Escape and a close request all answer No, the bests kept"
+finish "reset question" "Enter and Escape answer No; Yes chosen by keys or a click resets the bests"

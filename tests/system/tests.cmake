@@ -36,9 +36,14 @@ add_test(NAME system_command_line
          COMMAND bash ${PIYO_SYSTEM_DIR}/command_line.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(system_command_line PROPERTIES ENVIRONMENT "${PIYO_TEST_ENV}")
 
-# The real game's reset question in a real message box under Xvfb: Enter and
-# Escape both answer No (a few seconds).
-piyo_window_test(system_reset_question reset_question.sh 60)
+# The real game's reset question in its own window under Xvfb: Enter and
+# Escape answer No, Yes chosen by keys or a click resets the bests (about 15 s).
+piyo_window_test(system_reset_question reset_question.sh 90)
+
+# The real game closed with the reset question up, by SIGTERM, SIGINT and the
+# close box, and with an error box up: it closes the normal way and leaves no
+# window and no process (about 40 s).
+piyo_window_test(system_question_close question_close.sh 120)
 
 # The real game under a flood of clicks in a real window: its memory stays
 # put and one SIGTERM closes it the normal way (about 60 s). Prints the frame

@@ -5,8 +5,13 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <functional>
+#include <mutex>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <utility>
@@ -14,12 +19,15 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
+#include "platform/loop/close_request.h"
 #include "platform/loop/messages.h"
 #include "platform/loop/timers.h"
 #include "platform/window/application.h"
 #include "platform/window/controls.h"
 #include "platform/window/dialogs.h"
 #include "platform/window/form.h"
+#include "platform/window/modal_box.h"
+#include "platform/window/dialog_box.h"
 
 namespace platform {
 namespace {
@@ -284,10 +292,12 @@ void PushClick(uint8_t button, int x, int y) {
   }
 }
 
-void PushKey(SDL_Keycode key) {
+// `repeat`: the key is held, and this is the display's repeat of its press.
+void PushKey(SDL_Keycode key, bool repeat = false) {
   SDL_Event press{};
   press.type = SDL_KEYDOWN;
   press.key.state = SDL_PRESSED;
+  press.key.repeat = repeat ? 1 : 0;
   press.key.keysym.sym = key;
   SDL_PushEvent(&press);
 }
@@ -356,6 +366,152 @@ TEST_F(Loop, TheFormHearsEnterAndSpaceOnly) {
       },
       [] {});
   EXPECT_EQ(heard, (Events{"Enter", "Enter", "Space"}));
+}
+
+// The reset question laid out over `form`, and a game layout shown in a
+// window at scale 1, where client and window pixels are one.
+DialogBox ResetQuestion(const Form& form) {
+  return DialogBox(DialogKind::Question, "ぴよらっく☆", "初期化しますがよろしいですか？", form.ClientWidth(),
+                   form.ClientHeight());
+}
+
+struct ShownLayout : GameLayout {
+  ShownLayout() {
+    form.SetScale(1);
+    form.Show();
+  }
+};
+
+// Fails the test and ends a box's loop that runs for too long. No timer runs
+// under a box, so this watchdog is a thread of its own.
+class ModalWatchdog {
+ public:
+  ModalWatchdog()
+      : thread_([this](std::stop_token stop) {
+          std::unique_lock lock(mutex_);
+          wake_.wait_for(lock, stop, std::chrono::seconds(5), [] { return false; });
+          if (stop.stop_requested()) return;
+          ADD_FAILURE() << "the box's loop did not end";
+          Application::Terminate();
+        }) {}
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable_any wake_;
+  std::jthread thread_;  // last: it starts once the rest is there, and is joined first
+};
+
+struct Numbered {
+  int id;
+};
+
+// The question over a shown form, as the window delivers the player's input:
+// the loop runs until the box has its answer, the form underneath hears
+// nothing meanwhile, and what came after the answer stays queued for the
+// main loop.
+TEST_F(Loop, AQuestionBoxTakesTheWindowsInputUntilAnswered) {
+  struct Case {
+    const char* what;
+    std::function<void(const DialogBox&)> input;
+    DialogAnswer answer;
+  };
+  auto click = [](const Button& b) { PushClick(SDL_BUTTON_LEFT, b.left + b.width / 2, b.top + b.height / 2); };
+  const Case cases[] = {
+      {"Escape", [](const DialogBox&) { PushKey(SDLK_ESCAPE); }, DialogAnswer::No},
+      {"Enter on Yes", [](const DialogBox&) { PushKey(SDLK_LEFT), PushKey(SDLK_KP_ENTER); }, DialogAnswer::No},
+      {"a click on Yes", [&](const DialogBox& box) { click(box.ButtonFor(DialogAnswer::Yes)); }, DialogAnswer::Yes},
+      {"a held key's repeat, then Yes",
+       [](const DialogBox&) { PushKey(SDLK_LEFT), PushKey(SDLK_RETURN, true), PushKey(SDLK_SPACE); },
+       DialogAnswer::Yes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ModalWatchdog watchdog;
+    ShownLayout w;
+    DialogBox box = ResetQuestion(w.form);
+    // The field lies under the box: a click on the box must not reach it.
+    c.input(box);
+    PushKey(SDLK_RETURN);  // after the answer: for the main loop
+    EXPECT_TRUE(Application::RunModal(w.form, box));
+    EXPECT_EQ(box.Answer(), c.answer);
+    EXPECT_EQ(w.form.ShownModalBox(), nullptr);
+    EXPECT_TRUE(w.events.empty()) << w.events.front();
+    SDL_Event left{};
+    ASSERT_EQ(SDL_PeepEvents(&left, 1, SDL_GETEVENT, SDL_KEYDOWN, SDL_KEYDOWN), 1);
+    EXPECT_EQ(left.key.keysym.sym, SDLK_RETURN);
+    w.form.Close();
+  }
+}
+
+// A close request answers the question: made before the box came up or,
+// from another thread, while the loop sleeps under it, it ends the box and
+// stays pending for the main loop, which closes the game the normal way.
+// Posted messages (the sound's) are delivered meanwhile; timers (the game's
+// frames) wait.
+TEST_F(Loop, ACloseRequestEndsTheQuestionAndStaysPending) {
+  const std::vector<std::pair<const char*, std::function<void()>>> ways{
+      {"SIGTERM", [] { std::raise(SIGTERM); }},
+      {"close button", [] { PushCloseButton(); }},
+  };
+  for (const bool before : {true, false}) {
+    for (const auto& [name, close] : ways) {
+      SCOPED_TRACE(std::string(name) + (before ? " before the box" : " under the box"));
+      const ModalWatchdog watchdog;
+      ShownLayout w;
+      DialogBox box = ResetQuestion(w.form);
+      int ticks = 0;
+      Timer timer;
+      timer.SetInterval(1);
+      timer.on_timer = [&] { ++ticks; };
+      std::vector<int> delivered;
+      const Address<Numbered> receiver = CreateReceiver<Numbered>([&](const Numbered& m) { delivered.push_back(m.id); });
+      std::thread other;
+      if (before) {
+        close();
+        SDL_PumpEvents();  // the close button's event goes through the filter
+      } else {
+        other = std::thread([&, close = close] {
+          Post(receiver, Numbered{1});
+          std::this_thread::sleep_for(std::chrono::milliseconds(30));
+          close();
+        });
+      }
+      EXPECT_FALSE(Application::RunModal(w.form, box));
+      if (other.joinable()) other.join();
+      DestroyReceiver(receiver);
+      EXPECT_FALSE(box.Done());
+      EXPECT_EQ(ticks, 0);
+      EXPECT_EQ(delivered, before ? std::vector<int>{} : std::vector<int>{1});
+      EXPECT_TRUE(TakeCloseRequest());
+      w.form.Close();
+    }
+  }
+}
+
+// An error raised while the question is up (by a posted message's handler)
+// shows over it; once closed, the question is back and takes the input again.
+TEST_F(Loop, AnErrorBoxOverTheQuestionGivesItBackWhenClosed) {
+  const ModalWatchdog watchdog;
+  ShownLayout w;
+  DialogBox question = ResetQuestion(w.form);
+  std::optional<DialogAnswer> error_answer;
+  const ModalBox* shown_after_error = nullptr;
+  const Address<Numbered> receiver = CreateReceiver<Numbered>([&](const Numbered&) {
+    DialogBox error(DialogKind::Error, "ぴよらっく☆", "broken", w.form.ClientWidth(), w.form.ClientHeight());
+    PushKey(SDLK_ESCAPE);  // the error box's
+    Application::RunModal(w.form, error);
+    error_answer = error.Answer();
+    shown_after_error = w.form.ShownModalBox();
+    PushKey(SDLK_LEFT), PushKey(SDLK_SPACE);  // the question's
+  });
+  Post(receiver, Numbered{1});
+  EXPECT_TRUE(Application::RunModal(w.form, question));
+  DestroyReceiver(receiver);
+  EXPECT_EQ(error_answer, DialogAnswer::Ok);
+  EXPECT_EQ(shown_after_error, &question);
+  EXPECT_EQ(question.Answer(), DialogAnswer::Yes);
+  EXPECT_TRUE(w.events.empty()) << w.events.front();
+  w.form.Close();
 }
 
 // Between two ticks of the timers nothing moves, so a click that repeats the
@@ -468,17 +624,17 @@ TEST_F(Loop, ClosingAFormDestroysItsWindow) {
     first.form.Show();
     first_id = first.form.WindowId();
     ASSERT_NE(SDL_GetWindowFromID(first_id), nullptr);
-    EXPECT_EQ(DialogParent(), SDL_GetWindowFromID(first_id));
+    EXPECT_EQ(DialogOwner(), &first.form);
     first.form.Close();
     EXPECT_EQ(first.form.WindowId(), 0u);
-    EXPECT_EQ(DialogParent(), nullptr);
+    EXPECT_EQ(DialogOwner(), nullptr);
   }
   GameLayout second;
   second.form.Show();
   const uint32_t second_id = second.form.WindowId();
   ASSERT_NE(SDL_GetWindowFromID(second_id), nullptr);
   EXPECT_EQ(SDL_GetWindowFromID(first_id), nullptr) << "the first window is gone";
-  EXPECT_EQ(DialogParent(), SDL_GetWindowFromID(second_id)) << "the boxes belong to the window that is there";
+  EXPECT_EQ(DialogOwner(), &second.form) << "the boxes belong to the window that is there";
   second.form.Close();
   EXPECT_EQ(SDL_GetWindowFromID(second_id), nullptr);
 }
@@ -522,7 +678,7 @@ class SdlMemoryRunsOut {
 
 // A show that fails half-way, at any large allocation it makes (the window's
 // surface for its renderer, its picture), throws and leaves nothing behind:
-// no SDL window, no parent for the boxes, the form hidden; the next show works.
+// no SDL window, no owner for the boxes, the form hidden; the next show works.
 TEST_F(Loop, AShowFailingHalfWayLeavesNothingBehind) {
   uint32_t first_id = 0;
   int large = 0;
@@ -548,12 +704,12 @@ TEST_F(Loop, AShowFailingHalfWayLeavesNothingBehind) {
     }
     EXPECT_FALSE(w.form.Visible());
     EXPECT_EQ(w.form.WindowId(), 0u);
-    EXPECT_EQ(DialogParent(), nullptr);
+    EXPECT_EQ(DialogOwner(), nullptr);
 
     w.form.Show();
     const uint32_t id = w.form.WindowId();
     ASSERT_NE(SDL_GetWindowFromID(id), nullptr) << "the next show works";
-    EXPECT_EQ(DialogParent(), SDL_GetWindowFromID(id));
+    EXPECT_EQ(DialogOwner(), &w.form);
     for (uint32_t other = first_id; other < id; ++other) {
       EXPECT_EQ(SDL_GetWindowFromID(other), nullptr) << "window " << other << " is left";
     }

@@ -1,0 +1,12 @@
+#include "records/record_state.h"
+
+namespace records {
+
+RecordState& State() {
+  static RecordState state;
+  return state;
+}
+
+void ResetRecordState() { State() = RecordState{}; }
+
+}  // namespace records
