@@ -250,16 +250,16 @@ void Play(PlayRequest* request) {
     return;
   }
   const bool pause = g_mixer.queue_head == nullptr;
-  if (pause) s->device->Pause();
+  if (pause) CheckDeviceResult(s->device->Pause(), "pause");
   try {
     while (FillBlock(*s, GetFreeBlock(*s), true)) {
     }
   } catch (...) {
     // A device left paused would never give a block back.
-    if (pause) s->device->Resume();
+    if (pause) CheckDeviceResult(s->device->Resume(), "resume");
     throw;
   }
-  if (pause) s->device->Resume();
+  if (pause) CheckDeviceResult(s->device->Resume(), "resume");
 }
 
 }  // namespace mixer

@@ -85,15 +85,16 @@ struct PlayRequest {
 // and sets up the pool of play nodes. Takes neither the device nor a channel.
 // Raises "Session already initialized" (the existing session is untouched),
 // "No wave output devices available", the out-of-memory message, and for a
-// refused device its name followed by " is a syncronous (blocking) wave
-// output device..." or " is not compatible with the real-time mixer".
+// device the settings refuse its name followed by " is not compatible with
+// the real-time mixer".
 Session* StartSession(const InitConfig* config = nullptr);
 
 // true: takes the device, opens it and writes the first blocks, resuming
 // where the session was last heard. Taking it again is a no-op. Raises
 // "Resource is already allocated to a process" (another session holds it),
-// "Failed to open waveform output device #<code>" and the out-of-memory
-// message, after which the session neither holds nor has the device, and
+// "Failed to open waveform output device #<code>" (the device's own reason
+// goes to stderr beside it) and the out-of-memory message, after which the
+// session neither holds nor has the device, and
 // "Failed to write block to device",
 // after which it is active and the block free.
 // false: keeps the play position, resets the device (it gives every block

@@ -103,7 +103,7 @@ struct Session {
   platform::AudioDevice* device = nullptr;
   bool active = false;
   int32_t device_number = 0;  // platform::kDefaultDevice (-1): whichever device the system prefers
-  char device_name[32] = {};  // also the name of its section in the settings
+  std::string device_name;    // also the name of its section in the settings
   std::array<bool, kChannelCount> channel_open{};
   std::array<PlayNode*, kChannelCount> channel_head{};  // nullptr: idle (or closed)
   int32_t open_channels = 0;
@@ -160,6 +160,13 @@ extern MixerModule g_mixer;
 Session* ValidateSession(Session* handle);
 void OpenDevice(Session& s);   // the session's receiver, device and blocks; undone on failure
 void CloseDevice(Session& s);  // flushes the device, frees the blocks, closes it
+// Writes a problem with the sound device that no player's message carries to
+// stderr, as one line.
+void LogDeviceProblem(const std::string& problem);
+// Logs a result of the device's `call` that is not Ok, with its reason. For
+// the calls whose failure the mixer can only note: pause, resume, flush,
+// close; the stream goes on as well as the device lets it.
+void CheckDeviceResult(platform::AudioResult result, const char* call);
 
 // Settings (settings.cpp), read in StartSession in the order below.
 // Rate codes of "SamplesPerSec" and InitConfig: thousands of samples per second.

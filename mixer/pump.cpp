@@ -89,7 +89,7 @@ bool WasMixed(const PlayNode* node) {
 // where the device will stop.
 void WriteQueuedBlocks(Session& s, OutputBlock* block, int64_t position) {
   for (; block != nullptr; block = block->next, position += s.block_length) {
-    if (s.device->Queue(block->samples, block->length) == platform::AudioResult::Ok) continue;
+    if (s.device->Queue({block->samples, block->length}) == platform::AudioResult::Ok) continue;
     while (block != nullptr) {
       OutputBlock* next = block->next;
       block->free = true;
@@ -271,8 +271,8 @@ int64_t GetPlayPosition(Session& s, uint8_t source) {
   if (source == kPositionFromDevice) {
     // The counter is read at least once a block, long before it can wrap, so
     // what it moved since the last reading, taken modulo 2^32, is what was played.
-    uint32_t bytes = 0;
-    if (s.device != nullptr && s.device->PlayedBytes(&bytes) == platform::AudioResult::Ok) {
+    if (s.device != nullptr) {
+      const uint32_t bytes = s.device->PlayedBytes();
       s.device_anchor_position += static_cast<uint32_t>(bytes - s.device_anchor_bytes);
       s.device_anchor_bytes = bytes;
     }
@@ -285,9 +285,7 @@ int64_t GetPlayPosition(Session& s, uint8_t source) {
 }
 
 void SetPlayPosition(Session& s, int64_t position) {
-  uint32_t bytes = 0;
-  if (s.device != nullptr) s.device->PlayedBytes(&bytes);
-  s.device_anchor_bytes = bytes;
+  s.device_anchor_bytes = s.device != nullptr ? s.device->PlayedBytes() : 0;
   s.device_anchor_position = position;
   s.clock_anchor_time = platform::Now();
   s.clock_anchor_position = position;
@@ -296,7 +294,7 @@ void SetPlayPosition(Session& s, int64_t position) {
 
 void ResetDevice(Session& s) {
   const int64_t position = GetPlayPosition(s, s.position_source);
-  s.device->Flush();
+  CheckDeviceResult(s.device->Flush(), "flush");
   SetPlayPosition(s, position);
 }
 
@@ -344,9 +342,9 @@ void Remix(Session& s) {
   // nothing it has not played is skipped, on any channel. Paused, the device
   // stops at an exact byte; the reset then gives every block back before one
   // is filled again (the SDL device reads them on its own thread).
-  s.device->Pause();
+  CheckDeviceResult(s.device->Pause(), "pause");
   const int64_t heard = GetPlayPosition(s, kPositionFromDevice);
-  s.device->Flush();
+  CheckDeviceResult(s.device->Flush(), "flush");
   SetPlayPosition(s, heard);
   ReleaseQueuedBlocks();
   for (;;) {
@@ -362,10 +360,10 @@ void Remix(Session& s) {
     WriteQueuedBlocks(s, g_mixer.queue_head, heard);
   } catch (...) {
     // A device left paused would never give a block back.
-    s.device->Resume();
+    CheckDeviceResult(s.device->Resume(), "resume");
     throw;
   }
-  s.device->Resume();
+  CheckDeviceResult(s.device->Resume(), "resume");
 }
 
 void Reschedule(Session& s, PlayNode* /*node*/) {

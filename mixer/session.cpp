@@ -1,7 +1,6 @@
 // The mixing session: start, take and give up the output device, end.
 // Loop thread only.
-#include <algorithm>
-#include <cstring>
+#include <cstdio>
 #include <new>
 #include <string>
 
@@ -50,13 +49,17 @@ uint32_t OpenFailureNumber(platform::AudioResult result) {
   return 1;
 }
 
-// Copies at most 31 characters and always ends the text.
-void CopyName(char (&field)[32], const std::string& name) {
-  std::memset(field, 0, sizeof field);
-  std::memcpy(field, name.data(), std::min(name.size(), sizeof field - 1));
+}  // namespace
+
+void LogDeviceProblem(const std::string& problem) {
+  std::fprintf(stderr, "mixer: %s\n", problem.c_str());
+  std::fflush(stderr);
 }
 
-}  // namespace
+void CheckDeviceResult(platform::AudioResult result, const char* call) {
+  if (result == platform::AudioResult::Ok) return;
+  LogDeviceProblem(std::string("the sound device's ") + call + " failed: " + platform::AudioResultText(result));
+}
 
 void RaiseOutOfMemory() {
   throw Error(
@@ -95,27 +98,16 @@ Session* StartSession(const InitConfig* config) {
   try {
     const MixerSettings settings;
     const DefaultSettings defaults = settings.ReadDefaults();
-    CopyName(session->device_name, "default");
     session->device_number = settings.ReadDeviceNumber(devices);
 
-    // Unreadable capabilities: not synchronous, one channel.
-    platform::AudioDeviceInfo info;
-    std::string name;
-    if (platform::CurrentAudioOutput().Describe(session->device_number, &info) != platform::AudioResult::Ok) {
-      name = "Unknown Device";
-      info.synchronous = false;
-      info.channels = 1;
-    } else {
-      name = info.name.substr(0, sizeof session->device_name - 1);
+    // Unreadable capabilities: one channel.
+    const platform::AudioDeviceInfo info =
+        platform::CurrentAudioOutput().Describe(session->device_number).value_or(platform::AudioDeviceInfo{"Unknown Device", 1});
+    if (settings.IsListedNotCompatible(info.name)) {
+      throw Error(info.name + " is not compatible with " + "the real-time mixer");
     }
-    if (info.synchronous) {
-      throw Error(name + " is a syncronous (blocking) " +
-                  "wave output device.  This will not permit audio to play while other " +
-                  "applications are running");
-    }
-    if (settings.IsListedNotCompatible(name)) throw Error(name + " is not compatible with " + "the real-time mixer");
 
-    CopyName(session->device_name, name);
+    session->device_name = info.name;
     settings.ReadDeviceSettings(*session, defaults);
 
     if (config != nullptr && (config->flags & CONFIG_STEREO) && config->channels > 1 && info.channels > 1) {
@@ -140,15 +132,17 @@ void OpenDevice(Session& s) {
 
   s.receiver = platform::CreateReceiver<platform::AudioBlocksDone>([](const platform::AudioBlocksDone&) { OnBlocksDone(); });
 
-  platform::AudioDevice* device = nullptr;
-  const platform::AudioResult result = platform::CurrentAudioOutput().Open(
-      s.device_number, DeviceFormat(s.format), {kBlockCount, kBlockBytes}, s.receiver, &device);
-  if (result != platform::AudioResult::Ok) {
+  const platform::AudioOpening opening = platform::CurrentAudioOutput().Open(
+      s.device_number, DeviceFormat(s.format), {kBlockCount, kBlockBytes}, s.receiver);
+  if (opening.result != platform::AudioResult::Ok) {
     platform::DestroyReceiver(s.receiver);
     s.receiver = {};
-    throw Error("Failed to open waveform output device #" + std::to_string(OpenFailureNumber(result)));
+    const std::string message = "Failed to open waveform output device #" + std::to_string(OpenFailureNumber(opening.result));
+    // The player's message stays as it always was; the device's own words go beside it.
+    LogDeviceProblem(message + ": " + (opening.reason.empty() ? platform::AudioResultText(opening.result) : opening.reason));
+    throw Error(message);
   }
-  s.device = device;
+  s.device = opening.device;
 
   try {
     g_mixer.retry = std::make_unique<platform::Timer>();
@@ -165,7 +159,7 @@ void OpenDevice(Session& s) {
     AllocateBlocks(s);
   } catch (...) {
     g_mixer.retry.reset();
-    platform::CurrentAudioOutput().Close(device);
+    CheckDeviceResult(platform::CurrentAudioOutput().Close(*opening.device), "close");
     s.device = nullptr;
     platform::DestroyReceiver(s.receiver);
     s.receiver = {};
@@ -179,7 +173,9 @@ void CloseDevice(Session& s) {
   ReleaseQueuedBlocks();
   FreeBlocks();
   g_mixer.retry.reset();
-  platform::CurrentAudioOutput().Close(s.device);
+  // A device that will not close stays with the output; this session forgets
+  // it all the same, and a later open reports what keeps it busy.
+  CheckDeviceResult(platform::CurrentAudioOutput().Close(*s.device), "close");
   s.device = nullptr;
   platform::DestroyReceiver(s.receiver);
   s.receiver = {};

@@ -31,7 +31,7 @@ TEST_F(SessionTest, HandlesAreCheckedBeforeAnythingIsRead) {
   Session* s = StartSession();
   EXPECT_EQ(s->first_mark, kSessionMark);
   EXPECT_EQ(s->second_mark, kSessionMark);
-  EXPECT_STREQ(s->device_name, "Virtual Wave Out");
+  EXPECT_EQ(s->device_name, "Virtual Wave Out");
   for (std::size_t c = 0; c < kChannelCount; ++c) EXPECT_FALSE(s->channel_open[c]);
 
   const std::vector<std::pair<const char*, std::function<void(Session*)>>> operations = {
@@ -84,13 +84,6 @@ TEST_F(SessionTest, FailedStartsLeaveNoSession) {
   ExpectNoSession();
 
   device.device_count = 1;
-  device.info.synchronous = true;
-  EXPECT_EQ(MessageOf<Error>([] { StartSession(); }),
-            "Virtual Wave Out is a syncronous (blocking) wave output device.  This will not permit audio to play "
-            "while other applications are running");
-  ExpectNoSession();
-
-  device.info.synchronous = false;
   Session* s = StartSession();
   EXPECT_NE(s, nullptr);
   EXPECT_EQ(FreeNodes(), kNodeCount);
@@ -150,7 +143,13 @@ TEST_F(SessionTest, AFailedActivationNamesTheResultUndoesItsStepsAndMayBeTriedAg
   Session* s = StartSession();
   for (const Case& c : cases) {
     device.open_result = c.result;
+    device.open_reason = c.result == platform::AudioResult::DeviceBusy ? "Couldn't open audio device: Busy" : "";
+    testing::internal::CaptureStderr();
     EXPECT_EQ(MessageOf<Error>([&] { Activate(s, true); }), c.message);
+    // The player's message as it always was; the device's own words, or the
+    // result's when it gave none, beside it on stderr.
+    const std::string reason = device.open_reason.empty() ? platform::AudioResultText(c.result) : device.open_reason;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "mixer: " + std::string(c.message) + ": " + reason + "\n");
     EXPECT_EQ(g_mixer.device_owner, nullptr) << c.message;
     EXPECT_FALSE(s->active) << c.message;
     EXPECT_FALSE(s->receiver) << c.message;
@@ -162,6 +161,34 @@ TEST_F(SessionTest, AFailedActivationNamesTheResultUndoesItsStepsAndMayBeTriedAg
   Activate(s, true);
   EXPECT_TRUE(s->active);
   EXPECT_TRUE(device.IsOpen());
+}
+
+// The device's pause, resume, flush and close may fail; the stream then goes
+// on as well as the device lets it, and each failure is written to stderr
+// with its reason, never dropped.
+TEST_F(SessionTest, TheDevicesFailuresToPauseResumeFlushAndCloseAreLogged) {
+  Start();
+  auto wave = PatternWave(20000);
+  Play(0, *wave);
+  ASSERT_GT(device.QueuedBlocks(), 0);
+
+  device.control_result = platform::AudioResult::NotOpen;
+  testing::internal::CaptureStderr();
+  ClearChannel(session, 0, CHANNEL_ONE);  // a remix: pause, flush, resume
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "mixer: the sound device's pause failed: the device is not open\n"
+            "mixer: the sound device's flush failed: the device is not open\n"
+            "mixer: the sound device's resume failed: the device is not open\n");
+
+  device.control_result = platform::AudioResult::Ok;
+  device.close_fails = true;
+  testing::internal::CaptureStderr();
+  Activate(session, false);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "mixer: the sound device's close failed: the device failed\n");
+  EXPECT_EQ(session->device, nullptr) << "the session lets go of it all the same";
+  EXPECT_TRUE(device.IsOpen());
+  device.close_fails = false;
+  EXPECT_EQ(device.Close(device.Device()), platform::AudioResult::Ok);
 }
 
 TEST_F(SessionTest, ALoopingSoundResumesWhereItWasLastHeard) {

@@ -99,7 +99,16 @@ TEST_F(SettingsTest, FileValuesAreReadHeldAndDefaulted) {
 TEST_F(SettingsTest, TheDeviceSectionIsNamedAfterTheProductAndFoundWithoutCase) {
   Ini("[default]\nWaveBlocks=5\n[virtual wave out]\nWaveBlocks=4\n");
   Session* s = StartSession();
-  EXPECT_STREQ(s->device_name, "Virtual Wave Out");
+  EXPECT_EQ(s->device_name, "Virtual Wave Out");
+  EXPECT_EQ(s->block_count, 4);
+  EndSession(s);
+
+  // A long name is the section's name whole, not cut short.
+  device.info.name = "Built-in Audio Analog Stereo (HDMI 2)";
+  Ini("[default]\nWaveBlocks=5\n[built-in audio analog stereo]\nWaveBlocks=2\n"
+      "[built-in audio analog stereo (hdmi 2)]\nWaveBlocks=4\n");
+  s = StartSession();
+  EXPECT_EQ(s->device_name, "Built-in Audio Analog Stereo (HDMI 2)");
   EXPECT_EQ(s->block_count, 4);
 }
 
@@ -172,7 +181,7 @@ TEST_F(SettingsTest, ListedDevicesAreRefused) {
   device.describe_fails = true;
   Ini("[not compatible]\nVirtual Wave Out=1\n");
   Session* s = StartSession();
-  EXPECT_STREQ(s->device_name, "Unknown Device");
+  EXPECT_EQ(s->device_name, "Unknown Device");
   EndSession(s);
   Ini("[not compatible]\nUnknown Device=-1\n");
   EXPECT_EQ(InitError(), "Unknown Device is not compatible with the real-time mixer");
