@@ -110,7 +110,7 @@ void Clear(Session& s, Which which, HandedBlocks blocks) {
   for (std::size_t c = 0; c < kChannelCount; ++c) {
     if (which(c) && s.channel_open[c]) dropped += DropQueue(s, c);
   }
-  if (dropped > 0 && blocks == HandedBlocks::Remix && s.active) RunRemixRoutine(s, nullptr);
+  if (dropped > 0 && blocks == HandedBlocks::Remix && s.active) RunRemixRoutine(s);
 }
 
 }  // namespace
@@ -213,7 +213,7 @@ Channel Play(Session& s, Channel requested, const LoadedWave& wave, const PlayOp
                           : std::max(position, GetPlayPosition(s, kPositionFromDevice));
 
   bool remix = false;
-  PlayNode* last = nullptr;
+  bool started = false;
   while (PlayNode* n = TakePending(s)) {
     const std::size_t c = Slot(n->channel);  // checked when it was requested
     const bool at_once = n->options.at_once;
@@ -241,12 +241,12 @@ Channel Play(Session& s, Channel requested, const LoadedWave& wave, const PlayOp
     }
     // An empty wave has nothing to sound: it ends where it starts.
     n->end = n->length == 0 ? n->start : EndOf(n);
-    last = n;
+    started = true;
   }
-  if (last == nullptr) return channel;
+  if (!started) return channel;
 
   if (remix) {
-    RunRemixRoutine(s, last);
+    RunRemixRoutine(s);
     return channel;
   }
   const bool pause = s.queue_head == nullptr;

@@ -246,11 +246,11 @@ constexpr uint32_t kRetryMs = 10;      // how soon the pump tries again after a 
 void Remix(Session& s);
 // Moves every play that would start inside blocks already handed to the
 // device to the mix position, and those queued behind it on its channel on
-// with it; then refills. `node`, the last play placed, adds nothing to that.
-void Reschedule(Session& s, PlayNode* node);
+// with it; then refills.
+void Reschedule(Session& s);
 // The session's choice of the two, for a play that starts inside blocks
-// already handed to the device (`node`), or after a clear (none).
-void RunRemixRoutine(Session& s, PlayNode* node);
+// already handed to the device, or after a clear.
+void RunRemixRoutine(Session& s);
 
 // Loading (loading.cpp, convert.cpp).
 std::unique_ptr<LoadedWave> LoadWaveFile(const Session& s, const std::string& path);

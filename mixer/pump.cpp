@@ -368,7 +368,7 @@ void Remix(Session& s) {
   CheckDeviceResult(s.device->Resume(), "resume");
 }
 
-void Reschedule(Session& s, PlayNode* /*node*/) {
+void Reschedule(Session& s) {
   // A play never enters blocks already handed to the device: one placed
   // before the mix position starts there, and each play behind it on its
   // channel starts no earlier than the one before it now ends. Plays the
@@ -389,9 +389,9 @@ void Reschedule(Session& s, PlayNode* /*node*/) {
   Refill(s);
 }
 
-void RunRemixRoutine(Session& s, PlayNode* node) {
+void RunRemixRoutine(Session& s) {
   if (s.remix == RemixRoutine::Reschedule) {
-    Reschedule(s, node);
+    Reschedule(s);
   } else {
     Remix(s);
   }

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -268,7 +269,9 @@ class SdlAudioOutput : public AudioOutput {
     if (audio_tried_) return false;
     audio_tried_ = true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      // The player is told there is no sound device; why, SDL says here.
       start_error_ = SDL_GetError();
+      std::fprintf(stderr, "sound device: SDL's audio would not start: %s\n", start_error_.c_str());
       return false;
     }
     audio_started_here_ = true;

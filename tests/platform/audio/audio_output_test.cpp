@@ -486,13 +486,17 @@ TEST(SdlAudioOutput, HandsSdlTheBlocksGapFreeInQueueOrder) {
       << "silence once the blocks are played";
 }
 
-// When SDL's audio cannot start, the output has no device, and an open says
-// why in SDL's own words.
+// When SDL's audio cannot start, the output has no device; SDL's own words
+// for why go to stderr, and an open says them too.
 TEST(SdlAudioOutput, AnOpenSdlRefusesCarriesSdlsOwnWords) {
   SDL_Quit();
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   auto sdl = MakeSdlAudioOutput();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(sdl->DeviceCount(), 0u);
+  const std::string logged = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(logged.rfind("sound device: SDL's audio would not start: ", 0), 0u) << logged;
+  EXPECT_NE(logged.find("no-such-driver"), std::string::npos) << logged;
   const AudioOpening opening = sdl->Open(kDefaultDevice, kMono11k, kRoom, {});
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   EXPECT_EQ(opening.result, AudioResult::NoSuchDevice);
