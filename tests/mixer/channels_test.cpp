@@ -15,21 +15,17 @@ namespace {
 using support::MessageOf;
 using ChannelsTest = MixerFixture;
 
-std::vector<bool> OpenChannels(const Session* s) {
-  return std::vector<bool>(s->channel_open.begin(), s->channel_open.end());
-}
-
 TEST_F(ChannelsTest, ClaimingOpensOnlyClosedChannels) {
   Start(0);
   mix->ClaimChannel(Channel{1});
   mix->ClaimFirstChannels(3);
-  EXPECT_EQ(OpenChannels(session), std::vector<bool>({1, 1, 1, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(OpenChannels(*mix), std::vector<bool>({1, 1, 1, 0, 0, 0, 0, 0}));
   EXPECT_EQ(session->open_channels, 3);
   mix->ClaimAllChannels();
   EXPECT_EQ(session->open_channels, 8);
 
   mix->ReleaseChannel(Channel{6});
-  EXPECT_EQ(OpenChannels(session), std::vector<bool>({1, 1, 1, 1, 1, 1, 0, 1}));
+  EXPECT_EQ(OpenChannels(*mix), std::vector<bool>({1, 1, 1, 1, 1, 1, 0, 1}));
   EXPECT_EQ(session->open_channels, 7);
   EXPECT_FALSE(mix->IsChannelOpen(Channel{6}));
   EXPECT_TRUE(mix->IsChannelOpen(Channel{7}));
@@ -61,7 +57,7 @@ TEST_F(ChannelsTest, ChannelOperationsRefuseBadArguments) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MessageOf<Error>(c.call), c.message) << c.what;
-    EXPECT_EQ(OpenChannels(session), std::vector<bool>({1, 0, 0, 0, 0, 0, 0, 0})) << c.what;
+    EXPECT_EQ(OpenChannels(*mix), std::vector<bool>({1, 0, 0, 0, 0, 0, 0, 0})) << c.what;
     EXPECT_EQ(session->open_channels, 1) << c.what;
   }
 }

@@ -19,12 +19,6 @@ namespace {
 using support::MessageOf;
 using SoundMixerTest = MixerFixture;
 
-std::vector<bool> OpenChannels(const SoundMixer& mix) {
-  std::vector<bool> open;
-  for (int c = 0; c < kChannelCount; ++c) open.push_back(mix.IsChannelOpen(Channel{c}));
-  return open;
-}
-
 TEST_F(SoundMixerTest, TheGamesSettingsOpenTheDeviceAndSixChannels) {
   SoundMixer mixer;
   EXPECT_FALSE(mixer.IsActive());

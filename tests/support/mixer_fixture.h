@@ -47,6 +47,13 @@ inline std::unique_ptr<TestWave> PatternWave(size_t length, size_t salt = 0) {
   return MakeWave(std::move(bytes));
 }
 
+// Channel by channel, whether the mixer holds it open.
+inline std::vector<bool> OpenChannels(const SoundMixer& mix) {
+  std::vector<bool> open;
+  for (int c = 0; c < kChannelCount; ++c) open.push_back(mix.IsChannelOpen(Channel{c}));
+  return open;
+}
+
 // Collects the end-of-play messages a receiver gets.
 struct Inbox {
   std::vector<PlayEnded> messages;
