@@ -80,8 +80,8 @@ constexpr int kQuietTailMs = 5'000;
 constexpr int kMarkerWaves = 8;        // a value comes back every 776 ms, long after its play started
 constexpr int kMarkerStep = 12;        // marker k holds 128 + 12 (k + 1)
 constexpr int kMarkerSamples = 220;    // 20 ms at 11025 samples per second
-constexpr int kMarkerChannel = 0;
-constexpr int kBedChannel = 1;
+constexpr mixer::Channel kMarkerChannel{0};
+constexpr mixer::Channel kBedChannel{1};
 constexpr int kBedSamples = 1102;      // 100 ms of silence, looped
 constexpr const char* kBedFile = "bed.wav";
 
@@ -264,10 +264,9 @@ void RunLoop(int every_ms, const std::function<bool()>& step) {
   platform::Application::Run(form);
 }
 
-std::string DescribeSession() {
-  const mixer::Session* s = mixer::g_mixer.session;
-  return std::to_string(s->format.samples_per_sec) + " samples/s, " + std::to_string(s->block_count) +
-         " blocks of " + std::to_string(s->block_length) + " bytes";
+std::string DescribeSession(const mixer::Session& s) {
+  return std::to_string(s.format.samples_per_sec) + " samples/s, " + std::to_string(s.block_count) +
+         " blocks of " + std::to_string(s.block_length) + " bytes";
 }
 
 double Median(std::vector<double> values) {
@@ -327,12 +326,13 @@ std::vector<LatencyResult> MeasureLatency(const fs::path& folder, const std::vec
   std::vector<LatencyResult> results(phases.size());
   LatencyResult& result = results.front();
   mixer::SoundMixer mix;
-  mix.SetActivated(true);
-  mix.SetChannels((1u << kMarkerChannel) | (1u << kBedChannel));
-  result.settings = DescribeSession();
-  std::vector<mixer::LoadedWave*> waves;
-  for (int k = 0; k < kMarkerWaves; ++k) waves.push_back(mix.LoadWave((folder / MarkerFile(k)).string()));
-  mixer::LoadedWave* bed = mix.LoadWave((folder / kBedFile).string());
+  mix.Activate();
+  mix.ClaimChannel(kMarkerChannel);
+  mix.ClaimChannel(kBedChannel);
+  result.settings = DescribeSession(mix.Internals());
+  std::vector<mixer::Sound> waves;
+  for (int k = 0; k < kMarkerWaves; ++k) waves.push_back(mix.LoadFile((folder / MarkerFile(k)).string()));
+  const mixer::Sound bed = mix.LoadFile((folder / kBedFile).string());
 
   std::vector<Clock::time_point> calls;
   std::vector<size_t> call_phase;  // the phase of each call
@@ -346,12 +346,12 @@ std::vector<LatencyResult> MeasureLatency(const fs::path& folder, const std::vec
   };
   g_record.Start(true);
   begin_phase(0);
-  mix.PlayWave(kBedChannel, bed, {}, 0, mixer::kLoopForever);
+  mix.Play(kBedChannel, bed, {.loops = mixer::kLoopForever});
   Clock::time_point phase_start = Clock::now();
   RunLoop(kPlayEveryMs, [&] {
     const auto elapsed = Clock::now() - phase_start;
     if (elapsed >= std::chrono::milliseconds(phases[phase].ms) && phase + 1 < phases.size()) {
-      results[phase].blocks_at_end = mixer::g_mixer.session->block_count;
+      results[phase].blocks_at_end = mix.Internals().block_count;
       begin_phase(phase + 1);
       phase_start = Clock::now();
       return true;
@@ -361,7 +361,7 @@ std::vector<LatencyResult> MeasureLatency(const fs::path& folder, const std::vec
       g_record.in_play = true;
       calls.push_back(Clock::now());
       call_phase.push_back(phase);
-      mix.PlayWave(kMarkerChannel, waves[k], {}, 0, 0);
+      mix.Play(kMarkerChannel, waves[k]);
       g_record.in_play = false;
       return true;
     }
@@ -369,11 +369,9 @@ std::vector<LatencyResult> MeasureLatency(const fs::path& folder, const std::vec
   });
   load.reset();
   g_record.recording = false;
-  results.back().blocks_at_end = mixer::g_mixer.session->block_count;
-  mix.SetChannels(mixer::kNoChannels);
-  mix.SetActivated(false);  // closes SDL's device: its callback has run for the last time
-  for (mixer::LoadedWave* w : waves) mix.ReleaseWave(w);
-  mix.ReleaseWave(bed);
+  results.back().blocks_at_end = mix.Internals().block_count;
+  mix.ReleaseAllChannels();
+  mix.Deactivate();  // closes SDL's device: its callback has run for the last time
 
   for (size_t i = 0; i < calls.size(); ++i) {
     LatencyResult& r = results[call_phase[i]];
@@ -458,9 +456,9 @@ struct RoundResult {
 RoundResult ReplayRound(const std::vector<Cue>& cues, const fs::path& program) {
   RoundResult result;
   mixer::SoundMixer mix;
-  mix.SetActivated(true);
-  mix.SetChannels((1u << kCueChannels) - 1);
-  std::vector<mixer::LoadedWave*> loaded;
+  mix.Activate();
+  mix.ClaimFirstChannels(kCueChannels);
+  std::vector<mixer::Sound> loaded;
   const auto ends = platform::CreateReceiver<mixer::PlayEnded>([&](const mixer::PlayEnded&) { ++result.ended; });
 
   g_record.Start(false);
@@ -472,19 +470,18 @@ RoundResult ReplayRound(const std::vector<Cue>& cues, const fs::path& program) {
     // As the game does: each cue loads its wave afresh and plays it with no flags.
     while (next < cues.size() && cues[next].ms - first <= elapsed) {
       const Cue& cue = cues[next++];
-      loaded.push_back(mix.LoadWave((program / "dat" / cue.wave).string()));
+      loaded.push_back(mix.LoadFile((program / "dat" / cue.wave).string()));
       g_record.in_play = true;
-      mix.PlayWave(cue.channel, loaded.back(), ends, 0, 0);
+      mix.Play(mixer::Channel{cue.channel}, loaded.back(), {.notify = ends});
       g_record.in_play = false;
       ++result.played;
     }
     return next < cues.size() || result.ended < result.played;
   });
   g_record.recording = false;
-  mix.SetChannels(mixer::kNoChannels);
-  mix.SetActivated(false);
+  mix.ReleaseAllChannels();
+  mix.Deactivate();
   platform::DestroyReceiver(ends);
-  for (mixer::LoadedWave* w : loaded) mix.ReleaseWave(w);
   result.gaps = CountUnderruns(g_record);
   return result;
 }

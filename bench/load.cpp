@@ -42,14 +42,14 @@ const std::vector<uint8_t>& File() {
 void BM_MixerLoad(benchmark::State& state) {
   platform::VirtualAudioOutput device;
   platform::SetAudioOutput(&device);
-  mixer::Session* session = mixer::StartSession();
-  for (auto _ : state) {
-    mixer::LoadedWave* wave = mixer::LoadWaveBytes(session, File());
-    benchmark::DoNotOptimize(wave->samples[wave->Length() / 2]);
-    if (wave->Length() != 11025) state.SkipWithError("unexpected length");
-    mixer::ReleaseWave(session, wave);
+  {
+    mixer::SoundMixer mix;
+    for (auto _ : state) {
+      const mixer::Sound sound = mix.LoadBytes(File());
+      benchmark::DoNotOptimize(sound.Wave()->samples[sound.Length() / 2]);
+      if (sound.Length() != 11025) state.SkipWithError("unexpected length");
+    }
   }
-  mixer::EndSession(session);
   platform::SetAudioOutput(nullptr);
 }
 BENCHMARK(BM_MixerLoad);

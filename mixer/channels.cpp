@@ -10,20 +10,18 @@ namespace mixer {
 
 namespace {
 
-bool ValidChannel(int32_t channel) { return channel >= 0 && channel < kChannelCount; }
-
-// Requests name channels by signed numbers; one becomes an index into the
+// Channels are named by signed numbers; one becomes an index into the
 // per-channel tables only once it has been checked.
-std::size_t Slot(int32_t checked_channel) { return static_cast<std::size_t>(checked_channel); }
+std::size_t Slot(Channel checked) { return static_cast<std::size_t>(checked.number); }
 
 // Returns every node of the channel's queue to the pool; no end notices.
 // Returns how many nodes went back.
-int DropQueue(Session* s, std::size_t channel) {
+int DropQueue(Session& s, std::size_t channel) {
   int dropped = 0;
-  while (s->channel_head[channel] != nullptr) {
-    PlayNode* node = s->channel_head[channel];
-    s->channel_head[channel] = node->next;
-    PutNode(node);
+  while (s.channel_head[channel] != nullptr) {
+    PlayNode* node = s.channel_head[channel];
+    s.channel_head[channel] = node->next;
+    PutNode(s, node);
     ++dropped;
   }
   return dropped;
@@ -33,28 +31,28 @@ int DropQueue(Session* s, std::size_t channel) {
 // last request comes first; otherwise the open channel with the oldest last
 // request, the lower number winning ties.
 // The caller makes sure that a channel is open.
-int32_t ChooseChannel(const Session* s) {
+Channel ChooseChannel(const Session& s) {
   std::size_t candidate = 0;
   for (std::size_t c = 0; c < kChannelCount; ++c) {
-    if (s->channel_open[c]) {
+    if (s.channel_open[c]) {
       candidate = c;
       break;
     }
   }
   for (std::size_t c = 0; c < kChannelCount; ++c) {
-    if (!s->channel_open[c]) continue;
-    if (s->channel_head[candidate] == nullptr) break;
-    if (s->channel_stamp[c] < s->channel_stamp[candidate]) candidate = c;
+    if (!s.channel_open[c]) continue;
+    if (s.channel_head[candidate] == nullptr) break;
+    if (s.channel_stamp[c] < s.channel_stamp[candidate]) candidate = c;
   }
-  return static_cast<int32_t>(candidate);
+  return Channel{static_cast<int32_t>(candidate)};
 }
 
-PlayNode* TakePending(Session* s) {
-  PlayNode* tail = s->pending_tail;
+PlayNode* TakePending(Session& s) {
+  PlayNode* tail = s.pending_tail;
   if (tail == nullptr) return nullptr;
   PlayNode* head = tail->next;
   if (head == tail) {
-    s->pending_tail = nullptr;
+    s.pending_tail = nullptr;
   } else {
     tail->next = head->next;
   }
@@ -62,43 +60,73 @@ PlayNode* TakePending(Session* s) {
   return head;
 }
 
-void AppendPending(Session* s, PlayNode* node) {
-  if (s->pending_tail == nullptr) {
+void AppendPending(Session& s, PlayNode* node) {
+  if (s.pending_tail == nullptr) {
     node->next = node;
   } else {
-    node->next = s->pending_tail->next;
-    s->pending_tail->next = node;
+    node->next = s.pending_tail->next;
+    s.pending_tail->next = node;
   }
-  s->pending_tail = node;
+  s.pending_tail = node;
 }
 
 int64_t EndOf(const PlayNode* node) {
-  if (node->request.loops == kLoopForever || node->start == kNever) return kNever;
-  const int64_t span = (static_cast<int64_t>(node->request.loops) + 1) * node->length;
+  if (node->options.loops == kLoopForever || node->start == kNever) return kNever;
+  const int64_t span = (static_cast<int64_t>(node->options.loops) + 1) * node->length;
   return node->start > kNever - span ? kNever : node->start + span;
 }
 
-bool AnyChannelQueued(const Session* s) {
+bool AnyChannelQueued(const Session& s) {
   for (std::size_t c = 0; c < kChannelCount; ++c) {
-    if (s->channel_open[c] && s->channel_head[c] != nullptr) return true;
+    if (s.channel_open[c] && s.channel_head[c] != nullptr) return true;
   }
   return false;
 }
 
-}  // namespace
-
-void ResetNodePool() {
-  for (std::size_t i = 0; i < kNodeCount; ++i) {
-    g_mixer.pool[i] = PlayNode{};
-    g_mixer.pool[i].next = i + 1 < kNodeCount ? &g_mixer.pool[i + 1] : nullptr;
-  }
-  g_mixer.free_nodes = &g_mixer.pool[0];
+void Open(Session& s, std::size_t c) {
+  if (s.channel_open[c]) return;
+  s.channel_open[c] = true;
+  s.channel_head[c] = nullptr;
+  ++s.open_channels;
 }
 
-PlayNode* TakeNode() {
-  PlayNode* node = g_mixer.free_nodes;
+void Close(Session& s, std::size_t c) {
+  if (!s.channel_open[c]) return;
+  s.channel_open[c] = false;
+  s.channel_head[c] = nullptr;
+  --s.open_channels;
+}
+
+// Raises for a channel a clear or a release cannot name.
+void CheckOpenChannel(const Session& s, Channel channel) {
+  if (!IsChannel(channel)) throw Error("Invalid channel number");
+  if (!s.channel_open[Slot(channel)]) throw Error("The specified channel was not open");
+}
+
+// Drops the queues of the open channels `which` picks, then remixes as `blocks` says.
+template <typename Which>
+void Clear(Session& s, Which which, HandedBlocks blocks) {
+  int dropped = 0;
+  for (std::size_t c = 0; c < kChannelCount; ++c) {
+    if (which(c) && s.channel_open[c]) dropped += DropQueue(s, c);
+  }
+  if (dropped > 0 && blocks == HandedBlocks::Remix && s.active) RunRemixRoutine(s);
+}
+
+}  // namespace
+
+void ResetNodePool(Session& s) {
+  for (std::size_t i = 0; i < kNodeCount; ++i) {
+    s.pool[i] = PlayNode{};
+    s.pool[i].next = i + 1 < kNodeCount ? &s.pool[i + 1] : nullptr;
+  }
+  s.free_nodes = &s.pool[0];
+}
+
+PlayNode* TakeNode(Session& s) {
+  PlayNode* node = s.free_nodes;
   if (node == nullptr) return nullptr;
-  g_mixer.free_nodes = node->next;
+  s.free_nodes = node->next;
   node->next = nullptr;
   // A new play: what the node remembers of an earlier play's mixing must not
   // pass for this one's, however alike the two are.
@@ -108,158 +136,167 @@ PlayNode* TakeNode() {
   return node;
 }
 
-void PutNode(PlayNode* node) {
-  node->next = g_mixer.free_nodes;
-  g_mixer.free_nodes = node;
+void PutNode(Session& s, PlayNode* node) {
+  node->next = s.free_nodes;
+  s.free_nodes = node;
 }
 
-void ClaimChannel(Session* session, int32_t channel, int32_t mode) {
-  Session* s = ValidateSession(session);
-  if (mode > CHANNEL_FIRST_N) throw Error("Invalid Flags");
-  if (mode == CHANNEL_ONE && !ValidChannel(channel)) throw Error("Invalid channel number");
-  if (mode == CHANNEL_FIRST_N && (channel < 1 || channel > kChannelCount)) {
-    throw Error("Invalid number of channels");
-  }
-  auto open = [s](std::size_t c) {
-    if (s->channel_open[c]) return;
-    s->channel_open[c] = true;
-    s->channel_head[c] = nullptr;
-    ++s->open_channels;
-  };
-  switch (mode) {
-    case CHANNEL_ONE:
-      if (s->channel_open[Slot(channel)]) throw Error("The channel has already been opened");
-      open(Slot(channel));
-      return;
-    case CHANNEL_ALL:
-      for (std::size_t c = 0; c < kChannelCount; ++c) open(c);
-      return;
-    case CHANNEL_FIRST_N:
-      for (std::size_t c = 0; c < Slot(channel); ++c) open(c);
-      return;
-    default:
-      throw Error("Invalid flag");
-  }
+bool IsChannel(Channel channel) { return channel.number >= 0 && channel.number < kChannelCount; }
+
+void ClaimChannel(Session& s, Channel channel) {
+  if (!IsChannel(channel)) throw Error("Invalid channel number");
+  if (s.channel_open[Slot(channel)]) throw Error("The channel has already been opened");
+  Open(s, Slot(channel));
 }
 
-void ClearChannel(Session* session, int32_t channel, int32_t flags) {
-  Session* s = ValidateSession(session);
-  const bool all = (flags & CHANNEL_ALL) != 0;
-  if (!all) {
-    if (!ValidChannel(channel)) throw Error("Invalid channel number");
-    if (!s->channel_open[Slot(channel)]) throw Error("The specified channel was not open");
-  }
-  int dropped = 0;
-  for (std::size_t c = 0; c < kChannelCount; ++c) {
-    if ((all || c == Slot(channel)) && s->channel_open[c]) dropped += DropQueue(s, c);
-  }
-  if (dropped > 0 && (flags & CLEAR_NO_REMIX) == 0 && s->active) {
-    RunRemixRoutine(*s, nullptr);
-  }
+void ClaimFirstChannels(Session& s, int32_t count) {
+  if (count < 1 || count > kChannelCount) throw Error("Invalid number of channels");
+  for (std::size_t c = 0; c < static_cast<std::size_t>(count); ++c) Open(s, c);
 }
 
-void ReleaseChannel(Session* session, int32_t channel, int32_t flags) {
-  ClearChannel(session, channel, flags | CLEAR_NO_REMIX);
-  Session* s = session;
-  const bool all = (flags & CHANNEL_ALL) != 0;
-  // Without CHANNEL_ALL, ClearChannel has checked the channel.
-  for (std::size_t c = 0; c < kChannelCount; ++c) {
-    if ((all || c == Slot(channel)) && s->channel_open[c]) {
-      s->channel_open[c] = false;
-      s->channel_head[c] = nullptr;
-      --s->open_channels;
-    }
-  }
+void ClaimAllChannels(Session& s) {
+  for (std::size_t c = 0; c < kChannelCount; ++c) Open(s, c);
 }
 
-void Play(PlayRequest* request) {
-  if (request == nullptr) throw Error("nil parameters pointer passed to mixer::Play");
-  Session* s = ValidateSession(request->session);
-  if (request->wave == nullptr) throw Error("nil wave pointer passed to mixer::Play!");
-  if (!s->active) throw Error("Wave device not allocated, call mixer::Activate(session, true)");
-  if (s->open_channels == 0) throw Error("You must open a channel before you can play a wave");
+void ClearChannel(Session& s, Channel channel, HandedBlocks blocks) {
+  CheckOpenChannel(s, channel);
+  Clear(s, [&](std::size_t c) { return c == Slot(channel); }, blocks);
+}
 
-  int32_t channel;
-  if ((request->flags & PLAY_ANY_CHANNEL) != 0) {
+void ClearAllChannels(Session& s, HandedBlocks blocks) {
+  Clear(s, [](std::size_t) { return true; }, blocks);
+}
+
+void ReleaseChannel(Session& s, Channel channel) {
+  ClearChannel(s, channel, HandedBlocks::Keep);
+  Close(s, Slot(channel));
+}
+
+void ReleaseAllChannels(Session& s) {
+  ClearAllChannels(s, HandedBlocks::Keep);
+  for (std::size_t c = 0; c < kChannelCount; ++c) Close(s, c);
+}
+
+Channel Play(Session& s, Channel requested, const LoadedWave& wave, const PlayOptions& options) {
+  if (!s.active) throw Error("Wave device not allocated, call SoundMixer::Activate()");
+  if (s.open_channels == 0) throw Error("You must open a channel before you can play a wave");
+
+  Channel channel = requested;
+  if (options.any_channel) {
     channel = ChooseChannel(s);
-    request->channel = channel;
-  } else {
-    channel = request->channel;
+  } else if (!IsChannel(channel)) {
     // Only eight channels exist; refuse others before anything changes.
-    if (!ValidChannel(channel)) throw Error("Invalid channel number");
+    throw Error("Invalid channel number");
   }
-  s->channel_stamp[Slot(channel)] = ++s->play_counter;
-  if (!s->channel_open[Slot(channel)]) throw Error("The specified channel was not open");
+  s.channel_stamp[Slot(channel)] = ++s.play_counter;
+  if (!s.channel_open[Slot(channel)]) throw Error("The specified channel was not open");
 
-  PlayNode* node = TakeNode();
+  PlayNode* node = TakeNode(s);
   if (node == nullptr) throw Error("Not enough memory");
-  node->request = *request;
-  node->request.channel = channel;
-  node->wave = request->wave;
-  node->length = request->wave->Length();
-  node->data = request->wave->samples.data();
+  node->channel = channel;
+  node->options = options;
+  node->wave = &wave;
+  node->length = wave.Length();
+  node->data = wave.samples.data();
   node->start = 0;
   node->end = 0;
   AppendPending(s, node);
-  if ((request->flags & PLAY_HOLD) != 0) return;
+  if (options.hold) return channel;
 
-  if (g_mixer.queue_head == nullptr && !AnyChannelQueued(s)) SetPlayPosition(*s, 0);
+  if (s.queue_head == nullptr && !AnyChannelQueued(s)) SetPlayPosition(s, 0);
   // An at-once play starts where it is heard at once: at the play position,
   // and never before the byte the device plays next, which is where a remix
   // starts mixing again (the clock and the device drift apart).
-  const int64_t position = GetPlayPosition(*s, s->position_source);
-  const int64_t now = s->position_source == kPositionFromDevice
+  const int64_t position = GetPlayPosition(s, s.position_source);
+  const int64_t now = s.position_source == kPositionFromDevice
                           ? position
-                          : std::max(position, GetPlayPosition(*s, kPositionFromDevice));
+                          : std::max(position, GetPlayPosition(s, kPositionFromDevice));
 
   bool remix = false;
-  PlayNode* last = nullptr;
+  bool started = false;
   while (PlayNode* n = TakePending(s)) {
-    const std::size_t c = Slot(n->request.channel);  // checked when it was requested
-    const bool at_once = (n->request.flags & PLAY_AT_ONCE) != 0;
-    if (!s->channel_open[c]) {
+    const std::size_t c = Slot(n->channel);  // checked when it was requested
+    const bool at_once = n->options.at_once;
+    if (!s.channel_open[c]) {
       // Its channel was closed while it was held: it can never sound.
-      PutNode(n);
+      PutNode(s, n);
       continue;
     }
-    if ((n->request.flags & PLAY_REPLACE) != 0) {
+    if (n->options.replace) {
       DropQueue(s, c);
-      s->channel_head[c] = n;
-      if (g_mixer.queue_head != nullptr) remix = true;
-      n->start = at_once ? now : s->mix_position;
+      s.channel_head[c] = n;
+      if (s.queue_head != nullptr) remix = true;
+      n->start = at_once ? now : s.mix_position;
     } else {
-      PlayNode* tail = s->channel_head[c];
+      PlayNode* tail = s.channel_head[c];
       if (tail != nullptr) {
         while (tail->next != nullptr) tail = tail->next;
         tail->next = n;
-        n->start = at_once ? std::max(tail->end, now) : std::max(s->mix_position, tail->end);
+        n->start = at_once ? std::max(tail->end, now) : std::max(s.mix_position, tail->end);
       } else {
-        s->channel_head[c] = n;
-        n->start = at_once ? now : s->mix_position;
+        s.channel_head[c] = n;
+        n->start = at_once ? now : s.mix_position;
       }
-      if (n->start < s->mix_position) remix = true;
+      if (n->start < s.mix_position) remix = true;
     }
     // An empty wave has nothing to sound: it ends where it starts.
     n->end = n->length == 0 ? n->start : EndOf(n);
-    last = n;
+    started = true;
   }
-  if (last == nullptr) return;
+  if (!started) return channel;
 
   if (remix) {
-    RunRemixRoutine(*s, last);
-    return;
+    RunRemixRoutine(s);
+    return channel;
   }
-  const bool pause = g_mixer.queue_head == nullptr;
-  if (pause) s->device->Pause();
+  const bool pause = s.queue_head == nullptr;
+  if (pause) CheckDeviceResult(s.device->Pause(), "pause");
   try {
-    while (FillBlock(*s, GetFreeBlock(*s), true)) {
+    while (FillBlock(s, GetFreeBlock(s), true)) {
     }
   } catch (...) {
     // A device left paused would never give a block back.
-    if (pause) s->device->Resume();
+    if (pause) CheckDeviceResult(s.device->Resume(), "resume");
     throw;
   }
-  if (pause) s->device->Resume();
+  if (pause) CheckDeviceResult(s.device->Resume(), "resume");
+  return channel;
+}
+
+void RemovePlaysOf(Session& s, const LoadedWave* wave) {
+  for (std::size_t c = 0; c < kChannelCount; ++c) {
+    if (!s.channel_open[c]) continue;
+    PlayNode** link = &s.channel_head[c];
+    while (PlayNode* node = *link) {
+      if (node->wave == wave) {
+        *link = node->next;
+        PutNode(s, node);
+      } else {
+        link = &node->next;
+      }
+    }
+  }
+
+  // Held requests for this wave go too, so none is left naming freed memory.
+  if (PlayNode* tail = s.pending_tail) {
+    PlayNode* node = tail->next;
+    tail->next = nullptr;
+    PlayNode* kept_head = nullptr;
+    PlayNode* kept_tail = nullptr;
+    while (node != nullptr) {
+      PlayNode* next = node->next;
+      if (node->wave == wave) {
+        PutNode(s, node);
+      } else {
+        node->next = nullptr;
+        (kept_tail != nullptr ? kept_tail->next : kept_head) = node;
+        kept_tail = node;
+      }
+      node = next;
+    }
+    if (kept_tail != nullptr) kept_tail->next = kept_head;
+    s.pending_tail = kept_tail;
+  }
 }
 
 }  // namespace mixer

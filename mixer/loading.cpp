@@ -1,5 +1,5 @@
-// Loading RIFF WAVE data from a file or from bytes in memory, and releasing
-// loaded waves. Loop thread only.
+// Loading RIFF WAVE data from a file or from bytes in memory, and the sounds
+// that own what was loaded. Loop thread only.
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -123,17 +123,15 @@ void ReadWave(LoadState& load) {
   if (frame > 1) load.data.resize(data->size - data->size % frame);
 }
 
-// Checks the session and the device's format and makes a fresh load.
-Session& StartLoad(Session* handle) {
-  Session* session = ValidateSession(handle);
-  if (platform::CurrentAudioOutput().CheckFormat(session->device_number, DeviceFormat(session->format)) !=
+// Checks the device's format before a load.
+void StartLoad(const Session& session) {
+  if (platform::CurrentAudioOutput().CheckFormat(session.device_number, DeviceFormat(session.format)) !=
       platform::AudioResult::Ok) {
     throw Error("The waveform device can\u00B4t play this format");
   }
-  return *session;
 }
 
-LoadedWave* FinishLoad(Session& session, LoadState& load, const std::string& name) {
+std::unique_ptr<LoadedWave> FinishLoad(const Session& session, LoadState& load, const std::string& name) {
   ReadWave(load);
   Samples samples = ConvertFormat(session.format, load.wave->file_format, std::move(load.data));
   // A wave shorter than one output frame has nothing to play; an empty wave
@@ -142,64 +140,52 @@ LoadedWave* FinishLoad(Session& session, LoadState& load, const std::string& nam
   load.reader.reset();
   load.wave->samples = std::move(samples);
   std::strncpy(load.wave->name, name.c_str(), sizeof load.wave->name - 1);
-  return load.wave.release();
+  return std::move(load.wave);
 }
 
 }  // namespace
 
-LoadedWave* LoadWaveFile(Session* handle, const std::string& path) {
-  Session& session = StartLoad(handle);
+std::unique_ptr<LoadedWave> LoadWaveFile(const Session& session, const std::string& path) {
+  StartLoad(session);
   LoadState load;
   OpenFile(load, path);
   return FinishLoad(session, load, path);
 }
 
-LoadedWave* LoadWaveBytes(Session* handle, std::span<const uint8_t> bytes) {
-  Session& session = StartLoad(handle);
+std::unique_ptr<LoadedWave> LoadWaveBytes(const Session& session, std::span<const uint8_t> bytes) {
+  StartLoad(session);
   LoadState load;
   OpenMemory(load, bytes);
   return FinishLoad(session, load, "memory");
 }
 
-void ReleaseWave(Session* handle, LoadedWave* wave) {
-  Session* session = ValidateSession(handle);  // the current session stays as it is
-  if (wave == nullptr) throw Error("The given pointer was not valid");
+Sound MakeSound(std::vector<uint8_t> samples) {
+  auto wave = std::make_unique<LoadedWave>();
+  wave->samples = std::move(samples);
+  return Sound(std::move(wave));
+}
 
-  for (std::size_t c = 0; c < kChannelCount; ++c) {
-    if (!session->channel_open[c]) continue;
-    PlayNode** link = &session->channel_head[c];
-    while (PlayNode* node = *link) {
-      if (node->wave == wave) {
-        *link = node->next;
-        PutNode(node);
-      } else {
-        link = &node->next;
-      }
-    }
+Sound::Sound() = default;
+Sound::Sound(std::unique_ptr<LoadedWave> wave) : wave_(std::move(wave)) {}
+Sound::~Sound() { LetGo(); }
+Sound::Sound(Sound&& other) noexcept = default;
+
+Sound& Sound::operator=(Sound&& other) noexcept {
+  if (this != &other) {
+    LetGo();
+    wave_ = std::move(other.wave_);
+    mixer_ = std::move(other.mixer_);
   }
+  return *this;
+}
 
-  // Held requests for this wave go too, so none is left naming freed memory.
-  if (PlayNode* tail = session->pending_tail) {
-    PlayNode* node = tail->next;
-    tail->next = nullptr;
-    PlayNode* kept_head = nullptr;
-    PlayNode* kept_tail = nullptr;
-    while (node != nullptr) {
-      PlayNode* next = node->next;
-      if (node->wave == wave) {
-        PutNode(node);
-      } else {
-        node->next = nullptr;
-        (kept_tail != nullptr ? kept_tail->next : kept_head) = node;
-        kept_tail = node;
-      }
-      node = next;
-    }
-    if (kept_tail != nullptr) kept_tail->next = kept_head;
-    session->pending_tail = kept_tail;
-  }
+uint32_t Sound::Length() const { return wave_ != nullptr ? wave_->Length() : 0; }
 
-  delete wave;
+void Sound::LetGo() {
+  if (wave_ == nullptr) return;
+  if (const std::shared_ptr<Session> session = mixer_.lock()) RemovePlaysOf(*session, wave_.get());
+  mixer_.reset();
+  wave_.reset();
 }
 
 }  // namespace mixer

@@ -1,21 +1,21 @@
 #pragma once
-// The mixer's own records and module-wide state, shared by its files and by
-// its tests. Loop thread only; nothing here is locked.
+// The mixer's own records, shared by its files and by its tests. Loop thread
+// only; nothing here is locked.
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "mixer/mixer.h"
+#include "mixer/sound_mixer.h"
 #include "platform/audio/audio_output.h"
 #include "platform/core/clock.h"
 #include "platform/loop/timers.h"
 
 namespace mixer {
 
-constexpr uint16_t kSessionMark = 0x5432;  // both marks of a live session
-constexpr int kChannelCount = 8;
 constexpr int kNodeCount = 99;            // not 100: the 100th simultaneous play is refused
 constexpr int kBlockCount = 12;           // allocated per open device: the most ever in flight
 constexpr int kMinBlocksInUse = 2;        // the "WaveBlocks" setting is held to 2..kMaxBlocksSetting
@@ -64,7 +64,7 @@ constexpr PcmWaveFormat kDefaultFormat{kFormatPcm, 1, kBaseRate, kBaseRate, 1, 8
 // of the bytes it has played, or any other value: the millisecond clock.
 constexpr uint8_t kPositionFromDevice = 1;
 
-// Made by LoadWaveFile or LoadWaveBytes, deleted by ReleaseWave.
+// What a Sound holds: made by LoadWaveFile or LoadWaveBytes.
 struct LoadedWave {
   PcmWaveFormat file_format{};   // the source's format, as read
   std::vector<uint8_t> samples;  // converted, in the mixing format
@@ -74,12 +74,13 @@ struct LoadedWave {
 
 struct PlayNode {
   PlayNode* next = nullptr;  // channel queue, pending list or free list
-  PlayRequest request{};     // the caller's request; channel replaced by the one used
-  LoadedWave* wave = nullptr;
+  Channel channel;           // the one used
+  PlayOptions options;       // as the caller gave them
+  const LoadedWave* wave = nullptr;
   uint32_t length = 0;       // the wave's, copied when the request was made
   int64_t start = 0;         // stream position of the first byte
   int64_t end = 0;           // first position after the play's last byte
-  uint8_t* data = nullptr;   // the wave's samples
+  const uint8_t* data = nullptr;  // the wave's samples
   // The start, end and samples the play had when the pump first mixed a byte
   // of it. A play that starts before the mix position and does not match was
   // placed after the mixing had passed its start: none of it is in a block.
@@ -97,13 +98,13 @@ struct OutputBlock {
 
 enum class RemixRoutine { Remix, Reschedule };
 
+// The session: everything one SoundMixer owns.
 struct Session {
-  uint16_t first_mark = 0;
   platform::Address<platform::AudioBlocksDone> receiver;  // hears the device; none while inactive
   platform::AudioDevice* device = nullptr;
   bool active = false;
   int32_t device_number = 0;  // platform::kDefaultDevice (-1): whichever device the system prefers
-  char device_name[32] = {};  // also the name of its section in the settings
+  std::string device_name;    // also the name of its section in the settings
   std::array<bool, kChannelCount> channel_open{};
   std::array<PlayNode*, kChannelCount> channel_head{};  // nullptr: idle (or closed)
   int32_t open_channels = 0;
@@ -131,12 +132,7 @@ struct Session {
   int64_t device_anchor_position = 0;  // the stream position of that reading
   RemixRoutine remix = RemixRoutine::Remix;
   PlayNode* pending_tail = nullptr;  // held requests, a circular list: the tail's next is the head
-  uint16_t second_mark = 0;
-};
-
-// Module-wide state in one place, with one reset.
-struct MixerModule {
-  Session* device_owner = nullptr;  // the session holding the device
+  // The output blocks, allocated while the device is open.
   std::array<std::unique_ptr<OutputBlock>, kBlockCount> blocks;
   OutputBlock* queue_head = nullptr;  // blocks handed to the device, in write order
   OutputBlock* queue_tail = nullptr;
@@ -145,24 +141,29 @@ struct MixerModule {
   // Runs the pump again shortly after the device refused a block while it
   // held none, when no notice of the device's would ever come; off otherwise.
   std::unique_ptr<platform::Timer> retry;
-  // The one session that exists, or none. Handles are compared with it before
-  // their marks are read, so an ended session's handle never touches freed memory.
-  Session* session = nullptr;
-
-  // Forgets everything: no session, no device, no blocks, every node free.
-  // The session's own record is not freed (tests that call this own it).
-  void Reset();
 };
-extern MixerModule g_mixer;
 
 // Session (session.cpp).
-// Checks a handle ("Invalid Session handle").
-Session* ValidateSession(Session* handle);
+// A new session, set up as SoundMixer's constructor says; the one that
+// exists until EndSession.
+std::shared_ptr<Session> StartSession(const MixerConfig& config = {});
+// Deactivates, closes every channel and drops the held plays; the session
+// may then go.
+void EndSession(Session& s);
+void Activate(Session& s);
+void Deactivate(Session& s);
 void OpenDevice(Session& s);   // the session's receiver, device and blocks; undone on failure
 void CloseDevice(Session& s);  // flushes the device, frees the blocks, closes it
+// Writes a problem with the sound device that no player's message carries to
+// stderr, as one line.
+void LogDeviceProblem(const std::string& problem);
+// Logs a result of the device's `call` that is not Ok, with its reason. For
+// the calls whose failure the mixer can only note: pause, resume, flush,
+// close; the stream goes on as well as the device lets it.
+void CheckDeviceResult(platform::AudioResult result, const char* call);
 
 // Settings (settings.cpp), read in StartSession in the order below.
-// Rate codes of "SamplesPerSec" and InitConfig: thousands of samples per second.
+// Rate codes of "SamplesPerSec": thousands of samples per second.
 constexpr int32_t kRateCode11k = 11;
 constexpr int32_t kRateCode22k = 22;
 constexpr int32_t kRateCode44k = 44;
@@ -199,18 +200,30 @@ class MixerSettings {
 bool IsRateCode(int32_t code);
 uint32_t RateOfCode(int32_t code);  // 22: 22050, 44: 44100, anything else 11025
 
-// Node pool (channels.cpp).
-void ResetNodePool();  // every node free, in index order
-PlayNode* TakeNode();  // nullptr when every node is in use
-void PutNode(PlayNode* node);
+// Channels and plays (channels.cpp).
+void ResetNodePool(Session& s);  // every node free, in index order
+PlayNode* TakeNode(Session& s);  // nullptr when every node is in use
+void PutNode(Session& s, PlayNode* node);
+bool IsChannel(Channel channel);  // 0..kChannelCount - 1
+void ClaimChannel(Session& s, Channel channel);
+void ClaimFirstChannels(Session& s, int32_t count);
+void ClaimAllChannels(Session& s);
+void ReleaseChannel(Session& s, Channel channel);
+void ReleaseAllChannels(Session& s);
+void ClearChannel(Session& s, Channel channel, HandedBlocks blocks);
+void ClearAllChannels(Session& s, HandedBlocks blocks);
+Channel Play(Session& s, Channel channel, const LoadedWave& wave, const PlayOptions& options);
+// Takes every play of the wave out of the channel queues and the held plays
+// (no end notices, no remix).
+void RemovePlaysOf(Session& s, const LoadedWave* wave);
 
 // Output pump (pump.cpp).
-void AllocateBlocks(const Session& s);  // all kBlockCount, free
-void FreeBlocks();                      // frees them; empties the queue
-OutputBlock* GetFreeBlock(const Session& s);  // the first free one in use, taken; or nullptr
-void QueueBlock(OutputBlock* block);          // at the tail of the device queue
-void UnqueueBlock(OutputBlock* block);        // wherever it is in the queue
-void ReleaseQueuedBlocks();                   // every queued block free, the queue empty
+void AllocateBlocks(Session& s);  // all kBlockCount, free
+void FreeBlocks(Session& s);      // frees them; empties the queue
+OutputBlock* GetFreeBlock(Session& s);  // the first free one in use, taken; or nullptr
+void QueueBlock(Session& s, OutputBlock* block);    // at the tail of the device queue
+void UnqueueBlock(Session& s, OutputBlock* block);  // wherever it is in the queue
+void ReleaseQueuedBlocks(Session& s);               // every queued block free, the queue empty
 // Mixes one block at the mix position and moves it on; with `write`, hands
 // the block to the device (raising "Failed to write block to device"). False,
 // and the block freed when writing, when nothing is left to mix.
@@ -226,22 +239,26 @@ void RetireFinishedPlays(Session& s);  // heard plays leave their queues, with t
 // from then on one more block is kept in flight, up to kBlockCount; after a
 // quiet spell (kQuietSpellMs), one fewer, down to the setting.
 void Refill(Session& s);
-void OnBlocksDone();                   // the session receiver's handler: refills the device's owner
+void OnBlocksDone(Session& s);         // the session receiver's handler: refills while the device is open
 constexpr uint32_t kRetryMs = 10;      // how soon the pump tries again after a refused block
 // Mixes the queued blocks again from the device's play position, as the
 // channel queues now stand, and hands them to the device afresh.
 void Remix(Session& s);
 // Moves every play that would start inside blocks already handed to the
 // device to the mix position, and those queued behind it on its channel on
-// with it; then refills. `node`, the last play placed, adds nothing to that.
-void Reschedule(Session& s, PlayNode* node);
+// with it; then refills.
+void Reschedule(Session& s);
 // The session's choice of the two, for a play that starts inside blocks
-// already handed to the device (`node`), or after a clear (none).
-void RunRemixRoutine(Session& s, PlayNode* node);
+// already handed to the device, or after a clear.
+void RunRemixRoutine(Session& s);
 
-// Loading (loading.cpp, convert.cpp). Each conversion step takes the samples
-// and returns them unchanged when nothing changes, otherwise converted; on
-// failure it raises.
+// Loading (loading.cpp, convert.cpp).
+std::unique_ptr<LoadedWave> LoadWaveFile(const Session& s, const std::string& path);
+std::unique_ptr<LoadedWave> LoadWaveBytes(const Session& s, std::span<const uint8_t> bytes);
+// A sound around samples already in the mixing format, loaded from nothing.
+Sound MakeSound(std::vector<uint8_t> samples);
+// Each conversion step takes the samples and returns them unchanged when
+// nothing changes, otherwise converted; on failure it raises.
 using Samples = std::vector<uint8_t>;
 Samples ConvertFormat(const PcmWaveFormat& mixing, const PcmWaveFormat& file, Samples data);
 Samples ConvertBits(const PcmWaveFormat& mixing, const PcmWaveFormat& file, Samples data);

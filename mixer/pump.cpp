@@ -89,43 +89,43 @@ bool WasMixed(const PlayNode* node) {
 // where the device will stop.
 void WriteQueuedBlocks(Session& s, OutputBlock* block, int64_t position) {
   for (; block != nullptr; block = block->next, position += s.block_length) {
-    if (s.device->Queue(block->samples, block->length) == platform::AudioResult::Ok) continue;
+    if (s.device->Queue({block->samples, block->length}) == platform::AudioResult::Ok) continue;
     while (block != nullptr) {
       OutputBlock* next = block->next;
       block->free = true;
-      UnqueueBlock(block);
+      UnqueueBlock(s, block);
       block = next;
     }
     s.mix_position = position;
     // With nothing queued no notice will come: the pump goes on by itself.
-    if (g_mixer.queue_head == nullptr && g_mixer.retry) g_mixer.retry->SetEnabled(true);
+    if (s.queue_head == nullptr && s.retry) s.retry->SetEnabled(true);
     throw Error("Failed to write block to device");
   }
 }
 
 }  // namespace
 
-void AllocateBlocks(const Session& s) {
-  for (auto& block : g_mixer.blocks) {
+void AllocateBlocks(Session& s) {
+  for (auto& block : s.blocks) {
     block.reset(new (std::nothrow) OutputBlock());
     if (block == nullptr) {
-      FreeBlocks();
+      FreeBlocks(s);
       RaiseOutOfMemory();
     }
     block->length = static_cast<uint32_t>(s.block_length);
   }
 }
 
-void FreeBlocks() {
-  for (auto& block : g_mixer.blocks) block.reset();
+void FreeBlocks(Session& s) {
+  for (auto& block : s.blocks) block.reset();
   // No queue entry may outlive its block.
-  g_mixer.queue_head = nullptr;
-  g_mixer.queue_tail = nullptr;
+  s.queue_head = nullptr;
+  s.queue_tail = nullptr;
 }
 
-OutputBlock* GetFreeBlock(const Session& s) {
+OutputBlock* GetFreeBlock(Session& s) {
   for (int i = 0; i < s.block_count && i < kBlockCount; ++i) {
-    OutputBlock* block = g_mixer.blocks[static_cast<size_t>(i)].get();
+    OutputBlock* block = s.blocks[static_cast<size_t>(i)].get();
     if (block == nullptr || !block->free) continue;
     block->free = false;
     block->length = static_cast<uint32_t>(s.block_length);
@@ -134,39 +134,39 @@ OutputBlock* GetFreeBlock(const Session& s) {
   return nullptr;
 }
 
-void QueueBlock(OutputBlock* block) {
+void QueueBlock(Session& s, OutputBlock* block) {
   block->next = nullptr;
-  if (g_mixer.queue_tail == nullptr) {
-    g_mixer.queue_head = block;
+  if (s.queue_tail == nullptr) {
+    s.queue_head = block;
   } else {
-    g_mixer.queue_tail->next = block;
+    s.queue_tail->next = block;
   }
-  g_mixer.queue_tail = block;
+  s.queue_tail = block;
 }
 
-void UnqueueBlock(OutputBlock* block) {
+void UnqueueBlock(Session& s, OutputBlock* block) {
   OutputBlock* previous = nullptr;
-  for (OutputBlock* b = g_mixer.queue_head; b != nullptr; previous = b, b = b->next) {
+  for (OutputBlock* b = s.queue_head; b != nullptr; previous = b, b = b->next) {
     if (b != block) continue;
     if (previous == nullptr) {
-      g_mixer.queue_head = b->next;
+      s.queue_head = b->next;
     } else {
       previous->next = b->next;
     }
-    if (g_mixer.queue_tail == b) g_mixer.queue_tail = previous;
+    if (s.queue_tail == b) s.queue_tail = previous;
     b->next = nullptr;
     return;
   }
 }
 
-void ReleaseQueuedBlocks() {
-  while (g_mixer.queue_head != nullptr) {
-    OutputBlock* block = g_mixer.queue_head;
-    g_mixer.queue_head = block->next;
+void ReleaseQueuedBlocks(Session& s) {
+  while (s.queue_head != nullptr) {
+    OutputBlock* block = s.queue_head;
+    s.queue_head = block->next;
     block->next = nullptr;
     block->free = true;
   }
-  g_mixer.queue_tail = nullptr;
+  s.queue_tail = nullptr;
 }
 
 void MixSources(uint8_t* out, const uint8_t* const* sources, int count, int32_t n) {
@@ -232,7 +232,7 @@ bool FillBlock(Session& s, OutputBlock* block, bool write) {
       // A looping play restarts its wave at every pass; the pass end also
       // bounds a single pass, so no run can read past the wave's data.
       int64_t offset = pos - node->start;
-      if (node->request.loops != 0 || offset >= node->length) offset %= node->length;
+      if (node->options.loops != 0 || offset >= node->length) offset %= node->length;
       limit = std::min<int64_t>(limit, pos + node->length - offset);
       sources[sourceCount++] = node->data + offset;
       node->mixed_start = node->start;
@@ -261,7 +261,7 @@ bool FillBlock(Session& s, OutputBlock* block, bool write) {
 
   s.mix_position = mix + s.block_length;
   if (write) {
-    QueueBlock(block);
+    QueueBlock(s, block);
     WriteQueuedBlocks(s, block, mix);
   }
   return true;
@@ -271,8 +271,8 @@ int64_t GetPlayPosition(Session& s, uint8_t source) {
   if (source == kPositionFromDevice) {
     // The counter is read at least once a block, long before it can wrap, so
     // what it moved since the last reading, taken modulo 2^32, is what was played.
-    uint32_t bytes = 0;
-    if (s.device != nullptr && s.device->PlayedBytes(&bytes) == platform::AudioResult::Ok) {
+    if (s.device != nullptr) {
+      const uint32_t bytes = s.device->PlayedBytes();
       s.device_anchor_position += static_cast<uint32_t>(bytes - s.device_anchor_bytes);
       s.device_anchor_bytes = bytes;
     }
@@ -285,9 +285,7 @@ int64_t GetPlayPosition(Session& s, uint8_t source) {
 }
 
 void SetPlayPosition(Session& s, int64_t position) {
-  uint32_t bytes = 0;
-  if (s.device != nullptr) s.device->PlayedBytes(&bytes);
-  s.device_anchor_bytes = bytes;
+  s.device_anchor_bytes = s.device != nullptr ? s.device->PlayedBytes() : 0;
   s.device_anchor_position = position;
   s.clock_anchor_time = platform::Now();
   s.clock_anchor_position = position;
@@ -296,7 +294,7 @@ void SetPlayPosition(Session& s, int64_t position) {
 
 void ResetDevice(Session& s) {
   const int64_t position = GetPlayPosition(s, s.position_source);
-  s.device->Flush();
+  CheckDeviceResult(s.device->Flush(), "flush");
   SetPlayPosition(s, position);
 }
 
@@ -308,8 +306,10 @@ void RetireFinishedPlays(Session& s) {
     while (s.channel_head[c] != nullptr && s.channel_head[c]->end <= heard) {
       PlayNode* node = s.channel_head[c];
       s.channel_head[c] = node->next;
-      if (node->request.notify) platform::Post(node->request.notify, PlayEnded{static_cast<int32_t>(c), node->wave});
-      PutNode(node);
+      if (node->options.notify) {
+        platform::Post(node->options.notify, PlayEnded{Channel{static_cast<int32_t>(c)}, SoundId(node->wave)});
+      }
+      PutNode(s, node);
     }
   }
 }
@@ -318,14 +318,14 @@ void Refill(Session& s) {
   // Take back what the device has played: the first blocks of the queue,
   // which lists the blocks in the order they were handed over.
   const uint32_t played = s.device->TakePlayedBlocks();
-  const bool held_some = g_mixer.queue_head != nullptr;
-  for (uint32_t n = played; n > 0 && g_mixer.queue_head != nullptr; --n) {
-    OutputBlock* b = g_mixer.queue_head;
-    UnqueueBlock(b);
+  const bool held_some = s.queue_head != nullptr;
+  for (uint32_t n = played; n > 0 && s.queue_head != nullptr; --n) {
+    OutputBlock* b = s.queue_head;
+    UnqueueBlock(s, b);
     b->free = true;
   }
   int32_t held = 0;
-  for (const OutputBlock* b = g_mixer.queue_head; b != nullptr; b = b->next) ++held;
+  for (const OutputBlock* b = s.queue_head; b != nullptr; b = b->next) ++held;
   RetireFinishedPlays(s);
   // Only a device that has played while more was to come tells how well the
   // pump keeps up; one that empties because the sound ends tells nothing.
@@ -334,8 +334,8 @@ void Refill(Session& s) {
   }
 }
 
-void OnBlocksDone() {
-  if (g_mixer.device_owner != nullptr && g_mixer.device_owner->device != nullptr) Refill(*g_mixer.device_owner);
+void OnBlocksDone(Session& s) {
+  if (s.device != nullptr) Refill(s);
 }
 
 void Remix(Session& s) {
@@ -344,11 +344,11 @@ void Remix(Session& s) {
   // nothing it has not played is skipped, on any channel. Paused, the device
   // stops at an exact byte; the reset then gives every block back before one
   // is filled again (the SDL device reads them on its own thread).
-  s.device->Pause();
+  CheckDeviceResult(s.device->Pause(), "pause");
   const int64_t heard = GetPlayPosition(s, kPositionFromDevice);
-  s.device->Flush();
+  CheckDeviceResult(s.device->Flush(), "flush");
   SetPlayPosition(s, heard);
-  ReleaseQueuedBlocks();
+  ReleaseQueuedBlocks(s);
   for (;;) {
     OutputBlock* block = GetFreeBlock(s);
     if (block == nullptr) break;
@@ -356,19 +356,19 @@ void Remix(Session& s) {
       block->free = true;
       break;
     }
-    QueueBlock(block);
+    QueueBlock(s, block);
   }
   try {
-    WriteQueuedBlocks(s, g_mixer.queue_head, heard);
+    WriteQueuedBlocks(s, s.queue_head, heard);
   } catch (...) {
     // A device left paused would never give a block back.
-    s.device->Resume();
+    CheckDeviceResult(s.device->Resume(), "resume");
     throw;
   }
-  s.device->Resume();
+  CheckDeviceResult(s.device->Resume(), "resume");
 }
 
-void Reschedule(Session& s, PlayNode* /*node*/) {
+void Reschedule(Session& s) {
   // A play never enters blocks already handed to the device: one placed
   // before the mix position starts there, and each play behind it on its
   // channel starts no earlier than the one before it now ends. Plays the
@@ -389,9 +389,9 @@ void Reschedule(Session& s, PlayNode* /*node*/) {
   Refill(s);
 }
 
-void RunRemixRoutine(Session& s, PlayNode* node) {
+void RunRemixRoutine(Session& s) {
   if (s.remix == RemixRoutine::Reschedule) {
-    Reschedule(s, node);
+    Reschedule(s);
   } else {
     Remix(s);
   }

@@ -1,7 +1,6 @@
 // The mixing session: start, take and give up the output device, end.
 // Loop thread only.
-#include <algorithm>
-#include <cstring>
+#include <cstdio>
 #include <new>
 #include <string>
 
@@ -10,25 +9,11 @@
 
 namespace mixer {
 
-MixerModule g_mixer;
-
-void MixerModule::Reset() {
-  device_owner = nullptr;
-  for (auto& block : blocks) block.reset();
-  retry.reset();
-  queue_head = nullptr;
-  queue_tail = nullptr;
-  session = nullptr;
-  ResetNodePool();
-}
-
 namespace {
 
-// Frees a session that never became usable and forgets it.
-void DiscardSession(Session* session) {
-  if (g_mixer.session == session) g_mixer.session = nullptr;
-  delete session;
-}
+// The one session that exists, or none: a program mixes through one device
+// at a time. Only the start and the end read it.
+const Session* g_live_session = nullptr;
 
 // The number a failed open reports in its message ("Failed to open waveform
 // output device #4"): each result has its own, and only here.
@@ -50,13 +35,17 @@ uint32_t OpenFailureNumber(platform::AudioResult result) {
   return 1;
 }
 
-// Copies at most 31 characters and always ends the text.
-void CopyName(char (&field)[32], const std::string& name) {
-  std::memset(field, 0, sizeof field);
-  std::memcpy(field, name.data(), std::min(name.size(), sizeof field - 1));
+}  // namespace
+
+void LogDeviceProblem(const std::string& problem) {
+  std::fprintf(stderr, "mixer: %s\n", problem.c_str());
+  std::fflush(stderr);
 }
 
-}  // namespace
+void CheckDeviceResult(platform::AudioResult result, const char* call) {
+  if (result == platform::AudioResult::Ok) return;
+  LogDeviceProblem(std::string("the sound device's ") + call + " failed: " + platform::AudioResultText(result));
+}
 
 void RaiseOutOfMemory() {
   throw Error(
@@ -64,108 +53,89 @@ void RaiseOutOfMemory() {
       "applications.");
 }
 
-Session* ValidateSession(Session* handle) {
-  // Only the live session's record is ever read: an ended handle points at
-  // freed memory.
-  if (handle == nullptr || handle != g_mixer.session || handle->first_mark != kSessionMark ||
-      handle->second_mark != kSessionMark) {
-    throw Error("Invalid Session handle");
-  }
-  return handle;
-}
-
-Session* StartSession(const InitConfig* config) {
-  if (g_mixer.session != nullptr) throw Error("Session already initialized");
-  ResetNodePool();
-  if (config != nullptr && config->size != kInitConfigSize) config = nullptr;
+std::shared_ptr<Session> StartSession(const MixerConfig& config) {
+  if (g_live_session != nullptr) throw Error("Session already initialized");
 
   const uint32_t devices = platform::CurrentAudioOutput().DeviceCount();
   if (devices == 0) throw Error("No wave output devices available");
 
-  auto* session = new (std::nothrow) Session{};
-  if (session == nullptr) RaiseOutOfMemory();
-  g_mixer.session = session;
-
-  session->first_mark = kSessionMark;
-  session->second_mark = kSessionMark;
-  session->channel_open.fill(false);
-  session->channel_head.fill(nullptr);
+  std::shared_ptr<Session> session;
+  try {
+    session = std::make_shared<Session>();
+  } catch (const std::bad_alloc&) {
+    RaiseOutOfMemory();
+  }
+  ResetNodePool(*session);
   session->format = kDefaultFormat;
 
-  try {
-    const MixerSettings settings;
-    const DefaultSettings defaults = settings.ReadDefaults();
-    CopyName(session->device_name, "default");
-    session->device_number = settings.ReadDeviceNumber(devices);
+  const MixerSettings settings;
+  const DefaultSettings defaults = settings.ReadDefaults();
+  session->device_number = settings.ReadDeviceNumber(devices);
 
-    // Unreadable capabilities: not synchronous, one channel.
-    platform::AudioDeviceInfo info;
-    std::string name;
-    if (platform::CurrentAudioOutput().Describe(session->device_number, &info) != platform::AudioResult::Ok) {
-      name = "Unknown Device";
-      info.synchronous = false;
-      info.channels = 1;
-    } else {
-      name = info.name.substr(0, sizeof session->device_name - 1);
-    }
-    if (info.synchronous) {
-      throw Error(name + " is a syncronous (blocking) " +
-                  "wave output device.  This will not permit audio to play while other " +
-                  "applications are running");
-    }
-    if (settings.IsListedNotCompatible(name)) throw Error(name + " is not compatible with " + "the real-time mixer");
-
-    CopyName(session->device_name, name);
-    settings.ReadDeviceSettings(*session, defaults);
-
-    if (config != nullptr && (config->flags & CONFIG_STEREO) && config->channels > 1 && info.channels > 1) {
-      session->format.channels = 2;
-      session->format.block_align = 2;
-    }
-
-    int32_t code = settings.ReadRateCode(*session, defaults);
-    if (config != nullptr && (config->flags & CONFIG_RATE) && IsRateCode(config->rate_code)) code = config->rate_code;
-    session->format.samples_per_sec = RateOfCode(code);
-    session->format.avg_bytes_per_sec = session->format.channels * session->format.samples_per_sec;
-    session->block_length = settings.ReadBlockLength(*session, defaults.block_length);
-  } catch (...) {
-    DiscardSession(session);
-    throw;
+  // Unreadable capabilities: one channel.
+  const platform::AudioDeviceInfo info = platform::CurrentAudioOutput()
+                                             .Describe(session->device_number)
+                                             .value_or(platform::AudioDeviceInfo{"Unknown Device", 1});
+  if (settings.IsListedNotCompatible(info.name)) {
+    throw Error(info.name + " is not compatible with " + "the real-time mixer");
   }
+
+  session->device_name = info.name;
+  settings.ReadDeviceSettings(*session, defaults);
+
+  if (config.stereo && info.channels > 1) {
+    session->format.channels = 2;
+    session->format.block_align = 2;
+  }
+
+  int32_t code = settings.ReadRateCode(*session, defaults);
+  switch (config.rate) {
+    case OutputRate::FromSettings: break;
+    case OutputRate::Rate11025: code = kRateCode11k; break;
+    case OutputRate::Rate22050: code = kRateCode22k; break;
+    case OutputRate::Rate44100: code = kRateCode44k; break;
+  }
+  session->format.samples_per_sec = RateOfCode(code);
+  session->format.avg_bytes_per_sec = session->format.channels * session->format.samples_per_sec;
+  session->block_length = settings.ReadBlockLength(*session, defaults.block_length);
+  g_live_session = session.get();
   return session;
 }
 
 void OpenDevice(Session& s) {
   if (s.device != nullptr) return;
 
-  s.receiver = platform::CreateReceiver<platform::AudioBlocksDone>([](const platform::AudioBlocksDone&) { OnBlocksDone(); });
+  s.receiver =
+      platform::CreateReceiver<platform::AudioBlocksDone>([&s](const platform::AudioBlocksDone&) { OnBlocksDone(s); });
 
-  platform::AudioDevice* device = nullptr;
-  const platform::AudioResult result = platform::CurrentAudioOutput().Open(
-      s.device_number, DeviceFormat(s.format), {kBlockCount, kBlockBytes}, s.receiver, &device);
-  if (result != platform::AudioResult::Ok) {
+  const platform::AudioOpening opening = platform::CurrentAudioOutput().Open(
+      s.device_number, DeviceFormat(s.format), {kBlockCount, kBlockBytes}, s.receiver);
+  if (opening.result != platform::AudioResult::Ok) {
     platform::DestroyReceiver(s.receiver);
     s.receiver = {};
-    throw Error("Failed to open waveform output device #" + std::to_string(OpenFailureNumber(result)));
+    const std::string message = "Failed to open waveform output device #" + std::to_string(OpenFailureNumber(opening.result));
+    // The player's message stays as it always was; the device's own words go beside it.
+    LogDeviceProblem(message + ": " + (opening.reason.empty() ? platform::AudioResultText(opening.result) : opening.reason));
+    throw Error(message);
   }
-  s.device = device;
+  s.device = opening.device;
 
   try {
-    g_mixer.retry = std::make_unique<platform::Timer>();
-    g_mixer.retry->SetEnabled(false);
-    g_mixer.retry->SetInterval(kRetryMs);
-    g_mixer.retry->on_timer = [] {
-      g_mixer.retry->SetEnabled(false);
+    s.retry = std::make_unique<platform::Timer>();
+    s.retry->SetEnabled(false);
+    s.retry->SetInterval(kRetryMs);
+    s.retry->on_timer = [&s] {
+      s.retry->SetEnabled(false);
       // A refusal again re-arms the timer; it is no news to the player.
       try {
-        OnBlocksDone();
+        OnBlocksDone(s);
       } catch (const Error&) {
       }
     };
     AllocateBlocks(s);
   } catch (...) {
-    g_mixer.retry.reset();
-    platform::CurrentAudioOutput().Close(device);
+    s.retry.reset();
+    CheckDeviceResult(platform::CurrentAudioOutput().Close(*opening.device), "close");
     s.device = nullptr;
     platform::DestroyReceiver(s.receiver);
     s.receiver = {};
@@ -176,63 +146,48 @@ void OpenDevice(Session& s) {
 void CloseDevice(Session& s) {
   if (!s.active || s.device == nullptr) return;
   ResetDevice(s);
-  ReleaseQueuedBlocks();
-  FreeBlocks();
-  g_mixer.retry.reset();
-  platform::CurrentAudioOutput().Close(s.device);
+  ReleaseQueuedBlocks(s);
+  FreeBlocks(s);
+  s.retry.reset();
+  // A device that will not close stays with the output; this session forgets
+  // it all the same, and a later open reports what keeps it busy.
+  CheckDeviceResult(platform::CurrentAudioOutput().Close(*s.device), "close");
   s.device = nullptr;
   platform::DestroyReceiver(s.receiver);
   s.receiver = {};
 }
 
-void Activate(Session* handle, bool activate) {
-  Session* session = ValidateSession(handle);
+void Deactivate(Session& s) {
+  if (s.active) s.mix_position = GetPlayPosition(s, s.position_source);
+  CloseDevice(s);
+  s.active = false;
+}
 
-  if (!activate) {
-    if (session->active) session->mix_position = GetPlayPosition(*session, session->position_source);
-    CloseDevice(*session);
-    session->active = false;
-    if (g_mixer.device_owner == session) g_mixer.device_owner = nullptr;
-    return;
-  }
-
-  if (g_mixer.device_owner != nullptr) {
-    if (g_mixer.device_owner == session) return;
-    throw Error("Resource is already allocated to a process");
-  }
-  g_mixer.device_owner = session;
-  try {
-    OpenDevice(*session);
-  } catch (...) {
-    g_mixer.device_owner = nullptr;
-    throw;
-  }
-  session->active = true;
-  SetPlayPosition(*session, session->mix_position);
-  while (FillBlock(*session, GetFreeBlock(*session), true)) {
+void Activate(Session& s) {
+  if (s.active) return;
+  OpenDevice(s);
+  s.active = true;
+  SetPlayPosition(s, s.mix_position);
+  while (FillBlock(s, GetFreeBlock(s), true)) {
   }
 }
 
-void EndSession(Session* handle) {
-  Session* session = ValidateSession(handle);
-  Activate(session, false);
-  ReleaseChannel(session, 0, CHANNEL_ALL);
+void EndSession(Session& s) {
+  Deactivate(s);
+  ReleaseAllChannels(s);
 
   // Held requests never started: their nodes go back to the pool too.
-  if (PlayNode* tail = session->pending_tail) {
+  if (PlayNode* tail = s.pending_tail) {
     PlayNode* node = tail->next;
     tail->next = nullptr;
     while (node != nullptr) {
       PlayNode* next = node->next;
-      PutNode(node);
+      PutNode(s, node);
       node = next;
     }
-    session->pending_tail = nullptr;
+    s.pending_tail = nullptr;
   }
-
-  *session = Session{};
-  g_mixer.session = nullptr;
-  delete session;
+  if (g_live_session == &s) g_live_session = nullptr;
 }
 
 }  // namespace mixer

@@ -49,7 +49,7 @@ bool MixerSettings::IsListedNotCompatible(const std::string& device_name) const 
 }
 
 void MixerSettings::ReadDeviceSettings(Session& session, const DefaultSettings& defaults) const {
-  const char* section = session.device_name;
+  const char* section = session.device_name.c_str();
   session.remix =
       Read(section, "Remix", defaults.remix) == kRemixReschedule ? RemixRoutine::Reschedule : RemixRoutine::Remix;
   session.position_source = static_cast<uint8_t>(Read(section, "GoodWavePos", defaults.position_source));
@@ -59,7 +59,7 @@ void MixerSettings::ReadDeviceSettings(Session& session, const DefaultSettings& 
 }
 
 int32_t MixerSettings::ReadRateCode(const Session& session, const DefaultSettings& defaults) const {
-  return Read(session.device_name, "SamplesPerSec", defaults.rate_code);
+  return Read(session.device_name.c_str(), "SamplesPerSec", defaults.rate_code);
 }
 
 bool IsRateCode(int32_t code) { return code == kRateCode11k || code == kRateCode22k || code == kRateCode44k; }
@@ -71,7 +71,7 @@ uint32_t RateOfCode(int32_t code) {
 int32_t MixerSettings::ReadBlockLength(const Session& session, int32_t fallback) const {
   // The "default" fallback is rounded down to a multiple of 4; a device's own
   // length only to whole frames, so that every block starts on a left sample.
-  const int32_t length = Read(session.device_name, "WaveBlockLen", 0);
+  const int32_t length = Read(session.device_name.c_str(), "WaveBlockLen", 0);
   if (length != 0) {
     const int32_t held = Hold(length, kMinBlockLength, kBlockBytes);
     const int32_t frame = session.format.block_align > 1 ? session.format.block_align : 1;

@@ -1,70 +1,121 @@
 #pragma once
-// SoundMixer: one mixing session at the disposal of the window that holds
-// it. Constructing it starts the session; setting Activated takes or gives up
-// the wave output device, setting Channels opens and closes channels;
-// LoadWave, PlayWave and ReleaseWave are what the window's code calls. It
-// catches nothing: every failure of the mixer (mixer/mixer.h lists them per
-// call) reaches the caller as a mixer::Error.
+// SoundMixer: the mixer object. It owns one mixing session: eight channels
+// of queued plays, sounds converted at load time to one 8-bit output format,
+// mixed a block at a time into a small ring of blocks that the wave output
+// device plays. Making it starts the session; it ends itself when it goes.
 //
-// Thread rules: loop thread only, like the mixer. A program holds at most one
-// at a time (a second raises "Session already initialized").
+// Thread rules: loop thread only (mixer.h). A program holds at most one at a
+// time: making a second raises "Session already initialized".
+//
+// Two things a call may set off on the device: a remix (the blocks already
+// handed to the device are taken back with a device flush and mixed again
+// from the byte the device would play next, so no channel loses or repeats a
+// byte; or, with the "Remix=2" setting, the new play is moved behind them
+// instead), and a refill (free blocks are mixed and written). When the device
+// refuses a block, that block and those behind it go back unplayed and the
+// stream goes on from its first byte with the device's next blocks-done
+// message, or, when the device holds nothing, by itself a moment later.
+// A failed call changes nothing, unless its entry says otherwise.
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 
 #include "mixer/mixer.h"
-#include "platform/loop/messages.h"
 
 namespace mixer {
 
-constexpr uint8_t kNoChannels = 0;
-constexpr uint8_t kAllChannels = 0xFF;
-
 class SoundMixer {
  public:
-  // Starts the session (the settings file alone decides the format); takes
-  // neither the device nor any channel. Raises what StartSession raises.
-  SoundMixer();
-  // Closes every channel (queued sounds are dropped), gives up the device and
-  // ends the session; raises nothing.
+  // Starts the session: reads "mixer.ini" in the program's folder once
+  // (device, rate, blocks, remix routine), asks the device for its name and
+  // channels, and sets up the pool of play nodes. Takes neither the device nor
+  // a channel. Raises "Session already initialized" (the existing mixer is
+  // untouched), "No wave output devices available", the out-of-memory message,
+  // and for a device the settings refuse its name followed by " is not
+  // compatible with the real-time mixer".
+  explicit SoundMixer(const MixerConfig& config = {});
+  // Closes every channel (queued and held plays are dropped without end
+  // notices), gives up the device and ends the session; raises nothing.
   ~SoundMixer();
   SoundMixer(const SoundMixer&) = delete;
   SoundMixer& operator=(const SoundMixer&) = delete;
 
-  bool Activated() const { return activated_; }
-  // Takes (true: the first blocks are written) or gives up (false: a device
-  // reset) the device, through Activate; the same value again does nothing.
-  // On failure the stored value stays.
-  void SetActivated(bool value);
+  // Takes the device, opens it and writes the first blocks, resuming where
+  // the mixer was last heard; taking it again does nothing. Raises "Failed to
+  // open waveform output device #<code>" (the device's own reason goes to
+  // stderr beside it) and the out-of-memory message, after which the mixer
+  // has no device, and "Failed to write block to device", after which it is
+  // active and the block free.
+  void Activate();
+  // Keeps the play position, resets the device (it gives every block back),
+  // closes it and gives it up. Queued plays stay for the next activation.
+  // An inactive mixer stays as it is.
+  void Deactivate();
+  bool IsActive() const;
 
-  uint8_t Channels() const { return channels_; }
-  // Bit i set: channel i open. kAllChannels opens every channel, kNoChannels
-  // closes every one (their queued plays are dropped, without a remix); other
-  // masks open and close the channels whose bit changes. A failure part way
-  // leaves the channels changed before it as they are, and the stored mask
-  // as it was.
-  void SetChannels(uint8_t mask);
+  // Read RIFF WAVE PCM data from a file or from bytes in memory, and convert
+  // it to the mixing format. Set off nothing on the device. Raise, in this
+  // order: "The waveform device can\u00B4t play this format", the
+  // out-of-memory message, the source's open failure ("Failed to open wave
+  // file <name>", "Failed to open memory file, error=..."), then "This is not
+  // a WAVE file", "WAVE file is corrupted", "Failed to read format chunk",
+  // "The file is not a PCM file" (or, for a file in the extensible wrapper
+  // that holds no PCM of 8 or 16 bits in one or two channels, what it holds:
+  // "Floating-point samples are not supported", "The file's sample format is
+  // not supported", "24-bit samples are not supported", "Sound in 6 channels
+  // is not supported"), "The file's sample rate is not supported", "WAVE file
+  // has no data chunk", "The data chunk has no data", "Failed to read data
+  // chunk", "File format not supported" and "Failed to convert wave format".
+  // Nothing stays allocated.
+  Sound LoadFile(const std::string& path);
+  Sound LoadBytes(std::span<const uint8_t> bytes);
 
-  // Reads a wave file and converts it to the mixing format; raises what
-  // LoadWave raises, "Failed to open wave file <name>" for a missing file.
-  LoadedWave* LoadWave(const std::string& file_name);
-  // Queues the wave on a channel (0..7), which may set off a refill or a
-  // remix (see Play). `notify` (none by default) receives PlayEnded when the
-  // play has been heard to its end. Flags are PLAY_*; loops 0 plays once, n
-  // plays n + 1 times, kLoopForever repeats. With PLAY_ANY_CHANNEL the chosen
-  // channel is in LastChannel() afterwards.
-  void PlayWave(int32_t channel, LoadedWave* wave, platform::Address<PlayEnded> notify, uint32_t flags,
-                uint16_t loops);
-  int32_t LastChannel() const { return play_request_.channel; }
-  // Takes the wave out of every queue and frees it (see ReleaseWave).
-  void ReleaseWave(LoadedWave* wave);
+  // Open channels: one (raises "Invalid channel number", and "The channel has
+  // already been opened" for an open one), the first `count` (raises "Invalid
+  // number of channels" outside 1..8), or all; channels already open stay as
+  // they are. Set off nothing; the mixer need not be active.
+  void ClaimChannel(Channel channel);
+  void ClaimFirstChannels(int32_t count);
+  void ClaimAllChannels();
 
-  Session* SessionHandle() const { return session_; }
+  // Clear and close a channel, or every open one; queued plays are dropped
+  // without end notices and without a remix. ReleaseChannel raises "Invalid
+  // channel number" and "The specified channel was not open".
+  void ReleaseChannel(Channel channel);
+  void ReleaseAllChannels();
+
+  // Drop the queued plays of a channel, or of every open one, without end
+  // notices. When some were dropped, the mixer is active and `blocks` says
+  // Remix, set off a remix from the play position, which may raise "Failed to
+  // write block to device". ClearChannel raises "Invalid channel number" and
+  // "The specified channel was not open".
+  void ClearChannel(Channel channel, HandedBlocks blocks = HandedBlocks::Remix);
+  void ClearAllChannels(HandedBlocks blocks = HandedBlocks::Remix);
+
+  bool IsChannelOpen(Channel channel) const;  // false for a number that is no channel
+
+  // Queues a play of `sound` on `channel` (with options.any_channel, on the
+  // channel the mixer chooses) and returns the channel used; unless it is
+  // held, starts every waiting play and sets off a refill, or a remix when a
+  // play must start inside blocks already handed to the device (at once, or
+  // replace while blocks are queued). The end-of-play message follows once
+  // the device has played the play's last byte. Raises, in this order: "nil
+  // wave pointer passed to mixer::Play!" (an empty sound), "Wave device not
+  // allocated, call SoundMixer::Activate()", "You must open a channel before
+  // you can play a wave", "Invalid channel number", "The specified channel was
+  // not open", "Not enough memory" (all 99 play nodes in use) and "Failed to
+  // write block to device". The channel's last-use stamp is already taken when
+  // the channel was not open or no node was left, and the play stays queued
+  // when a block cannot be written.
+  Channel Play(Channel channel, const Sound& sound, const PlayOptions& options = {});
+
+  // The mixer's own records, for its tests, the headless driver and the
+  // benches that look inside.
+  Session& Internals() const { return *session_; }
 
  private:
-  PlayRequest play_request_{};  // reused by every PlayWave; size and session set once
-  Session* session_ = nullptr;
-  bool activated_ = false;
-  uint8_t channels_ = kNoChannels;
+  std::shared_ptr<Session> session_;
 };
 
 }  // namespace mixer

@@ -6,23 +6,23 @@ namespace shell {
 
 CuePlayer::CuePlayer(mixer::SoundMixer& sound) : sound_(sound) {}
 
-mixer::LoadedWave* CuePlayer::Wave(const std::string& file) {
+const mixer::Sound* CuePlayer::Wave(const std::string& file) {
   auto kept = waves_.find(file);
-  if (kept != waves_.end()) return kept->second;
-  mixer::LoadedWave* wave = nullptr;
-  try {
-    wave = sound_.LoadWave(platform::ProgramPath("dat/" + file));
-  } catch (...) {
-    // A missing or bad file: silence, every time.
+  if (kept == waves_.end()) {
+    std::optional<mixer::Sound> sound;
+    try {
+      sound = sound_.LoadFile(platform::ProgramPath("dat/" + file));
+    } catch (...) {
+      // A missing or bad file: silence, every time.
+    }
+    kept = waves_.emplace(file, std::move(sound)).first;
   }
-  waves_.emplace(file, wave);
-  return wave;
+  return kept->second ? &*kept->second : nullptr;
 }
 
 void CuePlayer::Preload(const std::string& file) {
   try {
-    mixer::LoadedWave* wave = Wave(file);
-    slots.fill(wave);
+    slots.fill(Wave(file));
   } catch (...) {
   }
 }
@@ -34,10 +34,10 @@ void CuePlayer::Play(int channel, const std::string& file) {
   }
   if (channel < 0 || channel >= world::kCueChannels) return;
   try {
-    mixer::LoadedWave* wave = Wave(file);
+    const mixer::Sound* wave = Wave(file);
     if (wave == nullptr) return;
     slots[static_cast<size_t>(channel)] = wave;
-    sound_.PlayWave(channel, wave, {}, 0, 0);
+    sound_.Play(mixer::Channel{channel}, *wave);
   } catch (...) {
     // A play the mixer refuses: silence.
   }
@@ -45,16 +45,12 @@ void CuePlayer::Play(int channel, const std::string& file) {
 
 void CuePlayer::ReleaseAll() {
   slots.fill(nullptr);
-  while (!waves_.empty()) {
-    mixer::LoadedWave* wave = waves_.begin()->second;
-    waves_.erase(waves_.begin());
-    if (wave != nullptr) sound_.ReleaseWave(wave);
-  }
+  waves_.clear();
 }
 
 int CuePlayer::LiveWaves() const {
   int live = 0;
-  for (const auto& kept : waves_) live += kept.second != nullptr;
+  for (const auto& kept : waves_) live += kept.second.has_value();
   return live;
 }
 

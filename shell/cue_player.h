@@ -6,6 +6,7 @@
 // never reports a failure. Loop thread only.
 #include <array>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,13 +27,12 @@ class CuePlayer {
   // Queues dat/`file` on `channel` (0..5) and puts it in that channel's slot;
   // another channel number is only noted.
   void Play(int channel, const std::string& file);
-  // Releases every kept wave (the mixer drops their plays still queued) and
-  // forgets the files that could not be loaded. Stops at the first failure
-  // and raises it.
+  // Lets go of every kept sound (the mixer drops their plays still queued)
+  // and forgets the files that could not be loaded.
   void ReleaseAll();
 
-  // Slot n holds the wave last queued on (or preloaded for) channel n; null: none.
-  std::array<mixer::LoadedWave*, world::kCueChannels> slots{};
+  // Slot n holds the sound last queued on (or preloaded for) channel n; null: none.
+  std::array<const mixer::Sound*, world::kCueChannels> slots{};
 
   // Waves kept converted: one for each cue file loaded so far.
   int LiveWaves() const;
@@ -44,11 +44,11 @@ class CuePlayer {
   bool record = false;
 
  private:
-  // The kept wave of dat/`file`, loaded the first time; null when it cannot be.
-  mixer::LoadedWave* Wave(const std::string& file);
+  // The kept sound of dat/`file`, loaded the first time; null when it cannot be.
+  const mixer::Sound* Wave(const std::string& file);
 
   mixer::SoundMixer& sound_;
-  std::map<std::string, mixer::LoadedWave*> waves_;  // by file; null: could not be loaded
+  std::map<std::string, std::optional<mixer::Sound>> waves_;  // by file; none: could not be loaded
   std::vector<std::string> noted_;
 };
 

@@ -20,9 +20,6 @@ namespace {
 constexpr int kClientWidth = 404;
 constexpr int kClientHeight = 333;
 
-// Channels 0..5 open: one bit per cue channel.
-constexpr uint8_t kCueChannelMask = (1u << world::kCueChannels) - 1;
-
 // The pictures start-up loads, by slot (slot n loads kPictureFiles[n]).
 const char* const kPictureFiles[world::kLoadedPictures] = {
     "cg/pirak.bmp",   // kHeroinePicture
@@ -52,8 +49,8 @@ constexpr int kBackgroundHolders = 2;
 
 GameWindow::GameWindow() {
   // Without a wave output device this throws, and the window is never built.
-  sound_.SetActivated(true);
-  sound_.SetChannels(kCueChannelMask);
+  sound_.Activate();
+  sound_.ClaimFirstChannels(world::kCueChannels);
 
   SetCaption(kStartCaption);
   SetClientSize(kClientWidth, kClientHeight);

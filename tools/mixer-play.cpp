@@ -23,25 +23,13 @@ int Fail(const std::string& message) {
 
 int Play(const std::vector<std::string>& files) {
   mixer::SoundMixer mix;
-  mix.SetActivated(true);
-  mix.SetChannels(static_cast<uint8_t>((1u << files.size()) - 1));
+  mix.Activate();
+  mix.ClaimFirstChannels(static_cast<int32_t>(files.size()));
 
-  std::vector<mixer::LoadedWave*> waves;
-  struct Release {
-    mixer::SoundMixer& mix;
-    std::vector<mixer::LoadedWave*>& waves;
-    ~Release() {
-      for (mixer::LoadedWave* w : waves) {
-        try {
-          mix.ReleaseWave(w);
-        } catch (const std::exception&) {
-        }
-      }
-    }
-  } release{mix, waves};
+  std::vector<mixer::Sound> sounds;
   for (const std::string& file : files) {
     try {
-      waves.push_back(mix.LoadWave(file));
+      sounds.push_back(mix.LoadFile(file));
     } catch (const mixer::Error& e) {
       // The mixer names the file only when it cannot open it.
       const std::string message = e.what();
@@ -53,17 +41,20 @@ int Play(const std::vector<std::string>& files) {
   size_t finished = 0;
   const auto inbox = platform::CreateReceiver<mixer::PlayEnded>([&](const mixer::PlayEnded& ended) {
     ++finished;
-    std::printf("channel %d finished: %s\n", ended.channel, files[static_cast<size_t>(ended.channel)].c_str());
+    std::printf("channel %d finished: %s\n", ended.channel.number,
+                files[static_cast<size_t>(ended.channel.number)].c_str());
   });
   struct Destroy {
     platform::Address<mixer::PlayEnded> handle;
     ~Destroy() { platform::DestroyReceiver(handle); }
   } destroy{inbox};
 
-  // Held requests start together with the last one, in the same block.
-  for (size_t i = 0; i < waves.size(); ++i) {
-    const uint32_t flags = i + 1 < waves.size() ? mixer::PLAY_HOLD : 0;
-    mix.PlayWave(static_cast<int32_t>(i), waves[i], inbox, flags, 0);
+  // Held plays start together with the last one, in the same block.
+  for (size_t i = 0; i < sounds.size(); ++i) {
+    mixer::PlayOptions options;
+    options.hold = i + 1 < sounds.size();
+    options.notify = inbox;
+    mix.Play(mixer::Channel{static_cast<int32_t>(i)}, sounds[i], options);
   }
 
   if (!platform::Application::RunUntil([&] { return finished == files.size(); })) return Fail("interrupted");

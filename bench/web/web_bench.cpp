@@ -44,8 +44,8 @@ constexpr int kDrainMs = 1'000;
 constexpr uint8_t kSilence = 128;
 constexpr int kMarkers = 8;  // marker k holds 128 + 12 (k + 1): a value comes back every 776 ms
 constexpr int kMarkerStep = 12;
-constexpr int kMarkerChannel = 0;
-constexpr int kBedChannel = 1;
+constexpr mixer::Channel kMarkerChannel{0};
+constexpr mixer::Channel kBedChannel{1};
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -103,18 +103,21 @@ void MeasureCueLatency(const std::string& scratch) {
   std::vector<Clock::time_point> calls;
   {
     mixer::SoundMixer mix;
-    mix.SetActivated(true);
-    mix.SetChannels((1u << kMarkerChannel) | (1u << kBedChannel));
-    std::vector<mixer::LoadedWave*> markers;
+    mix.Activate();
+    mix.ClaimChannel(kMarkerChannel);
+    mix.ClaimChannel(kBedChannel);
+    std::vector<mixer::Sound> markers;
     for (int k = 0; k < kMarkers; ++k) {
       const std::string file = scratch + "/marker" + std::to_string(k) + ".wav";
       bench::WriteWave(file, std::vector<uint8_t>(220, static_cast<uint8_t>(kSilence + kMarkerStep * (k + 1))));
-      markers.push_back(mix.LoadWave(file));
+      markers.push_back(mix.LoadFile(file));
     }
     bench::WriteWave(scratch + "/bed.wav", std::vector<uint8_t>(1102, kSilence));
-    mixer::LoadedWave* bed = mix.LoadWave(scratch + "/bed.wav");
+    const mixer::Sound bed = mix.LoadFile(scratch + "/bed.wav");
     g_heard.on = true;
-    mix.PlayWave(kBedChannel, bed, {}, 0, mixer::kLoopForever);
+    mixer::PlayOptions endless;
+    endless.loops = mixer::kLoopForever;
+    mix.Play(kBedChannel, bed, endless);
 
     const Clock::time_point start = Clock::now();
     bool done = false;
@@ -124,7 +127,7 @@ void MeasureCueLatency(const std::string& scratch) {
       const double elapsed = Ms(Clock::now() - start);
       if (elapsed < kPlayForMs) {
         calls.push_back(Clock::now());
-        mix.PlayWave(kMarkerChannel, markers[(calls.size() - 1) % kMarkers], {}, 0, 0);
+        mix.Play(kMarkerChannel, markers[(calls.size() - 1) % kMarkers]);
       } else if (elapsed > kPlayForMs + kDrainMs) {
         done = true;
       }
@@ -132,10 +135,8 @@ void MeasureCueLatency(const std::string& scratch) {
     timer.SetEnabled(true);
     platform::Application::RunUntil([&] { return done; });
     g_heard.on = false;
-    mix.SetChannels(mixer::kNoChannels);
-    mix.SetActivated(false);
-    for (mixer::LoadedWave* w : markers) mix.ReleaseWave(w);
-    mix.ReleaseWave(bed);
+    mix.ReleaseAllChannels();
+    mix.Deactivate();
   }
   platform::SetAudioOutput(nullptr);
 

@@ -35,4 +35,25 @@ AudioResult CheckAudioFormat(const AudioFormat& format) {
   return AudioResult::Ok;
 }
 
+bool ValidDevice(int32_t device, uint32_t count) {
+  if (count == 0) return false;
+  return device == kDefaultDevice || (device >= 0 && static_cast<uint32_t>(device) < count);
+}
+
+const char* AudioResultText(AudioResult result) {
+  switch (result) {
+    case AudioResult::Ok: return "done";
+    case AudioResult::Failed: return "the device failed";
+    case AudioResult::NoSuchDevice: return "there is no such device";
+    case AudioResult::DeviceBusy: return "the device is busy";
+    case AudioResult::NotOpen: return "the device is not open";
+    case AudioResult::NoMemory: return "out of memory";
+    case AudioResult::BadArgument: return "a bad argument";
+    case AudioResult::BadFormat: return "the device cannot play that format";
+    case AudioResult::StillPlaying: return "the device still has blocks queued";
+    case AudioResult::Full: return "every block of the device is queued";
+  }
+  return "an unknown result";
+}
+
 }  // namespace platform

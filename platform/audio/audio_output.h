@@ -24,6 +24,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,7 +38,7 @@ constexpr int32_t kDefaultDevice = -1;  // whichever device the system prefers
 // What a call reports.
 enum class AudioResult {
   Ok,
-  Failed,        // the device gives no reason
+  Failed,        // the device gives no reason of its own kind
   NoSuchDevice,
   DeviceBusy,
   NotOpen,       // the device has been closed
@@ -46,6 +48,9 @@ enum class AudioResult {
   StillPlaying,  // the device still has blocks queued
   Full,          // every block the device was opened with is queued
 };
+
+// A result in words, for a log line: "the device is not open".
+const char* AudioResultText(AudioResult result);
 
 // The sound a device plays: samples of `bits_per_sample` bits (8: unsigned,
 // 128 is silence), the channels of a frame one after the other.
@@ -70,8 +75,7 @@ struct AudioBlockRoom {
 };
 
 struct AudioDeviceInfo {
-  std::string name;          // the product name, at most 31 characters
-  bool synchronous = false;  // blocks its caller while it plays
+  std::string name;  // the product name, whole
   uint16_t channels = 1;
 };
 
@@ -79,14 +83,15 @@ struct AudioDeviceInfo {
 class AudioDevice {
  public:
   virtual ~AudioDevice() = default;
-  // Copies `length` bytes (at most the room's block_bytes) as a block behind
-  // those queued before; Full when the room's blocks are all queued.
-  virtual AudioResult Queue(const uint8_t* data, uint32_t length) = 0;
+  // Copies the block (at most the room's block_bytes) behind those queued
+  // before; Full when the room's blocks are all queued.
+  virtual AudioResult Queue(std::span<const uint8_t> block) = 0;
   // How many queued blocks have played to their end since the last call (or
   // the last flush); each is counted once, in queue order.
   virtual uint32_t TakePlayedBlocks() = 0;
-  // Bytes played since the device was opened or last flushed (a 32-bit count).
-  virtual AudioResult PlayedBytes(uint32_t* bytes) = 0;
+  // Bytes played since the device was opened or last flushed (a 32-bit count
+  // that wraps); a closed device reports where it stopped.
+  virtual uint32_t PlayedBytes() const = 0;
   virtual AudioResult Pause() = 0;   // queued blocks wait
   virtual AudioResult Resume() = 0;  // plays on where Pause stopped
   // Stops at once: every queued block is dropped unplayed and not counted as
@@ -95,22 +100,29 @@ class AudioDevice {
   virtual AudioResult Flush() = 0;
 };
 
+// What Open reports: the open device, or why there is none.
+struct AudioOpening {
+  AudioDevice* device = nullptr;  // valid until Close succeeds; none when the open failed
+  AudioResult result = AudioResult::Ok;
+  std::string reason;  // a failure in the device's own words (SDL's text), when it gave any
+};
+
 // The devices of the system: how many, what they are, and opening them.
 // `device` is a number from 0 to DeviceCount() - 1, or kDefaultDevice.
 class AudioOutput {
  public:
   virtual ~AudioOutput() = default;
   virtual uint32_t DeviceCount() = 0;
-  virtual AudioResult Describe(int32_t device, AudioDeviceInfo* info) = 0;
+  // None when the device cannot be described.
+  virtual std::optional<AudioDeviceInfo> Describe(int32_t device) = 0;
   // Whether the device can play the format; nothing is opened.
   virtual AudioResult CheckFormat(int32_t device, const AudioFormat& format) = 0;
-  // On success *opened is the device, which posts AudioBlocksDone to
-  // `notify`; it stays valid until Close succeeds.
-  virtual AudioResult Open(int32_t device, const AudioFormat& format, AudioBlockRoom room,
-                           Address<AudioBlocksDone> notify, AudioDevice** opened) = 0;
+  // Opens the device, which then posts AudioBlocksDone to `notify`.
+  virtual AudioOpening Open(int32_t device, const AudioFormat& format, AudioBlockRoom room,
+                            Address<AudioBlocksDone> notify) = 0;
   // StillPlaying while blocks are queued; NotOpen for a device this output
   // does not hold open.
-  virtual AudioResult Close(AudioDevice* device) = 0;
+  virtual AudioResult Close(AudioDevice& device) = 0;
 };
 
 // The output the mixer uses; SDL's unless a test installed another.
@@ -136,6 +148,10 @@ std::unique_ptr<AudioOutput> MakeSdlAudioOutput(AudioOutputWatch watch = {});
 // 11025, 22050 or 44100 per second; else BadFormat.
 AudioResult CheckAudioFormat(const AudioFormat& format);
 
+// Whether `device` names one of `count` devices: a number below it, or
+// kDefaultDevice when there is any.
+bool ValidDevice(int32_t device, uint32_t count);
+
 // An output with one device that plays only when advanced: deterministic
 // tests, no sound card.
 class VirtualAudioOutput : public AudioOutput {
@@ -145,9 +161,12 @@ class VirtualAudioOutput : public AudioOutput {
 
   // What the output reports; tests change them before a session starts.
   uint32_t device_count = 1;
-  AudioDeviceInfo info{"Virtual Wave Out", false, 2};
+  AudioDeviceInfo info{"Virtual Wave Out", 2};
   bool describe_fails = false;                 // Describe fails
   AudioResult open_result = AudioResult::Ok;   // not Ok: Open fails with it
+  std::string open_reason;                     // and gives this reason
+  AudioResult control_result = AudioResult::Ok;  // not Ok: Pause, Resume and Flush fail with it
+  bool close_fails = false;                    // Close reports Failed and keeps the device open
   AudioResult queue_result = AudioResult::Ok;  // not Ok: Queue fails with it
   int queues_before_failure = -1;              // 0 or more: so many Queues succeed, then one fails
   AudioResult check_result = AudioResult::Ok;  // not Ok: CheckFormat refuses with it
@@ -176,11 +195,11 @@ class VirtualAudioOutput : public AudioOutput {
   AudioDevice& Device();
 
   uint32_t DeviceCount() override;
-  AudioResult Describe(int32_t device, AudioDeviceInfo* info) override;
+  std::optional<AudioDeviceInfo> Describe(int32_t device) override;
   AudioResult CheckFormat(int32_t device, const AudioFormat& format) override;
-  AudioResult Open(int32_t device, const AudioFormat& format, AudioBlockRoom room,
-                   Address<AudioBlocksDone> notify, AudioDevice** opened) override;
-  AudioResult Close(AudioDevice* device) override;
+  AudioOpening Open(int32_t device, const AudioFormat& format, AudioBlockRoom room,
+                    Address<AudioBlocksDone> notify) override;
+  AudioResult Close(AudioDevice& device) override;
 
  private:
   struct State;

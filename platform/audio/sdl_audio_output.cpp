@@ -16,9 +16,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,13 +109,13 @@ class SdlDevice : public AudioDevice {
 
   bool Busy() const { return queued.load(std::memory_order_relaxed) != finished.load(std::memory_order_acquire); }
 
-  AudioResult Queue(const uint8_t* data, uint32_t length) override {
-    if (data == nullptr && length != 0) return AudioResult::BadArgument;
-    if (length > room.block_bytes) return AudioResult::BadArgument;
+  AudioResult Queue(std::span<const uint8_t> block) override {
+    if (block.size() > room.block_bytes) return AudioResult::BadArgument;
+    const auto length = static_cast<uint32_t>(block.size());
     const uint32_t count = queued.load(std::memory_order_relaxed);
     if (count - finished.load(std::memory_order_acquire) >= room.blocks) return AudioResult::Full;
     const uint32_t slot = count % room.blocks;
-    if (length != 0) std::memcpy(slots.get() + static_cast<size_t>(slot) * room.block_bytes, data, length);
+    if (length != 0) std::memcpy(slots.get() + static_cast<size_t>(slot) * room.block_bytes, block.data(), length);
     lengths[slot] = length;
     queued.store(count + 1, std::memory_order_release);
     if (watch.queued) watch.queued(length);
@@ -127,11 +130,7 @@ class SdlDevice : public AudioDevice {
     return n;
   }
 
-  AudioResult PlayedBytes(uint32_t* bytes) override {
-    if (bytes == nullptr) return AudioResult::BadArgument;
-    *bytes = position.load(std::memory_order_relaxed);
-    return AudioResult::Ok;
-  }
+  uint32_t PlayedBytes() const override { return position.load(std::memory_order_relaxed); }
 
   AudioResult Pause() override {
     SDL_LockAudioDevice(id);  // returns once no callback is running
@@ -159,18 +158,6 @@ class SdlDevice : public AudioDevice {
   }
 };
 
-// SDL's names are UTF-8: cut at a character's start, never inside one.
-std::string ProductName(const char* name) {
-  std::string cut = name;
-  constexpr size_t kMaxName = 31;
-  if (cut.size() > kMaxName) {
-    size_t end = kMaxName;
-    while (end > 0 && (static_cast<unsigned char>(cut[end]) & 0xC0) == 0x80) --end;
-    cut.resize(end);
-  }
-  return cut;
-}
-
 void SDLCALL AudioCallback(void* userdata, Uint8* stream, int len) {
   static_cast<SdlDevice*>(userdata)->Play(stream, static_cast<size_t>(len));
 }
@@ -193,17 +180,15 @@ class SdlAudioOutput : public AudioOutput {
     return count < 0 ? 1 : static_cast<uint32_t>(count);
   }
 
-  AudioResult Describe(int32_t device, AudioDeviceInfo* info) override {
-    if (info == nullptr) return AudioResult::BadArgument;
-    if (!ValidDevice(device)) return AudioResult::NoSuchDevice;
+  std::optional<AudioDeviceInfo> Describe(int32_t device) override {
+    if (!ValidDevice(device, DeviceCount())) return std::nullopt;
     AudioDeviceInfo result;
-    result.synchronous = false;
     result.channels = 2;
     SDL_AudioSpec device_format{};
     if (device == kDefaultDevice || SDL_GetNumAudioDevices(0) < 0) {
       char* name = nullptr;
       if (SDL_GetDefaultAudioInfo(&name, &device_format, 0) == 0 && name != nullptr) {
-        result.name = ProductName(name);
+        result.name = name;
         if (device_format.channels > 0) result.channels = device_format.channels;
       } else {
         result.name = "Default Audio Device";
@@ -211,33 +196,32 @@ class SdlAudioOutput : public AudioOutput {
       SDL_free(name);
     } else {
       const char* name = SDL_GetAudioDeviceName(device, 0);
-      if (name == nullptr) return AudioResult::NoSuchDevice;
-      result.name = ProductName(name);
+      if (name == nullptr) return std::nullopt;
+      result.name = name;
       if (SDL_GetAudioDeviceSpec(device, 0, &device_format) == 0 && device_format.channels > 0) {
         result.channels = device_format.channels;
       }
     }
-    *info = result;
-    return AudioResult::Ok;
+    return result;
   }
 
   AudioResult CheckFormat(int32_t device, const AudioFormat& format) override {
-    if (!ValidDevice(device)) return AudioResult::NoSuchDevice;
+    if (!ValidDevice(device, DeviceCount())) return AudioResult::NoSuchDevice;
     return CheckAudioFormat(format);
   }
 
-  AudioResult Open(int32_t device_number, const AudioFormat& format, AudioBlockRoom room,
-                   Address<AudioBlocksDone> notify, AudioDevice** opened) override {
-    if (opened == nullptr || room.blocks == 0) return AudioResult::BadArgument;
-    if (!ValidDevice(device_number)) return AudioResult::NoSuchDevice;
-    if (AudioResult bad = CheckAudioFormat(format); bad != AudioResult::Ok) return bad;
+  AudioOpening Open(int32_t device_number, const AudioFormat& format, AudioBlockRoom room,
+                    Address<AudioBlocksDone> notify) override {
+    if (room.blocks == 0) return {nullptr, AudioResult::BadArgument, {}};
+    if (!ValidDevice(device_number, DeviceCount())) return {nullptr, AudioResult::NoSuchDevice, AudioError()};
+    if (AudioResult bad = CheckAudioFormat(format); bad != AudioResult::Ok) return {nullptr, bad, {}};
 
     // SDL's name pointers do not outlive the next enumeration: copy it.
     std::string name;
     bool by_name = device_number != kDefaultDevice && SDL_GetNumAudioDevices(0) >= 0;
     if (by_name) {
       const char* listed = SDL_GetAudioDeviceName(device_number, 0);
-      if (listed == nullptr) return AudioResult::NoSuchDevice;
+      if (listed == nullptr) return {nullptr, AudioResult::NoSuchDevice, SDL_GetError()};
       name = listed;
     }
 
@@ -245,7 +229,7 @@ class SdlAudioOutput : public AudioOutput {
     try {
       device = std::make_unique<SdlDevice>(room, notify, watch_);
     } catch (const std::bad_alloc&) {
-      return AudioResult::NoMemory;
+      return {nullptr, AudioResult::NoMemory, {}};
     }
     SdlDevice* raw = device.get();
 
@@ -259,17 +243,17 @@ class SdlAudioOutput : public AudioOutput {
     SDL_AudioSpec have{};
     device->id = SDL_OpenAudioDevice(by_name ? name.c_str() : nullptr, 0, &want, &have, 0);
     if (device->id == 0) {
-      return AudioResult::DeviceBusy;  // SDL does not say why; a busy device is the usual cause
+      // A busy device is the usual cause; SDL's own words say which.
+      return {nullptr, AudioResult::DeviceBusy, SDL_GetError()};
     }
     SDL_PauseAudioDevice(device->id, 0);  // runs until closed; our own pause plays silence
-    *opened = raw;
     devices_.push_back(std::move(device));
-    return AudioResult::Ok;
+    return {raw, AudioResult::Ok, {}};
   }
 
-  AudioResult Close(AudioDevice* opened) override {
+  AudioResult Close(AudioDevice& opened) override {
     auto it = std::find_if(devices_.begin(), devices_.end(),
-                           [opened](const auto& device) { return device.get() == opened; });
+                           [&opened](const auto& device) { return device.get() == &opened; });
     if (it == devices_.end()) return AudioResult::NotOpen;
     SdlDevice& device = **it;
     if (device.Busy()) return AudioResult::StillPlaying;
@@ -284,21 +268,24 @@ class SdlAudioOutput : public AudioOutput {
     if (SDL_WasInit(SDL_INIT_AUDIO)) return true;
     if (audio_tried_) return false;
     audio_tried_ = true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      // The player is told there is no sound device; why, SDL says here.
+      start_error_ = SDL_GetError();
+      std::fprintf(stderr, "sound device: SDL's audio would not start: %s\n", start_error_.c_str());
+      return false;
+    }
     audio_started_here_ = true;
     return true;
   }
 
-  bool ValidDevice(int32_t device) {
-    uint32_t count = DeviceCount();
-    if (count == 0) return false;
-    return device == kDefaultDevice || (device >= 0 && static_cast<uint32_t>(device) < count);
-  }
+  // Why no device is there, in SDL's words, when SDL's audio would not start.
+  std::string AudioError() const { return start_error_; }
 
   AudioOutputWatch watch_;
   std::vector<std::unique_ptr<SdlDevice>> devices_;
   bool audio_tried_ = false;
   bool audio_started_here_ = false;
+  std::string start_error_;  // SDL's words when its audio would not start
 };
 
 }  // namespace

@@ -9,11 +9,6 @@ namespace platform {
 
 namespace {
 
-bool ValidDevice(int32_t device, uint32_t count) {
-  if (count == 0) return false;
-  return device == kDefaultDevice || (device >= 0 && static_cast<uint32_t>(device) < count);
-}
-
 struct QueuedBlock {
   std::vector<uint8_t> bytes;
   uint32_t played = 0;
@@ -49,10 +44,9 @@ class VirtualDevice : public AudioDevice {
     Notify();
   }
 
-  AudioResult Queue(const uint8_t* data, uint32_t length) override {
+  AudioResult Queue(std::span<const uint8_t> block) override {
     if (!open) return AudioResult::NotOpen;
-    if (data == nullptr && length != 0) return AudioResult::BadArgument;
-    if (length > room.block_bytes) return AudioResult::BadArgument;
+    if (block.size() > room.block_bytes) return AudioResult::BadArgument;
     if (queue.size() >= room.blocks) return AudioResult::Full;
     if (output_.queue_result != AudioResult::Ok) return output_.queue_result;
     if (output_.queues_before_failure == 0) {
@@ -60,7 +54,7 @@ class VirtualDevice : public AudioDevice {
       return AudioResult::NoMemory;
     }
     if (output_.queues_before_failure > 0) --output_.queues_before_failure;
-    queue.push_back({std::vector<uint8_t>(data, data + length), 0});
+    queue.push_back({std::vector<uint8_t>(block.begin(), block.end()), 0});
     return AudioResult::Ok;
   }
 
@@ -71,18 +65,14 @@ class VirtualDevice : public AudioDevice {
     return n;
   }
 
-  AudioResult PlayedBytes(uint32_t* bytes) override {
-    if (!open) return AudioResult::NotOpen;
-    if (bytes == nullptr) return AudioResult::BadArgument;
-    *bytes = position;
-    return AudioResult::Ok;
-  }
+  uint32_t PlayedBytes() const override { return position; }
 
   AudioResult Pause() override { return SetPaused(true); }
   AudioResult Resume() override { return SetPaused(false); }
 
   AudioResult Flush() override {
     if (!open) return AudioResult::NotOpen;
+    if (output_.control_result != AudioResult::Ok) return output_.control_result;
     const bool dropped = !queue.empty();
     queue.clear();
     played_blocks = 0;
@@ -94,6 +84,7 @@ class VirtualDevice : public AudioDevice {
  private:
   AudioResult SetPaused(bool value) {
     if (!open) return AudioResult::NotOpen;
+    if (output_.control_result != AudioResult::Ok) return output_.control_result;
     paused = value;
     return AudioResult::Ok;
   }
@@ -151,13 +142,9 @@ AudioDevice& VirtualAudioOutput::Device() { return state_->device; }
 
 uint32_t VirtualAudioOutput::DeviceCount() { return device_count; }
 
-AudioResult VirtualAudioOutput::Describe(int32_t device, AudioDeviceInfo* out) {
-  if (out == nullptr) return AudioResult::BadArgument;
-  if (!ValidDevice(device, device_count)) return AudioResult::NoSuchDevice;
-  if (describe_fails) return AudioResult::Failed;
-  *out = info;
-  if (out->name.size() > 31) out->name.resize(31);
-  return AudioResult::Ok;
+std::optional<AudioDeviceInfo> VirtualAudioOutput::Describe(int32_t device) {
+  if (!ValidDevice(device, device_count) || describe_fails) return std::nullopt;
+  return info;
 }
 
 AudioResult VirtualAudioOutput::CheckFormat(int32_t device, const AudioFormat& format) {
@@ -166,14 +153,14 @@ AudioResult VirtualAudioOutput::CheckFormat(int32_t device, const AudioFormat& f
   return CheckAudioFormat(format);
 }
 
-AudioResult VirtualAudioOutput::Open(int32_t device, const AudioFormat& format, AudioBlockRoom room,
-                                     Address<AudioBlocksDone> notify, AudioDevice** opened) {
+AudioOpening VirtualAudioOutput::Open(int32_t device, const AudioFormat& format, AudioBlockRoom room,
+                                      Address<AudioBlocksDone> notify) {
   VirtualDevice& d = state_->device;
-  if (opened == nullptr || room.blocks == 0) return AudioResult::BadArgument;
-  if (!ValidDevice(device, device_count)) return AudioResult::NoSuchDevice;
-  if (open_result != AudioResult::Ok) return open_result;
-  if (AudioResult bad = CheckAudioFormat(format); bad != AudioResult::Ok) return bad;
-  if (d.open) return AudioResult::DeviceBusy;
+  if (room.blocks == 0) return {nullptr, AudioResult::BadArgument, {}};
+  if (!ValidDevice(device, device_count)) return {nullptr, AudioResult::NoSuchDevice, {}};
+  if (open_result != AudioResult::Ok) return {nullptr, open_result, open_reason};
+  if (AudioResult bad = CheckAudioFormat(format); bad != AudioResult::Ok) return {nullptr, bad, {}};
+  if (d.open) return {nullptr, AudioResult::DeviceBusy, {}};
   d.open = true;
   d.paused = false;
   d.format = format;
@@ -184,14 +171,14 @@ AudioResult VirtualAudioOutput::Open(int32_t device, const AudioFormat& format, 
   d.played_blocks = 0;
   d.position = position_at_open;
   d.played.clear();
-  *opened = &d;
-  return AudioResult::Ok;
+  return {&d, AudioResult::Ok, {}};
 }
 
-AudioResult VirtualAudioOutput::Close(AudioDevice* device) {
+AudioResult VirtualAudioOutput::Close(AudioDevice& device) {
   VirtualDevice& d = state_->device;
-  if (!d.open || device != &d) return AudioResult::NotOpen;
+  if (!d.open || &device != &d) return AudioResult::NotOpen;
   if (!d.queue.empty()) return AudioResult::StillPlaying;
+  if (close_fails) return AudioResult::Failed;
   d.open = false;
   d.paused = false;
   d.notify = {};

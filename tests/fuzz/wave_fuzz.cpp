@@ -4,6 +4,7 @@
 // is always the mixer's own error.
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 #include "mixer/mixer_internal.h"
 #include "platform/files/paths.h"
@@ -12,23 +13,23 @@
 
 namespace {
 
-mixer::Session* Session() {
+const mixer::Session& Session() {
   static platform::VirtualAudioOutput device;
-  static mixer::Session* session = [] {
+  static const mixer::SoundMixer* mix = [] {
     // An empty program folder: no settings file, so the defaults hold.
     static const support::TempFolder folder("wave-fuzz");
     platform::SetProgramFolder(folder.Folder());
     platform::SetAudioOutput(&device);
-    return mixer::StartSession();
+    return new mixer::SoundMixer();  // lives as long as the fuzzer
   }();
-  return session;
+  return mix->Internals();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  mixer::Session* session = Session();
-  mixer::LoadedWave* wave = nullptr;
+  const mixer::Session& session = Session();
+  std::unique_ptr<mixer::LoadedWave> wave;
   try {
     wave = mixer::LoadWaveBytes(session, {data, size});
   } catch (const mixer::Error&) {
@@ -38,6 +39,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Touch every byte: a block shorter than its length shows up under the sanitizer.
   volatile uint32_t sum = 0;
   for (uint8_t b : wave->samples) sum = sum + b;
-  mixer::ReleaseWave(session, wave);
   return 0;
 }

@@ -15,26 +15,25 @@ namespace {
 using support::MessageOf;
 using ChannelsTest = MixerFixture;
 
-std::vector<bool> OpenChannels(const Session* s) {
-  return std::vector<bool>(s->channel_open.begin(), s->channel_open.end());
-}
-
 TEST_F(ChannelsTest, ClaimingOpensOnlyClosedChannels) {
   Start(0);
-  ClaimChannel(session, 1, CHANNEL_ONE);
-  ClaimChannel(session, 3, CHANNEL_FIRST_N);
-  EXPECT_EQ(OpenChannels(session), std::vector<bool>({1, 1, 1, 0, 0, 0, 0, 0}));
+  mix->ClaimChannel(Channel{1});
+  mix->ClaimFirstChannels(3);
+  EXPECT_EQ(OpenChannels(*mix), std::vector<bool>({1, 1, 1, 0, 0, 0, 0, 0}));
   EXPECT_EQ(session->open_channels, 3);
-  ClaimChannel(session, 99, CHANNEL_ALL);  // the channel argument is ignored
+  mix->ClaimAllChannels();
   EXPECT_EQ(session->open_channels, 8);
 
-  ReleaseChannel(session, 6, 0);
-  EXPECT_EQ(OpenChannels(session), std::vector<bool>({1, 1, 1, 1, 1, 1, 0, 1}));
+  mix->ReleaseChannel(Channel{6});
+  EXPECT_EQ(OpenChannels(*mix), std::vector<bool>({1, 1, 1, 1, 1, 1, 0, 1}));
   EXPECT_EQ(session->open_channels, 7);
-  ReleaseChannel(session, -5, CHANNEL_ALL);
+  EXPECT_FALSE(mix->IsChannelOpen(Channel{6}));
+  EXPECT_TRUE(mix->IsChannelOpen(Channel{7}));
+  EXPECT_FALSE(mix->IsChannelOpen(Channel{8}));
+  mix->ReleaseAllChannels();
   EXPECT_EQ(session->open_channels, 0);
-  ReleaseChannel(session, 0, CHANNEL_ALL);  // nothing open: nothing happens
-  ClearChannel(session, 0, CHANNEL_ALL);
+  mix->ReleaseAllChannels();  // nothing open: nothing happens
+  mix->ClearAllChannels();
   EXPECT_EQ(session->open_channels, 0);
 }
 
@@ -46,57 +45,46 @@ TEST_F(ChannelsTest, ChannelOperationsRefuseBadArguments) {
     const char* message;
   };
   const Case cases[] = {
-      {"mode 3", [&] { ClaimChannel(session, 0, 3); }, "Invalid Flags"},
-      {"negative mode", [&] { ClaimChannel(session, 0, -1); }, "Invalid flag"},
-      {"claim 8", [&] { ClaimChannel(session, 8, CHANNEL_ONE); }, "Invalid channel number"},
-      {"claim -1", [&] { ClaimChannel(session, -1, CHANNEL_ONE); }, "Invalid channel number"},
-      {"first 0", [&] { ClaimChannel(session, 0, CHANNEL_FIRST_N); }, "Invalid number of channels"},
-      {"first 9", [&] { ClaimChannel(session, 9, CHANNEL_FIRST_N); }, "Invalid number of channels"},
-      {"claim open", [&] { ClaimChannel(session, 0, CHANNEL_ONE); }, "The channel has already been opened"},
-      {"clear 8", [&] { ClearChannel(session, 8, 0); }, "Invalid channel number"},
-      {"clear closed", [&] { ClearChannel(session, 1, 0); }, "The specified channel was not open"},
-      {"release -1", [&] { ReleaseChannel(session, -1, 0); }, "Invalid channel number"},
-      {"release closed", [&] { ReleaseChannel(session, 7, 0); }, "The specified channel was not open"},
-      {"null session", [&] { ClaimChannel(nullptr, 0, CHANNEL_ALL); }, "Invalid Session handle"},
+      {"claim 8", [&] { mix->ClaimChannel(Channel{8}); }, "Invalid channel number"},
+      {"claim -1", [&] { mix->ClaimChannel(Channel{-1}); }, "Invalid channel number"},
+      {"first 0", [&] { mix->ClaimFirstChannels(0); }, "Invalid number of channels"},
+      {"first 9", [&] { mix->ClaimFirstChannels(9); }, "Invalid number of channels"},
+      {"claim open", [&] { mix->ClaimChannel(Channel{0}); }, "The channel has already been opened"},
+      {"clear 8", [&] { mix->ClearChannel(Channel{8}); }, "Invalid channel number"},
+      {"clear closed", [&] { mix->ClearChannel(Channel{1}); }, "The specified channel was not open"},
+      {"release -1", [&] { mix->ReleaseChannel(Channel{-1}); }, "Invalid channel number"},
+      {"release closed", [&] { mix->ReleaseChannel(Channel{7}); }, "The specified channel was not open"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MessageOf<Error>(c.call), c.message) << c.what;
-    EXPECT_EQ(OpenChannels(session), std::vector<bool>({1, 0, 0, 0, 0, 0, 0, 0})) << c.what;
+    EXPECT_EQ(OpenChannels(*mix), std::vector<bool>({1, 0, 0, 0, 0, 0, 0, 0})) << c.what;
     EXPECT_EQ(session->open_channels, 1) << c.what;
   }
 }
 
 TEST_F(ChannelsTest, PlayRefusalsComeInOrder) {
   auto w = PatternWave(100);
-  session = StartSession();
-  PlayRequest r;
-  r.session = session;
-  r.wave = &w->wave;
+  Make();
 
-  EXPECT_EQ(MessageOf<Error>([&] { mixer::Play(nullptr); }), "nil parameters pointer passed to mixer::Play");
-  PlayRequest bad = r;
-  bad.session = nullptr;
-  EXPECT_EQ(MessageOf<Error>([&] { mixer::Play(&bad); }), "Invalid Session handle");
-  bad = r;
-  bad.wave = nullptr;
-  EXPECT_EQ(MessageOf<Error>([&] { mixer::Play(&bad); }), "nil wave pointer passed to mixer::Play!");
-  EXPECT_EQ(MessageOf<Error>([&] { mixer::Play(&r); }),
-            "Wave device not allocated, call mixer::Activate(session, true)");
-  Activate(session, true);
-  EXPECT_EQ(MessageOf<Error>([&] { mixer::Play(&r); }), "You must open a channel before you can play a wave");
-  ClaimChannel(session, 0, CHANNEL_ONE);
+  const Sound empty;
+  EXPECT_EQ(MessageOf<Error>([&] { mix->Play(Channel{0}, empty); }), "nil wave pointer passed to mixer::Play!");
+  Sound moved = MakeSound({1, 2});
+  const Sound taker = std::move(moved);
+  EXPECT_EQ(MessageOf<Error>([&] { mix->Play(Channel{0}, moved); }), "nil wave pointer passed to mixer::Play!");
+  EXPECT_EQ(MessageOf<Error>([&] { Play(0, *w); }), "Wave device not allocated, call SoundMixer::Activate()");
+  mix->Activate();
+  EXPECT_EQ(MessageOf<Error>([&] { Play(0, *w); }), "You must open a channel before you can play a wave");
+  mix->ClaimChannel(Channel{0});
   EXPECT_EQ(session->play_counter, 0u);
 
   // A channel outside 0..7 is refused before the counter moves.
   for (int32_t channel : {8, -1, 1000}) {
-    r.channel = channel;
-    EXPECT_EQ(MessageOf<Error>([&] { mixer::Play(&r); }), "Invalid channel number") << channel;
+    EXPECT_EQ(MessageOf<Error>([&] { Play(channel, *w); }), "Invalid channel number") << channel;
   }
   EXPECT_EQ(session->play_counter, 0u);
 
   // A closed channel is refused after its stamp was taken.
-  r.channel = 4;
-  EXPECT_EQ(MessageOf<Error>([&] { mixer::Play(&r); }), "The specified channel was not open");
+  EXPECT_EQ(MessageOf<Error>([&] { Play(4, *w); }), "The specified channel was not open");
   EXPECT_EQ(session->play_counter, 1u);
   EXPECT_EQ(session->channel_stamp[4], 1u);
   EXPECT_EQ(FreeNodes(), kNodeCount);
@@ -122,33 +110,33 @@ TEST_F(ChannelsTest, TheHundredthPlayFindsNoNode) {
   EXPECT_EQ(Node(1, 48)->end, 6144 + 48000);
 
   // Releasing the channels gives every node back.
-  ReleaseChannel(session, 0, CHANNEL_ALL);
+  mix->ReleaseAllChannels();
   EXPECT_EQ(FreeNodes(), kNodeCount);
 }
 
 TEST_F(ChannelsTest, AnyChannelPrefersIdleThenOldest) {
   Start(0b0011'1111);
   auto w = PatternWave(5000);
+  const PlayOptions any{.any_channel = true};
   // Channel 0 idle: chosen.
-  EXPECT_EQ(Play(3, *w, PLAY_ANY_CHANNEL).channel, 0);
+  EXPECT_EQ(Play(3, *w, any), 0);
   // 0 busy with the newest stamp; 1 (stamp 0) becomes the candidate and is idle.
-  EXPECT_EQ(Play(0, *w, PLAY_ANY_CHANNEL).channel, 1);
+  EXPECT_EQ(Play(0, *w, any), 1);
   for (int c = 2; c < 6; ++c) Play(c, *w);
   // All six busy: the lowest stamp is channel 0's; then 1's.
-  PlayRequest r = Play(7, *w, PLAY_ANY_CHANNEL);
-  EXPECT_EQ(r.channel, 0);
-  EXPECT_EQ(Node(0, 1)->request.channel, 0);
-  EXPECT_EQ(Play(7, *w, PLAY_ANY_CHANNEL).channel, 1);
+  EXPECT_EQ(Play(7, *w, any), 0);
+  EXPECT_EQ(Node(0, 1)->channel, Channel{0});
+  EXPECT_EQ(Play(7, *w, any), 1);
 
   // A channel whose queue has run out is chosen again once it is the candidate.
-  ClearChannel(session, 2, CLEAR_NO_REMIX);
-  EXPECT_EQ(Play(0, *w, PLAY_ANY_CHANNEL).channel, 2);
+  mix->ClearChannel(Channel{2}, HandedBlocks::Keep);
+  EXPECT_EQ(Play(0, *w, any), 2);
 }
 
 TEST_F(ChannelsTest, AnyChannelNeverPicksAClosedChannel) {
   Start(0b1111'1110);
   auto w = PatternWave(5000);
-  for (int i = 0; i < 20; ++i) EXPECT_NE(Play(0, *w, PLAY_ANY_CHANNEL).channel, 0) << i;
+  for (int i = 0; i < 20; ++i) EXPECT_NE(Play(0, *w, {.any_channel = true}), 0) << i;
   EXPECT_EQ(Node(0), nullptr);
 }
 
@@ -157,19 +145,19 @@ TEST_F(ChannelsTest, EndsCountPassesAndNeverStaysNever) {
   auto five = PatternWave(5000);
   auto one = PatternWave(1000);
   auto big = PatternWave(100000);
-  Play(0, *five, PLAY_HOLD);
-  Play(0, *one, 0, 1);
+  Play(0, *five, {.hold = true});
+  Play(0, *one, {.loops = 1});
   EXPECT_EQ(Node(0, 1)->start, 5000);
   EXPECT_EQ(Node(0, 1)->end, 7000);
 
-  Play(1, *one, 0, kLoopForever);
+  Play(1, *one, {.loops = kLoopForever});
   EXPECT_EQ(Node(1)->end, kNever);
   // Behind an endless play a request can never start.
-  Play(1, *one, PLAY_AT_ONCE);
+  Play(1, *one, {.at_once = true});
   EXPECT_EQ(Node(1, 1)->start, kNever);
   EXPECT_EQ(Node(1, 1)->end, kNever);
 
-  Play(2, *big, 0, 65000);  // 6.5e9 bytes, beyond 32 bits: counted in full
+  Play(2, *big, {.loops = 65000});  // 6.5e9 bytes, beyond 32 bits: counted in full
   EXPECT_EQ(Node(2)->end, Node(2)->start + int64_t{65001} * 100000);
 }
 
@@ -178,7 +166,7 @@ TEST_F(ChannelsTest, AnEmptyWaveEndsWhereItStarts) {
   Start();
   auto empty = MakeWave({});
   auto w = ConstantWave(100, 138);
-  Play(0, *empty, 0, kLoopForever);
+  Play(0, *empty, {.loops = kLoopForever});
   EXPECT_EQ(Node(0)->end, Node(0)->start);
   Play(1, *w);
   Hear(2048);
@@ -191,12 +179,12 @@ TEST_F(ChannelsTest, AnEmptyWaveEndsWhereItStarts) {
 TEST_F(ChannelsTest, AHeldPlayWhoseChannelClosedIsDropped) {
   Start();
   auto w = PatternWave(1000);
-  Play(4, *w, PLAY_HOLD);
-  ReleaseChannel(session, 4, 0);
+  Play(4, *w, {.hold = true});
+  mix->ReleaseChannel(Channel{4});
   Play(0, *w);
   EXPECT_EQ(session->pending_tail, nullptr);
   EXPECT_EQ(FreeNodes(), kNodeCount - 1);
-  ClaimChannel(session, 4, CHANNEL_ONE);
+  mix->ClaimChannel(Channel{4});
   EXPECT_EQ(Node(4), nullptr);
 }
 

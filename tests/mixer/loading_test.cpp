@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,14 +34,14 @@ Bytes Ramp(size_t n) {
   return b;
 }
 
-// A session started on the fixture's device.
+// A mixer made on the fixture's device.
 class LoadingTest : public MixerFixture {
  protected:
   void SetUp() override {
     MixerFixture::SetUp();
-    session = StartSession();
+    Make();
   }
-  LoadedWave* FromMemory(const Bytes& bytes) { return LoadWaveBytes(session, bytes); }
+  Sound FromMemory(const Bytes& bytes) { return mix->LoadBytes(bytes); }
   std::string WriteFile(const std::string& name, const Bytes& bytes) {
     const std::string path = ProgramFile(name);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
@@ -96,10 +97,10 @@ TEST_F(LoadingTest, EveryRefusalComesInItsOrderAndLeavesNothingBehind) {
     EXPECT_EQ(MessageOf<Error>([&] { FromMemory(c.bytes); }), c.message) << c.what;
   }
   // The same refusals through a file; a missing file names itself.
-  EXPECT_EQ(MessageOf<Error>([&] { LoadWaveFile(session, WriteFile("avi.wav", cases[2].bytes)); }),
+  EXPECT_EQ(MessageOf<Error>([&] { mix->LoadFile(WriteFile("avi.wav", cases[2].bytes)); }),
             "This is not a WAVE file");
   const std::string missing = ProgramFile("dat/none.wav");
-  EXPECT_EQ(MessageOf<Error>([&] { LoadWaveFile(session, missing); }),
+  EXPECT_EQ(MessageOf<Error>([&] { mix->LoadFile(missing); }),
             "Failed to open wave file " + missing);
 }
 
@@ -110,38 +111,37 @@ TEST_F(LoadingTest, AContainerWhoseChunksAreWholeLoadsWhateverItsSizeSays) {
   Bytes streamed = WaveFileBytes(1, 11025, 8, odd);
   for (std::size_t i = 4; i < 8; ++i) streamed[i] = 0xFF;  // a form size of 0xFFFFFFFF, as writers that stream put
   for (const Bytes& bytes : {no_pad, streamed}) {
-    LoadedWave* wave = FromMemory(bytes);
-    EXPECT_EQ(wave->samples, odd);
-    ReleaseWave(session, wave);
+    const Sound wave = FromMemory(bytes);
+    EXPECT_EQ(wave.Wave()->samples, odd);
   }
 }
 
 TEST_F(LoadingTest, WavesAreConvertedToEveryMixingFormat) {
-  constexpr uint32_t kStereoAndRate = CONFIG_STEREO | CONFIG_RATE;
   struct Case {
     const char* what;
-    InitConfig mixing;
+    MixerConfig mixing;
     uint16_t channels, bits;  // of the file
     uint32_t rate;
     Bytes samples;
     Bytes converted;
   } cases[] = {
-      {"11025 mono into 22050", {10, CONFIG_RATE, 1, 22}, 1, 8, 11025, {100, 105, 50}, {100, 102, 105, 78, 50, 50}},
-      {"11025 mono into 44100", {10, CONFIG_RATE, 1, 44}, 1, 8, 11025, {0, 200}, {0, 50, 100, 150, 200, 200, 200, 200}},
-      {"mono into stereo", {10, CONFIG_STEREO, 2, 0}, 1, 8, 11025, {1, 200}, {1, 1, 200, 200}},
-      {"44100 stereo into 22050 stereo", {10, kStereoAndRate, 2, 22}, 2, 8, 44100, {10, 200, 20, 100, 5, 6, 7, 8},
+      {"11025 mono into 22050", {.rate = OutputRate::Rate22050}, 1, 8, 11025, {100, 105, 50},
+       {100, 102, 105, 78, 50, 50}},
+      {"11025 mono into 44100", {.rate = OutputRate::Rate44100}, 1, 8, 11025, {0, 200},
+       {0, 50, 100, 150, 200, 200, 200, 200}},
+      {"mono into stereo", {.stereo = true}, 1, 8, 11025, {1, 200}, {1, 1, 200, 200}},
+      {"44100 stereo into 22050 stereo", {true, OutputRate::Rate22050}, 2, 8, 44100, {10, 200, 20, 100, 5, 6, 7, 8},
        {15, 150, 5, 6}},
       // 0x1234 and 0xFEDC narrow to 0x92 and 0x7E, then double and step.
-      {"16-bit 22050 mono into 44100 stereo", {10, kStereoAndRate, 2, 44}, 1, 16, 22050, {0x34, 0x12, 0xDC, 0xFE},
+      {"16-bit 22050 mono into 44100 stereo", {true, OutputRate::Rate44100}, 1, 16, 22050, {0x34, 0x12, 0xDC, 0xFE},
        {146, 146, 136, 136, 126, 126, 126, 126}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EndSession(session);
-    session = StartSession(&c.mixing);
-    LoadedWave* wave = FromMemory(WaveFileBytes(c.channels, c.rate, c.bits, c.samples));
-    EXPECT_EQ(wave->samples, c.converted);
-    ReleaseWave(session, wave);
+    End();
+    Make(c.mixing);
+    const Sound wave = FromMemory(WaveFileBytes(c.channels, c.rate, c.bits, c.samples));
+    EXPECT_EQ(wave.Wave()->samples, c.converted);
   }
 }
 
@@ -159,13 +159,11 @@ TEST_F(LoadingTest, ExtensiblePcmLoadsAsPlainPcmAndTheRestIsRefusedByName) {
   } loads[] = {{1, 8, 11025}, {2, 8, 11025}, {1, 16, 22050}, {2, 16, 44100}};
   for (const Loads& c : loads) {
     SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.bits << " bits");
-    LoadedWave* plain = FromMemory(WaveFileBytes(c.channels, c.rate, c.bits, samples));
-    LoadedWave* wrapped = FromMemory(
+    const Sound plain = FromMemory(WaveFileBytes(c.channels, c.rate, c.bits, samples));
+    const Sound wrapped = FromMemory(
         RiffBytes("WAVE", {ExtensibleFmtChunkBytes(kSubPcm, c.channels, c.rate, c.bits), ChunkBytes("data", samples)}));
-    EXPECT_EQ(wrapped->samples, plain->samples);
-    EXPECT_FALSE(wrapped->samples.empty());
-    ReleaseWave(session, plain);
-    ReleaseWave(session, wrapped);
+    EXPECT_EQ(wrapped.Wave()->samples, plain.Wave()->samples);
+    EXPECT_FALSE(wrapped.Wave()->samples.empty());
   }
 
   const auto wrapped = [&](Bytes fmt) { return RiffBytes("WAVE", {std::move(fmt), ChunkBytes("data", samples)}); };
@@ -208,32 +206,24 @@ TEST_F(LoadingTest, RatesAtTheEdgesOfTheRangeLoad) {
   } cases[] = {{1000, 100, 1102}, {384000, 3840, 110}, {1001, 2002, 22050}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
-    LoadedWave* wave = FromMemory(WaveFileBytes(1, c.rate, 8, Ramp(c.bytes)));
-    EXPECT_EQ(wave->Length(), c.converted);
-    ReleaseWave(session, wave);
+    const Sound wave = FromMemory(WaveFileBytes(1, c.rate, 8, Ramp(c.bytes)));
+    EXPECT_EQ(wave.Length(), c.converted);
   }
 }
 
 // Left and right stay apart from the file to the device, and a play started at
 // the play position starts on a whole frame.
 TEST_F(LoadingTest, StereoSoundsMixFrameByFrame) {
-  EndSession(session);
-  const InitConfig stereo{10, CONFIG_STEREO, 2, 0};
-  Start(0xFF, &stereo);
+  End();
+  Start(0xFF, {.stereo = true});
   Bytes frames;
   for (int i = 0; i < 1000; ++i) frames.insert(frames.end(), {200, 60});
-  LoadedWave* both = FromMemory(WaveFileBytes(2, 11025, 8, frames));
-  LoadedWave* mono = FromMemory(WaveFileBytes(1, 11025, 16, Bytes(500, 0x14)));  // 0x1414 narrows to 148
-  PlayRequest request;
-  request.session = session;
-  request.wave = both;
-  mixer::Play(&request);
+  const Sound both = FromMemory(WaveFileBytes(2, 11025, 8, frames));
+  const Sound mono = FromMemory(WaveFileBytes(1, 11025, 16, Bytes(500, 0x14)));  // 0x1414 narrows to 148
+  mix->Play(Channel{0}, both);
   clock.Advance(45);  // 992.25 bytes at 22050 per second: the play position is 992, a whole frame
   Hear(992);
-  request.channel = 1;
-  request.wave = mono;
-  request.flags = PLAY_AT_ONCE;
-  mixer::Play(&request);
+  mix->Play(Channel{1}, mono, {.at_once = true});
   Hear(4096);
 
   Bytes expected;
@@ -243,8 +233,6 @@ TEST_F(LoadingTest, StereoSoundsMixFrameByFrame) {
   }
   expected.insert(expected.end(), 992 + 2048 - 2000, kSilence);  // the rest of the block mixed again from 992
   EXPECT_EQ(device.Played(), expected);
-  ReleaseWave(session, both);
-  ReleaseWave(session, mono);
 }
 
 // A play queued behind another starts on a whole frame, whatever the block
@@ -259,27 +247,20 @@ TEST_F(LoadingTest, PlaysQueuedBehindOthersKeepLeftAndRight) {
       {"", true, true},
       {"[Virtual Wave Out]\nWaveBlockLen=1001\n", true, true},
   };
-  const InitConfig stereo{10, CONFIG_STEREO, 2, 0};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.ini << (c.trailing_byte ? "trailing half frame" : ""));
-    EndSession(session);
+    End();
     WriteSettings(c.ini);
-    Start(0xFF, &stereo);
+    Start(0xFF, {.stereo = true});
     Bytes first, second;
     for (int i = 0; i < 100; ++i) first.insert(first.end(), {200, 60});
     if (c.trailing_byte) first.push_back(200);
     for (int i = 0; i < 300; ++i) second.insert(second.end(), {180, 90});
-    LoadedWave* a = FromMemory(WaveFileBytes(2, 11025, 8, first));
-    LoadedWave* b = FromMemory(WaveFileBytes(2, 11025, 8, second));
-    EXPECT_EQ(a->Length(), 200u);
-    PlayRequest request;
-    request.session = session;
-    request.wave = a;
-    request.flags = c.together ? PLAY_HOLD : 0;
-    mixer::Play(&request);
-    request.wave = b;
-    request.flags = 0;
-    mixer::Play(&request);
+    const Sound a = FromMemory(WaveFileBytes(2, 11025, 8, first));
+    const Sound b = FromMemory(WaveFileBytes(2, 11025, 8, second));
+    EXPECT_EQ(a.Length(), 200u);
+    mix->Play(Channel{0}, a, {.hold = c.together});
+    mix->Play(Channel{0}, b);
     Hear(8192);
 
     const Bytes& heard = device.Played();
@@ -297,16 +278,13 @@ TEST_F(LoadingTest, PlaysQueuedBehindOthersKeepLeftAndRight) {
     EXPECT_EQ(whole_first, 100);
     EXPECT_EQ(whole_second, 300);
     EXPECT_EQ(stray, 0);
-    ReleaseWave(session, a);
-    ReleaseWave(session, b);
   }
 }
 
-TEST_F(LoadingTest, TheDeviceIsAskedFirstAndTheHandleBeforeThat) {
+TEST_F(LoadingTest, TheDeviceIsAskedFirst) {
   device.check_result = platform::AudioResult::BadFormat;
-  EXPECT_EQ(MessageOf<Error>([&] { LoadWaveFile(session, "no such file"); }),
+  EXPECT_EQ(MessageOf<Error>([&] { mix->LoadFile("no such file"); }),
             "The waveform device can\xC2\xB4t play this format");
-  EXPECT_EQ(MessageOf<Error>([&] { LoadWaveFile(nullptr, "no such file"); }), "Invalid Session handle");
 }
 
 TEST_F(LoadingTest, SourcesAreReadAndNamed) {
@@ -315,21 +293,18 @@ TEST_F(LoadingTest, SourcesAreReadAndNamed) {
 
   // A file's wave is named by its first 15 characters, one from memory "memory".
   const std::string path = WriteFile("a-rather-long-file-name.wav", bytes);
-  LoadedWave* file = LoadWaveFile(session, path);
-  EXPECT_EQ(file->samples, data);  // the mixing format already: unchanged
-  EXPECT_EQ(std::string(file->name), path.substr(0, 15));
-  EXPECT_EQ(file->file_format.samples_per_sec, 11025u);
-  ReleaseWave(session, file);
+  const Sound file = mix->LoadFile(path);
+  EXPECT_EQ(file.Wave()->samples, data);  // the mixing format already: unchanged
+  EXPECT_EQ(std::string(file.Wave()->name), path.substr(0, 15));
+  EXPECT_EQ(file.Wave()->file_format.samples_per_sec, 11025u);
 
-  LoadedWave* wide = FromMemory(WaveFileBytes(2, 22050, 16, Bytes(16, 0)));
-  EXPECT_STREQ(wide->name, "memory");
-  EXPECT_EQ(wide->Length(), 16u / 8);
-  EXPECT_EQ(wide->file_format.bits_per_sample, 16);  // the source's format, as read
-  ReleaseWave(session, wide);
+  const Sound wide = FromMemory(WaveFileBytes(2, 22050, 16, Bytes(16, 0)));
+  EXPECT_STREQ(wide.Wave()->name, "memory");
+  EXPECT_EQ(wide.Length(), 16u / 8);
+  EXPECT_EQ(wide.Wave()->file_format.bits_per_sample, 16);  // the source's format, as read
 
-  LoadedWave* memory = FromMemory(bytes);
-  EXPECT_EQ(memory->Length(), 300u);
-  ReleaseWave(session, memory);
+  const Sound memory = FromMemory(bytes);
+  EXPECT_EQ(memory.Length(), 300u);
 }
 
 TEST_F(LoadingTest, EveryShippedCueWaveLoads) {
@@ -337,53 +312,42 @@ TEST_F(LoadingTest, EveryShippedCueWaveLoads) {
   EXPECT_FALSE(waves.empty());
   for (const fs::path& path : waves) {
     SCOPED_TRACE(path.string());
-    LoadedWave* wave = LoadWaveFile(session, path.string());
+    const Sound wave = mix->LoadFile(path.string());
     // 8-bit mono 11025 Hz already: the data chunk as it is, its pad byte left out.
-    EXPECT_EQ(wave->Length(), fs::file_size(path) - 44 - (wave->Length() & 1));
-    ReleaseWave(session, wave);
+    EXPECT_EQ(wave.Length(), fs::file_size(path) - 44 - (wave.Length() & 1));
   }
 }
 
-TEST_F(LoadingTest, ReleasingAWaveTakesItOutOfEveryQueueAndTheHeldRequests) {
-  Activate(session, true);
-  ClaimChannel(session, 2, CHANNEL_FIRST_N);
-  LoadedWave* wave = FromMemory(WaveFileBytes(1, 11025, 8, Bytes(20000, 200)));
-  LoadedWave* other = FromMemory(WaveFileBytes(1, 11025, 8, Bytes(100, 60)));
+TEST_F(LoadingTest, ASoundLetGoLeavesEveryQueueAndTheHeldPlays) {
+  mix->Activate();
+  mix->ClaimFirstChannels(2);
+  std::optional<Sound> wave = FromMemory(WaveFileBytes(1, 11025, 8, Bytes(20000, 200)));
+  const Sound other = FromMemory(WaveFileBytes(1, 11025, 8, Bytes(100, 60)));
 
   int ends = 0;
   const auto notify = platform::CreateReceiver<PlayEnded>([&](const PlayEnded&) { ++ends; });
-  PlayRequest request;
-  request.session = session;
-  request.wave = wave;
-  request.notify = notify;
-  mixer::Play(&request);
-  request.channel = 1;
-  mixer::Play(&request);
-  request.flags = PLAY_HOLD;
-  mixer::Play(&request);
-  request.wave = other;
-  mixer::Play(&request);
+  mix->Play(Channel{0}, *wave, {.notify = notify});
+  mix->Play(Channel{1}, *wave, {.notify = notify});
+  mix->Play(Channel{1}, *wave, {.hold = true, .notify = notify});
+  mix->Play(Channel{1}, other, {.hold = true, .notify = notify});
   EXPECT_EQ(FreeNodes(), kNodeCount - 4);
 
-  ReleaseWave(session, wave);
+  wave.reset();
   EXPECT_EQ(FreeNodes(), kNodeCount - 1);  // only the held request for the other wave is left
   EXPECT_EQ(session->channel_head[0], nullptr);
   EXPECT_EQ(session->channel_head[1], nullptr);
   ASSERT_NE(session->pending_tail, nullptr);
-  EXPECT_EQ(session->pending_tail->wave, other);
+  EXPECT_EQ(SoundId(session->pending_tail->wave), other.Id());
   EXPECT_EQ(session->pending_tail->next, session->pending_tail);
 
   // The held request still starts with the next one; nothing of the released
   // wave is reported as ended.
-  request.flags = 0;
-  mixer::Play(&request);
+  mix->Play(Channel{1}, other, {.notify = notify});
   support::LetPlay(device, UINT64_MAX, {.step = 4096});
+  EXPECT_EQ(device.Played().front(), 200) << "what the device already held still sounds";
   EXPECT_EQ(ends, 2);
   EXPECT_EQ(FreeNodes(), kNodeCount);
-  ReleaseWave(session, other);
   platform::DestroyReceiver(notify);
-
-  EXPECT_EQ(MessageOf<Error>([&] { ReleaseWave(session, nullptr); }), "The given pointer was not valid");
 }
 
 }  // namespace

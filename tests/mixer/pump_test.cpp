@@ -50,11 +50,11 @@ TEST_F(PumpTest, SourcesAreSummedAroundSilenceAndClampedOnce) {
       waves.push_back(ConstantWave(2048, c.sources[i]));
       // Spread over the channels; the last request starts them all.
       const int32_t channel = static_cast<int32_t>(i * 5 % kChannelCount);
-      Play(channel, *waves.back(), i + 1 < c.sources.size() ? PLAY_HOLD : 0);
+      Play(channel, *waves.back(), {.hold = i + 1 < c.sources.size()});
     }
     Hear(2048);
     EXPECT_EQ(Heard(0, 2048), Repeat(2048, c.mixed));
-    EndSession(session);
+    End();
   }
 }
 
@@ -67,9 +67,9 @@ TEST_F(PumpTest, EightSourcesClampOnlyTheSum) {
   for (int c = 0; c < 7; ++c) down.push_back(ConstantWave(1024, 28));
   auto low = ConstantWave(1024, 0);
   auto high = ConstantWave(1024, 255);
-  for (int c = 0; c < 7; ++c) Play(c, *up[static_cast<std::size_t>(c)], PLAY_HOLD);
-  Play(7, *low, PLAY_HOLD);
-  for (int c = 0; c < 7; ++c) Play(c, *down[static_cast<std::size_t>(c)], PLAY_HOLD);
+  for (int c = 0; c < 7; ++c) Play(c, *up[static_cast<std::size_t>(c)], {.hold = true});
+  Play(7, *low, {.hold = true});
+  for (int c = 0; c < 7; ++c) Play(c, *down[static_cast<std::size_t>(c)], {.hold = true});
   Play(7, *high);
   Hear(2048);
   EXPECT_EQ(Heard(0, 2048), Join({Repeat(1024, 255), Repeat(1024, 0)}));
@@ -85,19 +85,19 @@ TEST_F(PumpTest, OneSourceIsCopiedUnchangedAndTheRestOfTheBlockIsSilence) {
   EXPECT_EQ(Heard(0, 2048), Join({w->bytes, Repeat(1048, 128)}));
   // Nothing is left to mix: no block written, every block free again.
   EXPECT_EQ(device.QueuedBlocks(), 0);
-  EXPECT_EQ(g_mixer.queue_head, nullptr);
+  EXPECT_EQ(session->queue_head, nullptr);
   for (std::size_t i = 0; i < static_cast<std::size_t>(session->block_count); ++i) {
-    EXPECT_TRUE(g_mixer.blocks[i]->free) << i;
+    EXPECT_TRUE(session->blocks[i]->free) << i;
   }
 }
 
 TEST_F(PumpTest, APlayStartingInsideABlockIsPrecededBySilence) {
   Start();
   auto w = PatternWave(1000);
-  PlayNode* node = TakeNode();
-  node->request.loops = 0;
-  node->wave = &w->wave;
-  node->data = w->wave.samples.data();
+  PlayNode* node = TakeNode(*session);
+  node->options.loops = 0;
+  node->wave = w->sound.Wave();
+  node->data = w->bytes.data();
   node->length = 1000;
   node->start = 300;
   node->end = 1300;
@@ -114,7 +114,7 @@ TEST_F(PumpTest, APlayStartingInsideABlockIsPrecededBySilence) {
 TEST_F(PumpTest, ALoopingWaveWrapsToItsBeginningInsideABlock) {
   Start();
   auto w = PatternWave(1000);
-  Play(0, *w, 0, kLoopForever);
+  Play(0, *w, {.loops = kLoopForever});
   Hear(4096);
   EXPECT_EQ(Heard(0, 4096), Join({w->bytes, w->bytes, w->bytes, w->bytes, Slice(*w, 0, 96)}));
   EXPECT_EQ(Node(0)->end, kNever);
@@ -123,7 +123,7 @@ TEST_F(PumpTest, ALoopingWaveWrapsToItsBeginningInsideABlock) {
 TEST_F(PumpTest, AFiniteLoopEndsAfterItsLastPass) {
   Start();
   auto w = PatternWave(700);
-  Play(0, *w, 0, 2);  // three passes: 0..2100
+  Play(0, *w, {.loops = 2});  // three passes: 0..2100
   EXPECT_EQ(Node(0)->end, 2100);
   Hear(4096);
   EXPECT_EQ(Heard(0, 4096), Join({w->bytes, w->bytes, w->bytes, Repeat(1996, 128)}));
@@ -140,7 +140,7 @@ TEST_F(PumpTest, FlagsZeroRequestsQueueBehindWhatTheDeviceHolds) {
   EXPECT_EQ(Node(0, 0)->end, 1000);
   EXPECT_EQ(Node(0, 1)->start, 2048);
   EXPECT_EQ(Node(0, 1)->end, 2548);
-  EndSession(session);
+  End();
 
   // A long first wave: three blocks go out, the next play starts at its end.
   Start();
@@ -171,8 +171,8 @@ TEST_F(PumpTest, HeldRequestsStartTogetherWithTheNextPlainOne) {
   auto a = ConstantWave(1000, 138);
   auto b = ConstantWave(1000, 140);
   auto c = ConstantWave(1000, 135);
-  Play(0, *a, PLAY_HOLD);
-  Play(1, *b, PLAY_HOLD);
+  Play(0, *a, {.hold = true});
+  Play(1, *b, {.hold = true});
   EXPECT_EQ(device.QueuedBlocks(), 0);
   EXPECT_EQ(Node(0), nullptr);
   EXPECT_EQ(Node(1), nullptr);
@@ -191,7 +191,7 @@ TEST_F(PumpTest, EndOfPlayIsPostedOnlyWhenTheDeviceHasPlayedTheEnd) {
   Start();
   Inbox inbox;
   auto w = PatternWave(3000);
-  Play(2, *w, 0, 0, inbox.handle);
+  Play(2, *w, {.notify = inbox.handle});
   clock.Advance(60'000);  // the millisecond clock says long over; only the device counts
   Pump();
   EXPECT_TRUE(inbox.messages.empty());
@@ -200,8 +200,8 @@ TEST_F(PumpTest, EndOfPlayIsPostedOnlyWhenTheDeviceHasPlayedTheEnd) {
   EXPECT_NE(Node(2), nullptr);
   Hear(2048);  // position 4096: over
   ASSERT_EQ(inbox.messages.size(), 1u);
-  EXPECT_EQ(inbox.messages[0].channel, 2);
-  EXPECT_EQ(inbox.messages[0].wave, &w->wave);
+  EXPECT_EQ(inbox.messages[0].channel, Channel{2});
+  EXPECT_EQ(inbox.messages[0].sound, w->sound.Id());
   EXPECT_EQ(Node(2), nullptr);
   EXPECT_EQ(FreeNodes(), kNodeCount);
 }
@@ -212,11 +212,11 @@ TEST_F(PumpTest, ReplaceDropsItsChannelSilentlyAndRemixesFromThePlayPosition) {
   auto a = PatternWave(10000);
   auto b = PatternWave(3000, 5);
   auto other = ConstantWave(10000, 138);
-  Play(1, *other, PLAY_HOLD);
-  Play(0, *a, 0, 0, inbox.handle);
+  Play(1, *other, {.hold = true});
+  Play(0, *a, {.notify = inbox.handle});
   Hear(1000);
-  Play(0, *b, PLAY_REPLACE, 0, inbox.handle);
-  EXPECT_EQ(Node(0)->wave, &b->wave);
+  Play(0, *b, {.replace = true, .notify = inbox.handle});
+  EXPECT_EQ(Node(0)->wave, b->sound.Wave());
   EXPECT_EQ(Node(0)->next, nullptr);
   EXPECT_EQ(Node(0)->start, 6144);
   EXPECT_EQ(Node(0)->end, 9144);
@@ -233,7 +233,7 @@ TEST_F(PumpTest, ReplaceDropsItsChannelSilentlyAndRemixesFromThePlayPosition) {
   EXPECT_EQ(device.Played(), Join({a_and_other, Repeat(5144, 138), b_and_other, Repeat(856, 138), Repeat(1240, 128)}));
   // Only b's end is reported, once it has been heard.
   ASSERT_EQ(inbox.messages.size(), 1u);
-  EXPECT_EQ(inbox.messages[0].wave, &b->wave);
+  EXPECT_EQ(inbox.messages[0].sound, b->sound.Id());
   EXPECT_EQ(FreeNodes(), kNodeCount);
 }
 
@@ -245,7 +245,7 @@ TEST_F(PumpTest, AtOnceStartsAtThePlayPositionInsideQueuedBlocks) {
   Play(0, *a);
   clock.Advance(100);  // 100 ms at 11025 bytes per second: position 1102
   Hear(1102);
-  Play(1, *b, PLAY_AT_ONCE, 0, inbox.handle);
+  Play(1, *b, {.at_once = true, .notify = inbox.handle});
   EXPECT_EQ(Node(1)->start, 1102);
   EXPECT_EQ(Node(1)->end, 1602);
   Hear(6144);
@@ -261,19 +261,19 @@ TEST_F(PumpTest, ClearingAChannelRemixesTheQueuedBlocksWithoutIt) {
   Inbox inbox;
   auto a = PatternWave(10000);
   auto b = ConstantWave(10000, 148);
-  Play(0, *a, PLAY_HOLD);
-  Play(1, *b, 0, 0, inbox.handle);
-  ClearChannel(session, 1, 0);
+  Play(0, *a, {.hold = true});
+  Play(1, *b, {.notify = inbox.handle});
+  mix->ClearChannel(Channel{1});
   Hear(4096);
   EXPECT_EQ(Heard(0, 4096), Slice(*a, 0, 4096));
   EXPECT_TRUE(inbox.messages.empty());
 
   // Without a remix the blocks already queued keep the cleared sound.
-  EndSession(session);
+  End();
   Start();
-  Play(0, *a, PLAY_HOLD);
+  Play(0, *a, {.hold = true});
   Play(1, *b);
-  ClearChannel(session, 1, CLEAR_NO_REMIX);
+  mix->ClearChannel(Channel{1}, HandedBlocks::Keep);
   EXPECT_EQ(session->mix_position, 6144);
   Hear(8192);
   Bytes expected = Slice(*a, 6140, 8);
@@ -286,11 +286,11 @@ TEST_F(PumpTest, RemixWithNothingLeftWritesNoBlock) {
   auto w = PatternWave(1000);
   Play(0, *w);
   ASSERT_EQ(device.QueuedBlocks(), 1);
-  ClearChannel(session, 0, 0);
+  mix->ClearChannel(Channel{0});
   EXPECT_EQ(device.QueuedBlocks(), 0);
-  EXPECT_EQ(g_mixer.queue_head, nullptr);
+  EXPECT_EQ(session->queue_head, nullptr);
   for (std::size_t i = 0; i < static_cast<std::size_t>(session->block_count); ++i) {
-    EXPECT_TRUE(g_mixer.blocks[i]->free) << i;
+    EXPECT_TRUE(session->blocks[i]->free) << i;
   }
   EXPECT_FALSE(device.IsPaused());
 }
@@ -301,7 +301,7 @@ TEST_F(PumpTest, RescheduleMovesALatePlayToTheMixPosition) {
   auto a = ConstantWave(10000, 138);
   auto b = ConstantWave(500, 148);
   Play(0, *a);
-  Play(1, *b, PLAY_AT_ONCE);
+  Play(1, *b, {.at_once = true});
   EXPECT_EQ(Node(1)->start, 6144);
   EXPECT_EQ(Node(1)->end, 6644);
   EXPECT_EQ(device.QueuedBlocks(), 3);  // untouched
@@ -313,23 +313,26 @@ TEST_F(PumpTest, RescheduleMovesALatePlayToTheMixPosition) {
 // moves to the mix position, and one queued behind it on its channel moves
 // on with it; every other play keeps its place, and every byte is heard.
 TEST_F(PumpTest, RescheduleMovesOnlyPlaysThatStartTooEarly) {
-  struct Sound {
+  const PlayOptions kHeld{.hold = true};
+  const PlayOptions kAtOnce{.at_once = true};
+  const PlayOptions kHeldAtOnce{.at_once = true, .hold = true};
+  struct Placed {
     int32_t channel;
     size_t length;
     int value;  // a constant wave of 128 + value
-    uint32_t flags;
+    PlayOptions options;
     int64_t start;  // where it must start
   };
   struct Case {
     const char* what;
-    std::vector<Sound> sounds;  // all but the last held; each ends where it starts plus its length
+    std::vector<Placed> sounds;  // all but the last held; each ends where it starts plus its length
   } cases[] = {
       {"held at once, then one behind the first",
-       {{1, 8000, 40, PLAY_AT_ONCE | PLAY_HOLD, 6144}, {0, 5000, 20, 0, 20000}}},
-      {"held behind the first, then at once", {{0, 5000, 20, PLAY_HOLD, 20000}, {1, 8000, 40, PLAY_AT_ONCE, 6144}}},
-      {"two at once on one channel", {{1, 8000, 40, PLAY_AT_ONCE | PLAY_HOLD, 6144}, {1, 3000, 80, PLAY_AT_ONCE, 14144}}},
-      {"at once, then one behind it", {{1, 3000, 40, PLAY_AT_ONCE | PLAY_HOLD, 6144}, {1, 2000, 20, 0, 9144}}},
-      {"at once on two channels", {{1, 3000, 40, PLAY_AT_ONCE | PLAY_HOLD, 6144}, {2, 2000, 20, PLAY_AT_ONCE, 6144}}},
+       {{1, 8000, 40, kHeldAtOnce, 6144}, {0, 5000, 20, {}, 20000}}},
+      {"held behind the first, then at once", {{0, 5000, 20, kHeld, 20000}, {1, 8000, 40, kAtOnce, 6144}}},
+      {"two at once on one channel", {{1, 8000, 40, kHeldAtOnce, 6144}, {1, 3000, 80, kAtOnce, 14144}}},
+      {"at once, then one behind it", {{1, 3000, 40, kHeldAtOnce, 6144}, {1, 2000, 20, {}, 9144}}},
+      {"at once on two channels", {{1, 3000, 40, kHeldAtOnce, 6144}, {2, 2000, 20, kAtOnce, 6144}}},
   };
   constexpr size_t kFirst = 20000;  // on channel 0, three blocks of it handed to the device: mix position 6144
   constexpr int kFirstValue = 10;
@@ -339,18 +342,20 @@ TEST_F(PumpTest, RescheduleMovesOnlyPlaysThatStartTooEarly) {
     Start();
     Inbox inbox;
     auto first = ConstantWave(kFirst, 128 + kFirstValue);
-    Play(0, *first, 0, 0, inbox.handle);
+    Play(0, *first, {.notify = inbox.handle});
     ASSERT_EQ(session->mix_position, 6144);
     clock.Advance(100);  // the play position: 1102
     std::vector<std::unique_ptr<TestWave>> waves;
-    for (const Sound& sound : c.sounds) {
+    for (const Placed& sound : c.sounds) {
       waves.push_back(ConstantWave(sound.length, static_cast<uint8_t>(128 + sound.value)));
-      Play(sound.channel, *waves.back(), sound.flags, 0, inbox.handle);
+      PlayOptions options = sound.options;
+      options.notify = inbox.handle;
+      Play(sound.channel, *waves.back(), options);
     }
     Hear(40000);
 
     std::vector<int> expected(kFirst, kFirstValue);
-    for (const Sound& sound : c.sounds) {
+    for (const Placed& sound : c.sounds) {
       const auto start = static_cast<size_t>(sound.start);  // a stream position, never negative here
       if (expected.size() < start + sound.length) expected.resize(start + sound.length, 0);
       for (size_t i = 0; i < sound.length; ++i) expected[start + i] += sound.value;
@@ -360,7 +365,7 @@ TEST_F(PumpTest, RescheduleMovesOnlyPlaysThatStartTooEarly) {
     EXPECT_EQ(Heard(0, stream.size()), stream);
     Pump();
     EXPECT_EQ(inbox.messages.size(), c.sounds.size() + 1);  // every play ends once
-    EndSession(session);
+    End();
   }
 }
 
@@ -371,18 +376,18 @@ TEST_F(PumpTest, RescheduleMovesOnlyPlaysThatStartTooEarly) {
 TEST_F(PumpTest, RescheduleMovesAPlayOnTheNodeOfADroppedOne) {
   struct Case {
     const char* what;
-    std::function<void(Session*)> drop;  // takes the first play off channel 0
-    uint32_t flags;                      // the second play's, on channel 1
+    std::function<void(SoundMixer&)> drop;  // takes the first play off channel 0
+    PlayOptions options;                    // the second play's, on channel 1
   };
-  const auto clear = [](Session* s) { ClearChannel(s, 0, CLEAR_NO_REMIX); };
-  const auto release = [](Session* s) { ReleaseChannel(s, 0, 0); };
+  const auto clear = [](SoundMixer& m) { m.ClearChannel(Channel{0}, HandedBlocks::Keep); };
+  const auto release = [](SoundMixer& m) { m.ReleaseChannel(Channel{0}); };
   const Case cases[] = {
-      {"cleared, then at once", clear, PLAY_AT_ONCE},
-      {"cleared, then replace at once", clear, PLAY_REPLACE | PLAY_AT_ONCE},
-      {"cleared, then replace", clear, PLAY_REPLACE},
-      {"released, then at once", release, PLAY_AT_ONCE},
-      {"released, then replace at once", release, PLAY_REPLACE | PLAY_AT_ONCE},
-      {"released, then replace", release, PLAY_REPLACE},
+      {"cleared, then at once", clear, {.at_once = true}},
+      {"cleared, then replace at once", clear, {.replace = true, .at_once = true}},
+      {"cleared, then replace", clear, {.replace = true}},
+      {"released, then at once", release, {.at_once = true}},
+      {"released, then replace at once", release, {.replace = true, .at_once = true}},
+      {"released, then replace", release, {.replace = true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -392,8 +397,10 @@ TEST_F(PumpTest, RescheduleMovesAPlayOnTheNodeOfADroppedOne) {
     auto w = PatternWave(2482);
     Play(0, *w);
     ASSERT_EQ(session->mix_position, 4096);
-    c.drop(session);
-    Play(1, *w, c.flags, 0, inbox.handle);
+    c.drop(*mix);
+    PlayOptions options = c.options;
+    options.notify = inbox.handle;
+    Play(1, *w, options);
     EXPECT_EQ(Node(1)->start, 4096);
     EXPECT_EQ(Node(1)->end, 4096 + 2482);
     Hear(20000);
@@ -401,8 +408,7 @@ TEST_F(PumpTest, RescheduleMovesAPlayOnTheNodeOfADroppedOne) {
     EXPECT_EQ(device.Played(), Join({w->bytes, Repeat(4096 - 2482, 128), w->bytes, Repeat(2048 - 2482 % 2048, 128)}));
     Pump();
     EXPECT_EQ(inbox.messages.size(), 1u);
-    EndSession(session);
-    session = nullptr;
+    End();
   }
 }
 
@@ -411,12 +417,9 @@ TEST_F(PumpTest, ClockPositionAvoidsOverflowAndStaysOnFrames) {
   SetPlayPosition(*session, 0);
   clock.Advance(200'000);
   EXPECT_EQ(GetPlayPosition(*session, 0), 2205000);
-  EndSession(session);
+  End();
 
-  InitConfig stereo;
-  stereo.flags = CONFIG_STEREO;
-  stereo.channels = 2;
-  Start(0xFF, &stereo);
+  Start(0xFF, {.stereo = true});
   ASSERT_EQ(session->format.block_align, 2);
   SetPlayPosition(*session, 0);
   for (int ms = 1; ms <= 40; ++ms) {
@@ -460,20 +463,19 @@ TEST_F(PumpTest, ALoopPlaysOnAcrossTheEdgesOf32BitCounters) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteSettings(c.settings);
-    const InitConfig stereo{10, CONFIG_STEREO, 2, 0};
-    Start(0xFF, c.stereo ? &stereo : nullptr);
+    Start(0xFF, {.stereo = c.stereo});
     Inbox inbox;
     auto loop = PatternWave(1000);
     auto next = ConstantWave(500, 150);
-    Play(0, *loop, 0, kLoopForever);
+    Play(0, *loop, {.loops = kLoopForever});
     // Given up and taken again, the device goes on where the stream stands.
-    Activate(session, false);
+    mix->Deactivate();
     session->mix_position = c.stream_start;
     device.position_at_open = c.device_counter;
-    Activate(session, true);
+    mix->Activate();
     Hear(6000);
     const int64_t next_start = session->mix_position;
-    Play(1, *next, 0, 0, inbox.handle);
+    Play(1, *next, {.notify = inbox.handle});
     Hear(20000);
 
     Bytes expected(device.Played().size());
@@ -485,7 +487,7 @@ TEST_F(PumpTest, ALoopPlaysOnAcrossTheEdgesOf32BitCounters) {
     EXPECT_EQ(device.Played(), expected);
     EXPECT_EQ(Node(0)->end, kNever);
     EXPECT_EQ(inbox.messages.size(), 1u);  // the play after the edge ended, and was heard to its end
-    EndSession(session);
+    End();
     device.position_at_open = 0;
   }
 }
@@ -495,9 +497,9 @@ TEST_F(PumpTest, FailedWriteFreesTheBlockAndKeepsTheDeviceRunning) {
   auto w = PatternWave(1000);
   device.queue_result = platform::AudioResult::NoMemory;
   EXPECT_EQ(MessageOf<Error>([&] { Play(0, *w); }), "Failed to write block to device");
-  EXPECT_EQ(g_mixer.queue_head, nullptr);
+  EXPECT_EQ(session->queue_head, nullptr);
   for (std::size_t i = 0; i < static_cast<std::size_t>(session->block_count); ++i) {
-    EXPECT_TRUE(g_mixer.blocks[i]->free) << i;
+    EXPECT_TRUE(session->blocks[i]->free) << i;
   }
   EXPECT_FALSE(device.IsPaused());
 }
@@ -514,24 +516,24 @@ TEST_F(PumpTest, AfterARefusalThatLeavesTheDeviceEmptyThePumpGoesOnByItself) {
       {"the first fill",
        [&](TestWave& first, TestWave&, Inbox& inbox) {
          device.queue_result = platform::AudioResult::NoMemory;
-         EXPECT_THROW(Play(0, first, 0, 0, inbox.handle), Error);
+         EXPECT_THROW(Play(0, first, {.notify = inbox.handle}), Error);
        }},
       {"a re-activation",
        [&](TestWave& first, TestWave&, Inbox& inbox) {
-         Play(0, first, 0, 0, inbox.handle);
-         Activate(session, false);
+         Play(0, first, {.notify = inbox.handle});
+         mix->Deactivate();
          device.queue_result = platform::AudioResult::NoMemory;
-         EXPECT_THROW(Activate(session, true), Error);
+         EXPECT_THROW(mix->Activate(), Error);
        }},
       {"a remix",
        [&](TestWave& first, TestWave& second, Inbox& inbox) {
-         Play(0, first, 0, 0, inbox.handle);
+         Play(0, first, {.notify = inbox.handle});
          device.queue_result = platform::AudioResult::NoMemory;
-         EXPECT_THROW(Play(1, second, PLAY_AT_ONCE, 0, inbox.handle), Error);
+         EXPECT_THROW(Play(1, second, {.at_once = true, .notify = inbox.handle}), Error);
        }},
       {"refills until the device runs dry",
        [&](TestWave& first, TestWave&, Inbox& inbox) {
-         Play(0, first, 0, 0, inbox.handle);
+         Play(0, first, {.notify = inbox.handle});
          device.queue_result = platform::AudioResult::NoMemory;
          int refused = 0;
          while (device.Advance(512) > 0) {
@@ -562,8 +564,7 @@ TEST_F(PumpTest, AfterARefusalThatLeavesTheDeviceEmptyThePumpGoesOnByItself) {
     EXPECT_NE(std::search(played.begin(), played.end(), first->bytes.begin() + 5000, first->bytes.end()), played.end())
         << "the rest of the first play is heard";
     EXPECT_FALSE(inbox.messages.empty()) << "and its end reported";
-    EndSession(session);
-    session = nullptr;
+    End();
   }
 }
 
@@ -591,11 +592,10 @@ TEST_F(PumpTest, AnAtOncePlayIsHeardFromItsFirstByteWhicheverPositionRunsAhead) 
     device.Advance(c.device_bytes);
     Pump();
     clock.Advance(c.clock_ms);
-    Play(1, *w, PLAY_AT_ONCE);
+    Play(1, *w, {.at_once = true});
     Hear(40000);
     EXPECT_EQ(Heard(c.heard_from, w->bytes.size()), w->bytes);
-    EndSession(session);
-    session = nullptr;
+    End();
   }
 }
 
@@ -632,8 +632,7 @@ TEST_F(PumpTest, AnUnderrunKeepsOneMoreBlockInFlightUpToTheBound) {
     }
     EXPECT_EQ(session->block_count, c.expected);
     EXPECT_EQ(device.QueuedBlocks(), c.expected) << "and so many are queued";
-    EndSession(session);
-    session = nullptr;
+    End();
   }
 
   // A sound that ends empties the device without an underrun.
@@ -694,7 +693,7 @@ TEST_F(PumpTest, AfterAQuietSpellTheBlocksInFlightStepBackToTheSetting) {
     WriteSettings("[default]\nWaveBlocks=2\nWaveBlockLen=512\n");
     Start();
     auto wave = PatternWave(5000);
-    Play(0, *wave, 0, kLoopForever);
+    Play(0, *wave, {.loops = kLoopForever});
     for (const Stretch& stretch : c.stretches) {
       for (int i = 0; i < stretch.refills; ++i) {
         // The blocks the device plays before the pump hears of them: one
@@ -709,8 +708,7 @@ TEST_F(PumpTest, AfterAQuietSpellTheBlocksInFlightStepBackToTheSetting) {
     // A block beyond the count, still queued when it stepped down, plays out
     // and is not written again.
     EXPECT_EQ(device.QueuedBlocks(), c.stretches.back().blocks_after) << "and so many are queued";
-    EndSession(session);
-    session = nullptr;
+    End();
   }
 }
 

@@ -1,12 +1,10 @@
-// The session's life: one session at a time, handle checks, taking and giving
-// up the device, and ending with plays still queued.
+// The mixer's life: one at a time, taking and giving up the device, and
+// ending with plays still queued.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/files/riff.h"
 #include "support/error_message.h"
 #include "support/mixer_fixture.h"
 #include "support/riff_bytes.h"
@@ -18,121 +16,58 @@ namespace {
 using support::MessageOf;
 
 // An 8-bit mono 11025 Hz wave whose byte i is i % 251, loaded from memory.
-LoadedWave* LoadRamp(Session* session, uint32_t length) {
+Sound LoadRamp(SoundMixer& mix, uint32_t length) {
   support::Bytes ramp(length);
   for (uint32_t i = 0; i < length; ++i) ramp[i] = static_cast<uint8_t>(i % 251);
   const support::Bytes bytes = support::WaveFileBytes(1, 11025, 8, ramp);
-  return LoadWaveBytes(session, bytes);
+  return mix.LoadBytes(bytes);
 }
 
 using SessionTest = MixerFixture;
 
-TEST_F(SessionTest, HandlesAreCheckedBeforeAnythingIsRead) {
-  Session* s = StartSession();
-  EXPECT_EQ(s->first_mark, kSessionMark);
-  EXPECT_EQ(s->second_mark, kSessionMark);
-  EXPECT_STREQ(s->device_name, "Virtual Wave Out");
-  for (std::size_t c = 0; c < kChannelCount; ++c) EXPECT_FALSE(s->channel_open[c]);
+TEST_F(SessionTest, ASecondMixerIsRefusedAndTheFirstKeepsItsState) {
+  Make();
+  EXPECT_EQ(session->device_name, "Virtual Wave Out");
+  for (std::size_t c = 0; c < kChannelCount; ++c) EXPECT_FALSE(session->channel_open[c]);
+  EXPECT_FALSE(mix->IsActive());
+  mix->ClaimChannel(Channel{0});
+  mix->Activate();
+  const Sound wave = LoadRamp(*mix, 5000);
+  mix->Play(Channel{0}, wave);
 
-  const std::vector<std::pair<const char*, std::function<void(Session*)>>> operations = {
-      {"activate", [](Session* h) { Activate(h, true); }},
-      {"deactivate", [](Session* h) { Activate(h, false); }},
-      {"load", [](Session* h) { LoadWaveFile(h, "x.wav"); }},
-      {"release", [](Session* h) { ReleaseWave(h, nullptr); }},
-      {"end", [](Session* h) { EndSession(h); }},
-  };
-  for (const auto& entry : operations) {
-    const char* name = entry.first;
-    const auto& operation = entry.second;
-    EXPECT_EQ(MessageOf<Error>([&] { operation(nullptr); }), "Invalid Session handle") << name;
-    for (uint16_t* mark : {&s->first_mark, &s->second_mark}) {
-      *mark = 0x5433;
-      EXPECT_EQ(MessageOf<Error>([&] { operation(s); }), "Invalid Session handle") << name;
-      *mark = kSessionMark;
-    }
-  }
-  EndSession(s);
-  ExpectNoSession();
-  // The ended handle's record is freed; it is refused without being read.
-  for (const auto& entry : operations) {
-    EXPECT_EQ(MessageOf<Error>([&] { entry.second(s); }), "Invalid Session handle") << entry.first;
-  }
-}
-
-TEST_F(SessionTest, ASecondSessionIsRefusedAndTheFirstKeepsItsState) {
-  Session* s = StartSession();
-  ClaimChannel(s, 0, CHANNEL_ONE);
-  Activate(s, true);
-  LoadedWave* wave = LoadRamp(s, 5000);
-  PlayRequest request;
-  request.session = s;
-  request.wave = wave;
-  mixer::Play(&request);
-
-  EXPECT_EQ(MessageOf<Error>([] { StartSession(); }), "Session already initialized");
-  EXPECT_EQ(g_mixer.session, s);
-  EXPECT_TRUE(s->channel_open[0]);
-  ASSERT_NE(s->channel_head[0], nullptr);
-  EXPECT_EQ(s->channel_head[0]->wave, wave);
+  EXPECT_EQ(MessageOf<Error>([] { SoundMixer second; }), "Session already initialized");
+  EXPECT_TRUE(session->channel_open[0]);
+  ASSERT_NE(session->channel_head[0], nullptr);
+  EXPECT_EQ(SoundId(session->channel_head[0]->wave), wave.Id());
   EXPECT_EQ(FreeNodes(), kNodeCount - 1);  // the pool was not rebuilt under the queued play
-  ReleaseWave(s, wave);
-}
-
-TEST_F(SessionTest, FailedStartsLeaveNoSession) {
-  device.device_count = 0;
-  EXPECT_EQ(MessageOf<Error>([] { StartSession(); }), "No wave output devices available");
-  ExpectNoSession();
-
-  device.device_count = 1;
-  device.info.synchronous = true;
-  EXPECT_EQ(MessageOf<Error>([] { StartSession(); }),
-            "Virtual Wave Out is a syncronous (blocking) wave output device.  This will not permit audio to play "
-            "while other applications are running");
-  ExpectNoSession();
-
-  device.info.synchronous = false;
-  Session* s = StartSession();
-  EXPECT_NE(s, nullptr);
-  EXPECT_EQ(FreeNodes(), kNodeCount);
+  EXPECT_TRUE(device.IsOpen());
 }
 
 TEST_F(SessionTest, ActivationTakesTheDeviceOnceAndGivesItUp) {
-  Session* s = StartSession();
-  Activate(s, false);  // inactive: nothing changes
-  EXPECT_FALSE(s->active);
+  Make();
+  mix->Deactivate();  // inactive: nothing changes
+  EXPECT_FALSE(mix->IsActive());
   EXPECT_FALSE(device.IsOpen());
 
-  Activate(s, true);
-  EXPECT_TRUE(s->active);
+  mix->Activate();
+  EXPECT_TRUE(mix->IsActive());
   EXPECT_TRUE(device.IsOpen());
-  EXPECT_EQ(g_mixer.device_owner, s);
-  EXPECT_TRUE(s->receiver);
-  const platform::AudioDevice* handle = s->device;
-  const auto receiver = s->receiver;
-  Activate(s, true);  // the owner again: no reopening
-  EXPECT_EQ(s->device, handle);
-  EXPECT_EQ(s->receiver, receiver);
+  EXPECT_TRUE(session->receiver);
+  const platform::AudioDevice* handle = session->device;
+  const auto receiver = session->receiver;
+  mix->Activate();  // active already: no reopening
+  EXPECT_EQ(session->device, handle);
+  EXPECT_EQ(session->receiver, receiver);
   EXPECT_EQ(device.OpenFormat().samples_per_sec, 11025u);
 
-  // Another session holding the device (one cannot be made here: only one
-  // session exists at a time, so the owner is stood in for).
-  Session other{};
-  g_mixer.device_owner = &other;
-  Activate(s, false);
+  mix->Deactivate();
+  EXPECT_FALSE(mix->IsActive());
   EXPECT_FALSE(device.IsOpen());
-  EXPECT_EQ(g_mixer.device_owner, &other);  // not ours to clear
-  EXPECT_EQ(MessageOf<Error>([&] { Activate(s, true); }), "Resource is already allocated to a process");
-  EXPECT_FALSE(s->active);
-  g_mixer.device_owner = nullptr;
-
-  Activate(s, true);
-  Activate(s, false);
-  EXPECT_FALSE(s->active);
-  EXPECT_FALSE(device.IsOpen());
-  EXPECT_EQ(s->device, nullptr);
-  EXPECT_FALSE(s->receiver);
-  EXPECT_EQ(g_mixer.device_owner, nullptr);
-  for (const auto& block : g_mixer.blocks) EXPECT_EQ(block, nullptr);
+  EXPECT_EQ(session->device, nullptr);
+  EXPECT_FALSE(session->receiver);
+  for (const auto& block : session->blocks) EXPECT_EQ(block, nullptr);
+  mix->Activate();
+  EXPECT_TRUE(device.IsOpen());
 }
 
 TEST_F(SessionTest, AFailedActivationNamesTheResultUndoesItsStepsAndMayBeTriedAgain) {
@@ -147,72 +82,94 @@ TEST_F(SessionTest, AFailedActivationNamesTheResultUndoesItsStepsAndMayBeTriedAg
       {platform::AudioResult::NoMemory, "Failed to open waveform output device #7"},
       {platform::AudioResult::BadFormat, "Failed to open waveform output device #32"},
   };
-  Session* s = StartSession();
+  Make();
   for (const Case& c : cases) {
     device.open_result = c.result;
-    EXPECT_EQ(MessageOf<Error>([&] { Activate(s, true); }), c.message);
-    EXPECT_EQ(g_mixer.device_owner, nullptr) << c.message;
-    EXPECT_FALSE(s->active) << c.message;
-    EXPECT_FALSE(s->receiver) << c.message;
-    EXPECT_EQ(s->device, nullptr) << c.message;
+    device.open_reason = c.result == platform::AudioResult::DeviceBusy ? "Couldn't open audio device: Busy" : "";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageOf<Error>([&] { mix->Activate(); }), c.message);
+    // The player's message as it always was; the device's own words, or the
+    // result's when it gave none, beside it on stderr.
+    const std::string reason = device.open_reason.empty() ? platform::AudioResultText(c.result) : device.open_reason;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "mixer: " + std::string(c.message) + ": " + reason + "\n");
+    EXPECT_FALSE(mix->IsActive()) << c.message;
+    EXPECT_FALSE(session->receiver) << c.message;
+    EXPECT_EQ(session->device, nullptr) << c.message;
     EXPECT_FALSE(device.IsOpen()) << c.message;
-    for (const auto& block : g_mixer.blocks) EXPECT_EQ(block, nullptr) << c.message;
+    for (const auto& block : session->blocks) EXPECT_EQ(block, nullptr) << c.message;
   }
   device.open_result = platform::AudioResult::Ok;
-  Activate(s, true);
-  EXPECT_TRUE(s->active);
+  mix->Activate();
+  EXPECT_TRUE(mix->IsActive());
   EXPECT_TRUE(device.IsOpen());
+}
+
+// The device's pause, resume, flush and close may fail; the stream then goes
+// on as well as the device lets it, and each failure is written to stderr
+// with its reason, never dropped.
+TEST_F(SessionTest, TheDevicesFailuresToPauseResumeFlushAndCloseAreLogged) {
+  Start();
+  auto wave = PatternWave(20000);
+  Play(0, *wave);
+  ASSERT_GT(device.QueuedBlocks(), 0);
+
+  device.control_result = platform::AudioResult::NotOpen;
+  testing::internal::CaptureStderr();
+  mix->ClearChannel(Channel{0});  // a remix: pause, flush, resume
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "mixer: the sound device's pause failed: the device is not open\n"
+            "mixer: the sound device's flush failed: the device is not open\n"
+            "mixer: the sound device's resume failed: the device is not open\n");
+
+  device.control_result = platform::AudioResult::Ok;
+  device.close_fails = true;
+  testing::internal::CaptureStderr();
+  mix->Deactivate();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "mixer: the sound device's close failed: the device failed\n");
+  EXPECT_EQ(session->device, nullptr) << "the session lets go of it all the same";
+  EXPECT_TRUE(device.IsOpen());
+  device.close_fails = false;
+  EXPECT_EQ(device.Close(device.Device()), platform::AudioResult::Ok);
 }
 
 TEST_F(SessionTest, ALoopingSoundResumesWhereItWasLastHeard) {
   WriteSettings("[default]\nGoodWavePos=1\n");  // the device's own position
-  Session* s = StartSession();
-  ClaimChannel(s, 0, CHANNEL_ONE);
-  Activate(s, true);
-  LoadedWave* wave = LoadRamp(s, 300);
-  PlayRequest request;
-  request.session = s;
-  request.wave = wave;
-  request.loops = kLoopForever;
-  mixer::Play(&request);
+  Start(0b0000'0001);
+  const Sound wave = LoadRamp(*mix, 300);
+  mix->Play(Channel{0}, wave, {.loops = kLoopForever});
 
   ASSERT_EQ(device.Advance(500), 500u);
   platform::DispatchPostedMessages();
   ASSERT_EQ(device.Played()[499], 499 % 300);
-  Activate(s, false);
-  EXPECT_EQ(s->mix_position, 500);
-  Activate(s, true);
+  mix->Deactivate();
+  EXPECT_EQ(session->mix_position, 500);
+  mix->Activate();
   ASSERT_EQ(device.Advance(10), 10u);
   EXPECT_EQ(device.Played(), (std::vector<uint8_t>{200, 201, 202, 203, 204, 205, 206, 207, 208, 209}));
-  ReleaseWave(s, wave);
 }
 
 TEST_F(SessionTest, EndingWithPlaysQueuedAndHeldReturnsEverything) {
-  Session* s = StartSession();
-  ClaimChannel(s, 0, CHANNEL_ALL);
-  Activate(s, true);
-  LoadedWave* wave = LoadRamp(s, 20000);
-  PlayRequest request;
-  request.session = s;
-  request.wave = wave;
-  for (int c = 0; c < kChannelCount; ++c) {
-    request.channel = c;
-    mixer::Play(&request);
-  }
-  request.flags = PLAY_HOLD;
-  mixer::Play(&request);
+  Start();
+  const Sound wave = LoadRamp(*mix, 20000);
+  for (int c = 0; c < kChannelCount; ++c) mix->Play(Channel{c}, wave);
+  mix->Play(Channel{0}, wave, {.hold = true});
   EXPECT_EQ(FreeNodes(), kNodeCount - 9);
 
-  EndSession(s);
-  ExpectNoSession();
+  // What the mixer's end does, looked at before its records go.
+  EndSession(*session);
   EXPECT_FALSE(device.IsOpen());
   EXPECT_EQ(FreeNodes(), kNodeCount);
+  EXPECT_EQ(session->pending_tail, nullptr);
+  End();
 
-  // A new session starts clean; the wave outlives the session that loaded it.
-  Session* next = StartSession();
-  for (std::size_t c = 0; c < kChannelCount; ++c) EXPECT_FALSE(next->channel_open[c]);
-  EXPECT_EQ(next->pending_tail, nullptr);
-  ReleaseWave(next, wave);
+  // A new mixer starts clean; the sound outlives the mixer that loaded it,
+  // and plays in the next.
+  Start(0b0000'0001);
+  for (std::size_t c = 1; c < kChannelCount; ++c) EXPECT_FALSE(session->channel_open[c]);
+  EXPECT_EQ(session->pending_tail, nullptr);
+  mix->Play(Channel{0}, wave);
+  Hear(20000);
+  EXPECT_EQ(Heard(0, 3), (std::vector<uint8_t>{0, 1, 2}));
 }
 
 }  // namespace

@@ -25,10 +25,12 @@ class SettingsTest : public MixerFixture {
     std::filesystem::remove(ProgramFile("mixer.ini"));
     std::filesystem::remove(ProgramFile("MIXER.INI"));
   }
-  // The message of a refused start, which must leave no session behind.
-  std::string InitError(const InitConfig* config = nullptr) {
-    const std::string message = support::MessageOf<Error>([&] { StartSession(config); });
-    ExpectNoSession();
+  // The message of a refused start, which must leave no mixer behind: once
+  // the settings file is gone, the next start succeeds.
+  std::string InitError() {
+    const std::string message = support::MessageOf<Error>([&] { SoundMixer refused; });
+    RemoveIni();
+    EXPECT_NO_THROW(SoundMixer next);
     return message;
   }
 };
@@ -82,7 +84,8 @@ TEST_F(SettingsTest, FileValuesAreReadHeldAndDefaulted) {
     } else {
       RemoveIni();
     }
-    Session* s = StartSession();
+    Make();
+    Session* s = session;
     EXPECT_EQ(s->device_number, c.expected.device_number);
     EXPECT_EQ(s->format.samples_per_sec, c.expected.rate);
     EXPECT_EQ(s->format.avg_bytes_per_sec, c.expected.rate);
@@ -92,20 +95,32 @@ TEST_F(SettingsTest, FileValuesAreReadHeldAndDefaulted) {
     EXPECT_EQ(s->block_length, c.expected.block_length);
     EXPECT_EQ(s->position_source, c.expected.position_source);
     EXPECT_EQ(s->remix, c.expected.remix);
-    EndSession(s);
+    End();
   }
 }
 
 TEST_F(SettingsTest, TheDeviceSectionIsNamedAfterTheProductAndFoundWithoutCase) {
   Ini("[default]\nWaveBlocks=5\n[virtual wave out]\nWaveBlocks=4\n");
-  Session* s = StartSession();
-  EXPECT_STREQ(s->device_name, "Virtual Wave Out");
+  Make();
+  Session* s = session;
+  EXPECT_EQ(s->device_name, "Virtual Wave Out");
+  EXPECT_EQ(s->block_count, 4);
+  End();
+
+  // A long name is the section's name whole, not cut short.
+  device.info.name = "Built-in Audio Analog Stereo (HDMI 2)";
+  Ini("[default]\nWaveBlocks=5\n[built-in audio analog stereo]\nWaveBlocks=2\n"
+      "[built-in audio analog stereo (hdmi 2)]\nWaveBlocks=4\n");
+  Make();
+  s = session;
+  EXPECT_EQ(s->device_name, "Built-in Audio Analog Stereo (HDMI 2)");
   EXPECT_EQ(s->block_count, 4);
 }
 
 TEST_F(SettingsTest, OnlyTheExactLowerCaseFileNameIsRead) {
   Ini("[default]\nWaveBlocks=5\n", "MIXER.INI");
-  Session* s = StartSession();
+  Make();
+  Session* s = session;
   EXPECT_EQ(s->block_count, 3);
 }
 
@@ -135,9 +150,10 @@ TEST_F(SettingsTest, AnythingButASmallReadableFileGivesTheDefaults) {
     fs::remove_all(ini);
     c.make();
     Session* s = nullptr;
-    ASSERT_NO_THROW(s = StartSession());
+    ASSERT_NO_THROW(Make());
+    s = session;
     EXPECT_EQ(s->block_count, c.blocks);
-    EndSession(s);
+    End();
   }
 }
 
@@ -148,7 +164,8 @@ TEST_F(SettingsTest, TheFileIsReadOncePerSessionStart) {
   // Closes are watched too: the kernel folds an event into an identical one
   // still unread, and between two opens there is always a close.
   ASSERT_GE(inotify_add_watch(watch, ProgramFile("").c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
-  Session* s = StartSession();
+  Make();
+  Session* s = session;
   EXPECT_EQ(s->block_count, 5);
   EXPECT_EQ(s->block_length, 1000);
   int opens = 0;
@@ -171,48 +188,40 @@ TEST_F(SettingsTest, ListedDevicesAreRefused) {
   // An unreadable device goes by "Unknown Device", listed or not.
   device.describe_fails = true;
   Ini("[not compatible]\nVirtual Wave Out=1\n");
-  Session* s = StartSession();
-  EXPECT_STREQ(s->device_name, "Unknown Device");
-  EndSession(s);
+  Make();
+  Session* s = session;
+  EXPECT_EQ(s->device_name, "Unknown Device");
+  End();
   Ini("[not compatible]\nUnknown Device=-1\n");
   EXPECT_EQ(InitError(), "Unknown Device is not compatible with the real-time mixer");
 
   Ini("[not compatible]\nUnknown Device=0\n");
-  EXPECT_NO_THROW(EndSession(StartSession()));
+  EXPECT_NO_THROW(SoundMixer accepted);
 }
 
 TEST_F(SettingsTest, TheCallersConfigurationChoosesStereoAndTheRate) {
   Ini("[default]\nSamplesPerSec=44\n");
-  InitConfig stereo{10, CONFIG_STEREO, 2, 0};
-  Session* s = StartSession(&stereo);
+  const MixerConfig stereo{.stereo = true};
+  Make(stereo);
+  Session* s = session;
   EXPECT_EQ(s->format.channels, 2);
   EXPECT_EQ(s->format.block_align, 2);
   EXPECT_EQ(s->format.samples_per_sec, 44100u);
   EXPECT_EQ(s->format.avg_bytes_per_sec, 88200u);
-  EndSession(s);
+  End();
 
-  InitConfig rate{10, CONFIG_RATE, 0, 22};
-  s = StartSession(&rate);
+  Make({.rate = OutputRate::Rate22050});
+  s = session;
   EXPECT_EQ(s->format.samples_per_sec, 22050u);
   EXPECT_EQ(s->block_length, 4096);
   EXPECT_EQ(s->format.channels, 1);
-  EndSession(s);
+  End();
 
-  struct Ignored {
-    InitConfig config;
-    const char* why;
-  } ignored[] = {
-      {{10, CONFIG_RATE, 0, 33}, "not a rate code"},
-      {{10, CONFIG_STEREO, 1, 0}, "one channel asked"},
-      {{10, 0, 2, 22}, "no flags"},
-      {{9, CONFIG_STEREO | CONFIG_RATE, 2, 22}, "wrong size: no record"},
-  };
-  for (const Ignored& i : ignored) {
-    s = StartSession(&i.config);
-    EXPECT_EQ(s->format.channels, 1) << i.why;
-    EXPECT_EQ(s->format.samples_per_sec, 44100u) << i.why;
-    EndSession(s);
-  }
+  // Asking for nothing leaves the settings to decide.
+  Make();
+  EXPECT_EQ(session->format.channels, 1);
+  EXPECT_EQ(session->format.samples_per_sec, 44100u);
+  End();
 
   // A block holds whole frames, whichever section sets its length.
   struct Length {
@@ -225,22 +234,21 @@ TEST_F(SettingsTest, TheCallersConfigurationChoosesStereoAndTheRate) {
       {"[Virtual Wave Out]\nWaveBlockLen=3\n", 512, 512},
       {"[default]\nWaveBlockLen=1001\n", 1000, 1000},
   };
-  const InitConfig mono{10, 0, 1, 0};
   for (const Length& l : lengths) {
     SCOPED_TRACE(l.ini);
     Ini(l.ini);
-    s = StartSession(&mono);
-    EXPECT_EQ(s->block_length, l.mono);
-    EndSession(s);
-    s = StartSession(&stereo);
-    EXPECT_EQ(s->block_length, l.stereo);
-    EndSession(s);
+    Make();
+    EXPECT_EQ(session->block_length, l.mono);
+    End();
+    Make(stereo);
+    EXPECT_EQ(session->block_length, l.stereo);
+    End();
   }
 
   // A mono device gives mono whatever is asked.
   device.info.channels = 1;
-  s = StartSession(&stereo);
-  EXPECT_EQ(s->format.channels, 1);
+  Make(stereo);
+  EXPECT_EQ(session->format.channels, 1);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
-// The sound component: its properties, its three operations and its life.
+// The mixer object: the game's device and channels, its calls, its sounds
+// and its life.
 #include "mixer/sound_mixer.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <memory>
+#include <optional>
 
 #include "support/error_message.h"
 #include "support/mixer_fixture.h"
@@ -17,75 +19,71 @@ namespace {
 using support::MessageOf;
 using SoundMixerTest = MixerFixture;
 
-std::vector<bool> OpenChannels() {
-  const Session* s = g_mixer.session;
-  return std::vector<bool>(s->channel_open.begin(), s->channel_open.end());
-}
-
 TEST_F(SoundMixerTest, TheGamesSettingsOpenTheDeviceAndSixChannels) {
-  SoundMixer mix;
-  EXPECT_FALSE(mix.Activated());
-  EXPECT_EQ(mix.Channels(), 0);
+  SoundMixer mixer;
+  EXPECT_FALSE(mixer.IsActive());
+  EXPECT_EQ(OpenChannels(mixer), std::vector<bool>(8, false));
   EXPECT_FALSE(device.IsOpen());
 
-  mix.SetActivated(true);
-  mix.SetChannels(63);
+  mixer.Activate();
+  mixer.ClaimFirstChannels(6);
   EXPECT_TRUE(device.IsOpen());
-  EXPECT_EQ(OpenChannels(), std::vector<bool>({1, 1, 1, 1, 1, 1, 0, 0}));
+  EXPECT_EQ(OpenChannels(mixer), std::vector<bool>({1, 1, 1, 1, 1, 1, 0, 0}));
 
-  mix.SetChannels(255);
-  EXPECT_EQ(OpenChannels(), std::vector<bool>(8, true));
-  mix.SetChannels(63);
-  EXPECT_EQ(OpenChannels(), std::vector<bool>({1, 1, 1, 1, 1, 1, 0, 0}));
-  mix.SetChannels(0b1010'0001);
-  EXPECT_EQ(OpenChannels(), std::vector<bool>({1, 0, 0, 0, 0, 1, 0, 1}));
-  mix.SetChannels(0);
-  EXPECT_EQ(OpenChannels(), std::vector<bool>(8, false));
-  EXPECT_EQ(g_mixer.session->open_channels, 0);
+  mixer.ClaimAllChannels();
+  EXPECT_EQ(OpenChannels(mixer), std::vector<bool>(8, true));
+  mixer.ReleaseChannel(Channel{6});
+  mixer.ReleaseChannel(Channel{7});
+  EXPECT_EQ(OpenChannels(mixer), std::vector<bool>({1, 1, 1, 1, 1, 1, 0, 0}));
+  mixer.ReleaseAllChannels();
+  EXPECT_EQ(OpenChannels(mixer), std::vector<bool>(8, false));
+  EXPECT_EQ(mixer.Internals().open_channels, 0);
 
-  mix.SetActivated(false);
+  mixer.Deactivate();
   EXPECT_FALSE(device.IsOpen());
-  EXPECT_FALSE(mix.Activated());
+  EXPECT_FALSE(mixer.IsActive());
 }
 
-TEST_F(SoundMixerTest, AFailedActivationKeepsTheStoredValue) {
-  SoundMixer mix;
+TEST_F(SoundMixerTest, AFailedActivationLeavesItInactiveAndMayBeTriedAgain) {
+  SoundMixer mixer;
   device.open_result = platform::AudioResult::DeviceBusy;
-  EXPECT_THROW(mix.SetActivated(true), Error);
-  EXPECT_FALSE(mix.Activated());
+  EXPECT_THROW(mixer.Activate(), Error);
+  EXPECT_FALSE(mixer.IsActive());
   device.open_result = platform::AudioResult::Ok;
-  mix.SetActivated(true);
-  EXPECT_TRUE(mix.Activated());
+  mixer.Activate();
+  EXPECT_TRUE(mixer.IsActive());
   EXPECT_TRUE(device.IsOpen());
 }
 
-TEST_F(SoundMixerTest, PlayWaveGoesThroughTheComponentsRequest) {
-  SoundMixer mix;
-  mix.SetActivated(true);
-  mix.SetChannels(63);
+TEST_F(SoundMixerTest, PlayReturnsTheChannelUsedAndItsEndNamesChannelAndSound) {
+  SoundMixer mixer;
+  mixer.Activate();
+  mixer.ClaimFirstChannels(6);
   Inbox inbox;
   auto w = ConstantWave(1000, 150);
 
-  EXPECT_EQ(MessageOf<Error>([&] { mix.PlayWave(6, &w->wave, {}, 0, 0); }), "The specified channel was not open");
-  EXPECT_THROW(mix.PlayWave(0, nullptr, {}, 0, 0), Error);
+  EXPECT_EQ(MessageOf<Error>([&] { mixer.Play(Channel{6}, w->sound); }), "The specified channel was not open");
+  EXPECT_THROW(mixer.Play(Channel{0}, Sound()), Error);
 
-  mix.PlayWave(0, &w->wave, inbox.handle, PLAY_ANY_CHANNEL, 1);
-  EXPECT_EQ(mix.LastChannel(), 0);
-  PlayNode* node = g_mixer.session->channel_head[0];
+  EXPECT_EQ(mixer.Play(Channel{5}, w->sound, {.any_channel = true, .loops = 1, .notify = inbox.handle}), Channel{0});
+  PlayNode* node = mixer.Internals().channel_head[0];
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->end, 2000);
+  EXPECT_EQ(mixer.Play(Channel{3}, w->sound), Channel{3});
   Hear(4096);
   ASSERT_EQ(inbox.messages.size(), 1u);
-  EXPECT_EQ(inbox.messages[0].wave, &w->wave);
+  EXPECT_EQ(inbox.messages[0].channel, Channel{0});
+  EXPECT_EQ(inbox.messages[0].sound, w->sound.Id());
+  EXPECT_NE(inbox.messages[0].sound, SoundId());
 }
 
-TEST_F(SoundMixerTest, LoadWaveReadsAFileAndReleaseWaveTakesItOut) {
-  SoundMixer mix;
-  mix.SetActivated(true);
-  mix.SetChannels(63);
+TEST_F(SoundMixerTest, ASoundLoadedFromAFileIsTakenOutWhenItGoes) {
+  SoundMixer mixer;
+  mixer.Activate();
+  mixer.ClaimFirstChannels(6);
 
   const std::string missing = ProgramFile("no-such-sound.wav");
-  EXPECT_EQ(MessageOf<Error>([&] { mix.LoadWave(missing); }), "Failed to open wave file " + missing);
+  EXPECT_EQ(MessageOf<Error>([&] { mixer.LoadFile(missing); }), "Failed to open wave file " + missing);
 
   // 8-bit mono 11025 Hz: already in the mixing format.
   const std::string path = ProgramFile("sound-mixer-tone.wav");
@@ -95,47 +93,56 @@ TEST_F(SoundMixerTest, LoadWaveReadsAFileAndReleaseWaveTakesItOut) {
     const support::Bytes file = support::WaveFileBytes(1, 11025, 8, tone);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::ssize(file));
   }
-  LoadedWave* wave = mix.LoadWave(path);
-  ASSERT_NE(wave, nullptr);
-  ASSERT_EQ(wave->Length(), 300u);
-  mix.PlayWave(1, wave, {}, 0, 0);
-  mix.PlayWave(1, wave, {}, 0, 0);
+  std::optional<Sound> sound = mixer.LoadFile(path);
+  ASSERT_EQ(sound->Length(), 300u);
+  mixer.Play(Channel{1}, *sound);
+  mixer.Play(Channel{1}, *sound);
   Hear(2048);
   EXPECT_EQ(device.Played()[299], 60 + 299 % 100);
-  mix.ReleaseWave(wave);
-  EXPECT_EQ(g_mixer.session->channel_head[1], nullptr);
+  mixer.Play(Channel{1}, *sound);
+  ASSERT_NE(mixer.Internals().channel_head[1], nullptr);
+  sound.reset();
+  EXPECT_EQ(mixer.Internals().channel_head[1], nullptr);
   std::remove(path.c_str());
+
+  // Moved, a sound keeps its plays and takes them out where it goes.
+  Sound first = MakeSound(std::vector<uint8_t>(500, 170));
+  mixer.Play(Channel{2}, first);
+  Sound second = std::move(first);
+  EXPECT_NE(mixer.Internals().channel_head[2], nullptr);
+  first = MakeSound({1});  // the moved-from sound takes a new one; the plays stay with `second`
+  EXPECT_NE(mixer.Internals().channel_head[2], nullptr);
+  second = Sound();
+  EXPECT_EQ(mixer.Internals().channel_head[2], nullptr);
 }
 
-TEST_F(SoundMixerTest, OneComponentAtATimeAndANewOneAfterTheFirstIsGone) {
+TEST_F(SoundMixerTest, OneMixerAtATimeAndANewOneAfterTheFirstIsGone) {
   auto w = PatternWave(10000);
   {
     SoundMixer first;
-    first.SetActivated(true);
-    first.SetChannels(63);
-    first.PlayWave(2, &w->wave, {}, 0, kLoopForever);
+    first.Activate();
+    first.ClaimFirstChannels(6);
+    first.Play(Channel{2}, w->sound, {.loops = kLoopForever});
     EXPECT_EQ(MessageOf<Error>([] { SoundMixer second; }), "Session already initialized");
     // The first is untouched, its play still queued.
-    EXPECT_NE(g_mixer.session->channel_head[2], nullptr);
+    EXPECT_NE(first.Internals().channel_head[2], nullptr);
     EXPECT_TRUE(device.IsOpen());
   }
-  // Destroyed with a sound queued: channels closed, device given up, session ended.
-  EXPECT_EQ(g_mixer.session, nullptr);
-  EXPECT_EQ(g_mixer.device_owner, nullptr);
+  // Gone with a sound queued: channels closed, device given up.
   EXPECT_FALSE(device.IsOpen());
-  EXPECT_EQ(FreeNodes(), kNodeCount);
 
   SoundMixer again;
-  again.SetActivated(true);
-  again.SetChannels(1);
-  again.PlayWave(0, &w->wave, {}, 0, 0);
+  again.Activate();
+  again.ClaimChannel(Channel{0});
+  again.Play(Channel{0}, w->sound);
   EXPECT_EQ(device.QueuedBlocks(), 3);
 }
 
 TEST_F(SoundMixerTest, NoDeviceFailsTheConstructor) {
   device.device_count = 0;
-  EXPECT_EQ(MessageOf<Error>([] { SoundMixer mix; }), "No wave output devices available");
-  EXPECT_EQ(g_mixer.session, nullptr);
+  EXPECT_EQ(MessageOf<Error>([] { SoundMixer refused; }), "No wave output devices available");
+  device.device_count = 1;
+  EXPECT_NO_THROW(SoundMixer accepted);
 }
 
 }  // namespace

@@ -27,6 +27,23 @@ constexpr const char* kNoError = "no error";
 // one becomes an index once it is known to be a channel.
 std::size_t Slot(int channel) { return static_cast<std::size_t>(channel); }
 
+// The model draws a play's options as bits, so that one draw picks them all.
+constexpr uint32_t kReplace = 1;
+constexpr uint32_t kAnyChannel = 2;
+constexpr uint32_t kAtOnce = 4;
+constexpr uint32_t kHold = 8;
+
+PlayOptions Options(uint32_t flags, uint16_t loops, platform::Address<PlayEnded> notify) {
+  PlayOptions options;
+  options.replace = (flags & kReplace) != 0;
+  options.any_channel = (flags & kAnyChannel) != 0;
+  options.at_once = (flags & kAtOnce) != 0;
+  options.hold = (flags & kHold) != 0;
+  options.loops = loops;
+  options.notify = notify;
+  return options;
+}
+
 struct ModelPlay {
   std::unique_ptr<TestWave> wave;
   int channel = 0;
@@ -48,8 +65,8 @@ struct ModelPlay {
 // source. Everything else the model works out itself.
 class StreamModel {
  public:
-  StreamModel(Session* session, platform::VirtualAudioOutput& device, platform::VirtualClock& clock, uint32_t seed)
-      : session_(session), device_(device), clock_(clock), random_(seed), queues_(kChannelCount) {}
+  StreamModel(SoundMixer& mix, platform::VirtualAudioOutput& device, platform::VirtualClock& clock, uint32_t seed)
+      : mix_(mix), session_(&mix.Internals()), device_(device), clock_(clock), random_(seed), queues_(kChannelCount) {}
 
   std::mt19937& random() { return random_; }
 
@@ -60,15 +77,10 @@ class StreamModel {
   // endless play on the last channel that keeps it from falling silent.
   void StartNear(int64_t position) {
     keeper_ = ConstantWave(777, 128);
-    PlayRequest r;
-    r.session = session_;
-    r.channel = kChannelCount - 1;
-    r.wave = &keeper_->wave;
-    r.loops = kLoopForever;
-    mixer::Play(&r);
-    Activate(session_, false);
+    mix_.Play(Channel{kChannelCount - 1}, keeper_->sound, {.loops = kLoopForever});
+    mix_.Deactivate();
     session_->mix_position = position;
-    Activate(session_, true);
+    mix_.Activate();
     origin_index_ = Played();
     origin_position_ = position;
   }
@@ -95,21 +107,16 @@ class StreamModel {
       now = std::max(now, GetPlayPosition(*session_, kPositionFromDevice));
     }
 
-    PlayRequest r;
-    r.session = session_;
-    r.channel = channel;
-    r.wave = &play->wave->wave;
-    r.flags = flags;
-    r.loops = loops;
-    r.notify = inbox_.handle;
-    const std::string error = support::MessageOf<Error>([&] { mixer::Play(&r); });
+    Channel used{channel};  // a failed write leaves the play queued where it was asked for
+    const std::string error = support::MessageOf<Error>(
+        [&] { used = mix_.Play(Channel{channel}, play->wave->sound, Options(flags, loops, inbox_.handle)); });
     // Only a failed write comes after the play has been queued.
     if (error != kNoError && error != kWriteFailed) return error;
-    play->channel = r.channel;
-    by_wave_[&play->wave->wave] = play.get();
+    play->channel = used.number;
+    by_wave_[play->wave->sound.Id()] = play.get();
     pending_.push_back(play.get());
     plays_.push_back(std::move(play));
-    if ((flags & PLAY_HOLD) != 0) return error;
+    if ((flags & kHold) != 0) return error;
 
     if (device_idle && all_idle) {  // the stream starts again at 0
       origin_index_ = Played();
@@ -121,8 +128,8 @@ class StreamModel {
     bool remix = false;
     for (ModelPlay* p : pending_) {
       auto& queue = queues_[Slot(p->channel)];
-      const bool at_once = (p->flags & PLAY_AT_ONCE) != 0;
-      if ((p->flags & PLAY_REPLACE) != 0) {
+      const bool at_once = (p->flags & kAtOnce) != 0;
+      if ((p->flags & kReplace) != 0) {
         Remove(queue, heard);
         p->start = at_once ? now : mix;
         remix = remix || !device_idle;
@@ -133,7 +140,7 @@ class StreamModel {
       }
       remix = remix || p->start < mix;
       queue.push_back(p);
-      const int64_t wave_length = p->wave->wave.Length();
+      const int64_t wave_length = p->wave->sound.Length();
       p->end = p->loops == kLoopForever || p->start == kForever ? kForever : p->start + (p->loops + 1) * wave_length;
       p->heard_from = heard;
       p->origin_index = origin_index_;
@@ -154,8 +161,13 @@ class StreamModel {
     }
     const int64_t heard = Heard();
     const int64_t mix = session_->mix_position;
+    const HandedBlocks blocks = remix ? HandedBlocks::Remix : HandedBlocks::Keep;
     const std::string error = support::MessageOf<Error>([&] {
-      ClearChannel(session_, std::max(channel, 0), (channel < 0 ? CHANNEL_ALL : 0) | (remix ? 0 : CLEAR_NO_REMIX));
+      if (channel < 0) {
+        mix_.ClearAllChannels(blocks);
+      } else {
+        mix_.ClearChannel(Channel{channel}, blocks);
+      }
     });
     for (int c = 0; c < kChannelCount; ++c) {
       if (channel < 0 || c == channel) Remove(queues_[Slot(c)], remix ? heard : mix);
@@ -169,8 +181,8 @@ class StreamModel {
     Note("release " + std::to_string(channel));
     TakeMessages();
     const int64_t mix = session_->mix_position;
-    ReleaseChannel(session_, channel, 0);
-    ClaimChannel(session_, channel, CHANNEL_ONE);
+    mix_.ReleaseChannel(Channel{channel});
+    mix_.ClaimChannel(Channel{channel});
     Remove(queues_[Slot(channel)], mix);
   }
 
@@ -226,14 +238,14 @@ class StreamModel {
   std::vector<uint8_t> Expected() const {
     std::vector<int32_t> sum(device_.Played().size(), 0);
     for (const auto& p : plays_) {
-      const int64_t length = p->wave->wave.Length();
+      const int64_t length = p->wave->sound.Length();
       const int64_t to = std::min(p->end, p->cut);
       for (int64_t x = std::max(p->start, p->heard_from); x < to; ++x) {
         const int64_t index = p->origin_index + (x - p->origin_position);
         if (index >= Played()) break;
         // Both offsets are past the play's start and the stream's origin.
         const auto sample = static_cast<std::size_t>((x - p->start) % length);
-        sum[static_cast<std::size_t>(index)] += p->wave->wave.samples[sample] - 128;
+        sum[static_cast<std::size_t>(index)] += p->wave->bytes[sample] - 128;
       }
     }
     std::vector<uint8_t> bytes(sum.size());
@@ -265,12 +277,12 @@ class StreamModel {
   void TakeMessages() {
     for (; taken_ < inbox_.messages.size(); ++taken_) {
       const PlayEnded& m = inbox_.messages[taken_];
-      auto it = by_wave_.find(m.wave);
+      auto it = by_wave_.find(m.sound);
       ASSERT_NE(it, by_wave_.end());
       ModelPlay* p = it->second;
       EXPECT_FALSE(p->removed) << "a removed play reported its end";
       EXPECT_EQ(p->messages, 0) << "a play reported its end twice";
-      EXPECT_EQ(m.channel, p->channel);
+      EXPECT_EQ(m.channel, Channel{p->channel});
       EXPECT_LE(p->end, Heard()) << "an end reported before it was heard";
       ++p->messages;
     }
@@ -281,6 +293,7 @@ class StreamModel {
     }
   }
 
+  SoundMixer& mix_;
   Session* session_;
   platform::VirtualAudioOutput& device_;
   platform::VirtualClock& clock_;
@@ -290,7 +303,7 @@ class StreamModel {
   std::vector<std::unique_ptr<ModelPlay>> plays_;
   std::vector<ModelPlay*> pending_;
   std::vector<std::vector<ModelPlay*>> queues_;
-  std::map<LoadedWave*, ModelPlay*> by_wave_;
+  std::map<SoundId, ModelPlay*> by_wave_;
   std::unique_ptr<TestWave> keeper_;
   int64_t origin_index_ = 0;  // the device's played bytes when the stream stood at origin_position_
   int64_t origin_position_ = 0;
@@ -311,14 +324,13 @@ TEST_F(StreamModelTest, RandomRequestsSoundAsTheModelSays) {
       {"two blocks of 512", "[default]\nGoodWavePos=1\nWaveBlocks=2\nWaveBlockLen=512\n", 3, -1},
       {"across 2^31", "[default]\nGoodWavePos=1\n", 7, (int64_t{1} << 31) - 100'000},
   };
-  constexpr uint32_t kFlags[] = {0, 0, 0, PLAY_REPLACE, PLAY_AT_ONCE, PLAY_AT_ONCE, PLAY_REPLACE | PLAY_AT_ONCE,
-                                 PLAY_HOLD, PLAY_ANY_CHANNEL};
+  constexpr uint32_t kFlags[] = {0, 0, 0, kReplace, kAtOnce, kAtOnce, kReplace | kAtOnce, kHold, kAnyChannel};
   for (const Case& c : cases) {
     for (uint32_t seed = 1; seed <= 12; ++seed) {
       SCOPED_TRACE(testing::Message() << c.what << ", seed " << seed);
       WriteSettings(c.settings);
       Start();
-      StreamModel model(session, device, clock, seed);
+      StreamModel model(*mix, device, clock, seed);
       if (c.stream_start >= 0) model.StartNear(c.stream_start);
       const bool clock_follows = session->position_source != kPositionFromDevice;
       std::mt19937& random = model.random();
@@ -329,7 +341,7 @@ TEST_F(StreamModelTest, RandomRequestsSoundAsTheModelSays) {
           model.Hear(static_cast<int64_t>(random() % 3000), clock_follows);
         } else if (roll < 85) {
           uint32_t flags = kFlags[random() % std::size(kFlags)];
-          if (c.channels < kChannelCount && (flags & PLAY_ANY_CHANNEL) != 0) flags = 0;  // it might pick another
+          if (c.channels < kChannelCount && (flags & kAnyChannel) != 0) flags = 0;  // it might pick another
           const auto kind = random() % 20;
           const uint16_t loops = kind < 15 ? 0 : kind < 19 ? static_cast<uint16_t>(kind - 14) : kLoopForever;
           const std::string error = model.Play(channel, flags, loops);
@@ -347,7 +359,7 @@ TEST_F(StreamModelTest, RandomRequestsSoundAsTheModelSays) {
       if (c.stream_start < 0) {
         EXPECT_EQ(FreeNodes(), kNodeCount);
       }
-      EndSession(session);
+      End();
       if (HasFailure()) return;
     }
   }
@@ -373,31 +385,31 @@ TEST_F(StreamModelTest, AFailedWriteLosesNothingAndThePumpGoesOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Start();
-    StreamModel model(session, device, clock, 7);
+    StreamModel model(*mix, device, clock, 7);
     if (c.trigger == Trigger::FirstPlay) device.queues_before_failure = c.queues_before_failure;
     EXPECT_EQ(model.Play(0, 0, 0, 20000), c.trigger == Trigger::FirstPlay ? kWriteFailed : kNoError);
     if (c.trigger != Trigger::FirstPlay) {
       model.Play(1, 0, 0, 3000);
       model.Hear(700);
       device.queues_before_failure = c.queues_before_failure;
-      const std::string error = c.trigger == Trigger::Replace  ? model.Play(2, PLAY_REPLACE, 0, 500)
-                                : c.trigger == Trigger::AtOnce ? model.Play(2, PLAY_AT_ONCE, 0, 500)
+      const std::string error = c.trigger == Trigger::Replace  ? model.Play(2, kReplace, 0, 500)
+                                : c.trigger == Trigger::AtOnce ? model.Play(2, kAtOnce, 0, 500)
                                                                : model.Clear(1, true);
       EXPECT_EQ(error, kWriteFailed);
     }
     int queued = 0;
-    for (OutputBlock* b = g_mixer.queue_head; b != nullptr; b = b->next) ++queued;
+    for (OutputBlock* b = session->queue_head; b != nullptr; b = b->next) ++queued;
     EXPECT_EQ(queued, device.QueuedBlocks());
     int free_blocks = 0;
     for (std::size_t i = 0; i < static_cast<std::size_t>(session->block_count); ++i) {
-      free_blocks += g_mixer.blocks[i]->free;
+      free_blocks += session->blocks[i]->free;
     }
     EXPECT_EQ(free_blocks + queued, session->block_count);
 
     model.Hear(1000);
     model.Play(3, 0, 0, 1000);
     model.ExpectHeardAsModelled();
-    EndSession(session);
+    End();
   }
 }
 

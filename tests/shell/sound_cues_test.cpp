@@ -44,7 +44,12 @@ class SoundCuesTest : public ::testing::Test {
     return f;
   }
 
-  mixer::Session& Session() { return *t.Probe().Sound().SessionHandle(); }
+  mixer::Session& Session() { return t.Probe().Sound().Internals(); }
+
+  // What a slot's sound holds, as the mixer's queues name it.
+  static const mixer::LoadedWave* WaveOf(const mixer::Sound* sound) {
+    return sound != nullptr ? sound->Wave() : nullptr;
+  }
 
   std::vector<mixer::PlayNode*> Queue(int channel) {
     std::vector<mixer::PlayNode*> nodes;
@@ -55,12 +60,11 @@ class SoundCuesTest : public ::testing::Test {
   }
 
   // Whether `wave` holds exactly the samples of the cue file `file`.
-  bool SameSound(mixer::LoadedWave* wave, const std::string& file) {
-    mixer::LoadedWave* reference = t.Probe().Sound().LoadWave(t.folder.Folder() + "dat/" + file);
-    const bool same = wave != nullptr && wave->samples == reference->samples;
-    t.Probe().Sound().ReleaseWave(reference);
-    return same;
+  bool SameSound(const mixer::LoadedWave* wave, const std::string& file) {
+    const mixer::Sound reference = t.Probe().Sound().LoadFile(t.folder.Folder() + "dat/" + file);
+    return wave != nullptr && wave->samples == reference.Wave()->samples;
   }
+  bool SameSound(const mixer::Sound* sound, const std::string& file) { return SameSound(WaveOf(sound), file); }
 
   // An enemy of `kind` right where the heroine stands.
   Enemy& EnemyOnHeroine(std::size_t slot, EnemyKind kind) {
@@ -86,8 +90,7 @@ class SoundCuesTest : public ::testing::Test {
 
 TEST_F(SoundCuesTest, ComponentIsSetUpAndStartUpPreloadsTheFirstWaveOnce) {
   GameProbe f = Start();
-  EXPECT_TRUE(f.Sound().Activated());
-  EXPECT_EQ(f.Sound().Channels(), 63);
+  EXPECT_TRUE(f.Sound().IsActive());
   EXPECT_TRUE(t.device.IsOpen());
   for (std::size_t c = 0; c < 8; ++c) EXPECT_EQ(Session().channel_open[c], c < 6) << c;
   for (std::size_t slot = 0; slot < world::kCueChannels; ++slot) {
@@ -97,7 +100,7 @@ TEST_F(SoundCuesTest, ComponentIsSetUpAndStartUpPreloadsTheFirstWaveOnce) {
   EXPECT_EQ(f.Cues().LiveWaves(), 1);
 
   f.Destroy();
-  for (mixer::LoadedWave* wave : f.Cues().slots) EXPECT_EQ(wave, nullptr);
+  for (const mixer::Sound* sound : f.Cues().slots) EXPECT_EQ(sound, nullptr);
   EXPECT_EQ(f.Cues().LiveWaves(), 0);
 }
 
@@ -114,7 +117,7 @@ TEST_F(SoundCuesTest, WithoutTheStartUpWaveEverySlotStaysEmptyAndStartUpGoesOn) 
   GameProbe f = Start();
   EXPECT_TRUE(t.window->StartedUp());
   EXPECT_TRUE(t.boxes.empty());
-  for (mixer::LoadedWave* wave : f.Cues().slots) EXPECT_EQ(wave, nullptr);
+  for (const mixer::Sound* sound : f.Cues().slots) EXPECT_EQ(sound, nullptr);
   // Later cues fill their slot as usual.
   f.Cues().Play(kGoldenMouseChannel, "rare.wav");
   EXPECT_TRUE(SameSound(f.Cues().slots[kGoldenMouseChannel], "rare.wav"));
@@ -197,12 +200,13 @@ TEST_F(SoundCuesTest, EveryEventQueuesItsCueOnItsChannel) {
       ASSERT_FALSE(queue.empty()) << cue;
       if (cue == cues.back() || channel != cues.back()[0] - '0') {
         const auto& slot = f.Cues().slots[static_cast<std::size_t>(channel)];
-        EXPECT_EQ(queue.back()->wave, slot) << cue;
+        EXPECT_EQ(queue.back()->wave, WaveOf(slot)) << cue;
         EXPECT_TRUE(SameSound(slot, file)) << cue;
       }
-      const mixer::PlayRequest& request = queue.back()->request;
-      EXPECT_EQ(request.flags, 0u) << cue;
-      EXPECT_EQ(request.loops, 0) << cue;
+      const mixer::PlayOptions& options = queue.back()->options;
+      EXPECT_FALSE(options.replace || options.any_channel || options.at_once || options.hold) << cue;
+      EXPECT_EQ(options.loops, 0) << cue;
+      EXPECT_FALSE(options.notify) << cue;
       EXPECT_EQ(queue.back()->end - queue.back()->start, static_cast<int64_t>(queue.back()->length)) << cue;
     }
   }
@@ -218,9 +222,9 @@ TEST_F(SoundCuesTest, RareStompSoundsOnThreeChannels) {
   const mixer::PlayNode* pan = Queue(kStompChannel).at(0);
   const mixer::PlayNode* yahoo = Queue(kHeroineChannel).at(0);
   const mixer::PlayNode* rare = Queue(kGoldenMouseChannel).at(0);
-  EXPECT_EQ(pan->wave, f.Cues().slots[kStompChannel]);
-  EXPECT_EQ(yahoo->wave, f.Cues().slots[kHeroineChannel]);
-  EXPECT_EQ(rare->wave, f.Cues().slots[kGoldenMouseChannel]);
+  EXPECT_EQ(pan->wave, WaveOf(f.Cues().slots[kStompChannel]));
+  EXPECT_EQ(yahoo->wave, WaveOf(f.Cues().slots[kHeroineChannel]));
+  EXPECT_EQ(rare->wave, WaveOf(f.Cues().slots[kGoldenMouseChannel]));
   // Each starts after the audio already handed to the device, which the
   // request before it has just filled: in the order of the cues.
   EXPECT_LE(pan->start, yahoo->start);
@@ -233,7 +237,7 @@ TEST_F(SoundCuesTest, MissingFileIsSilenceAndTheOtherCuesStillPlay) {
   GameProbe f = Start();
   f.PressStart();
   t.Hear(20000);
-  mixer::LoadedWave* stomp_slot = f.Cues().slots[kStompChannel];
+  const mixer::Sound* stomp_slot = f.Cues().slots[kStompChannel];
   StompWith(40, EnemyKind::Mouse);
   EXPECT_EQ(f.Cues().slots[kStompChannel], stomp_slot) << "a failed load keeps the slot's wave";
   EXPECT_TRUE(Queue(kStompChannel).empty());
@@ -268,7 +272,7 @@ TEST_F(SoundCuesTest, TwoQuickStompsQueueTheSecondYahooAtTheFirstsEnd) {
 TEST_F(SoundCuesTest, EachCueFileIsLoadedOnceAndKeptUntilTheWindowGoes) {
   GameProbe f = Start();
   f.Cues().Play(kHeroineChannel, "crap.wav");
-  mixer::LoadedWave* crap = f.Cues().slots[kHeroineChannel];
+  const mixer::LoadedWave* crap = WaveOf(f.Cues().slots[kHeroineChannel]);
   f.Cues().Play(kHeroineChannel, "yahoo.wav");
   EXPECT_EQ(f.Cues().LiveWaves(), 3) << "1.wav, crap.wav, yahoo.wav";
   // Gone from the disk, the files still sound.

@@ -1,8 +1,8 @@
 #pragma once
 // The mixer's tests share one fixture: an empty program folder (so no
 // settings file unless a test writes one), the virtual wave output and a
-// virtual clock, with the session ended and everything put back afterwards.
-// Beside it: waves built in memory, and an inbox for the end-of-play messages.
+// virtual clock, with the mixer ended and everything put back afterwards.
+// Beside it: sounds built in memory, and an inbox for the end-of-play messages.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 
 #include "mixer/mixer.h"
 #include "mixer/mixer_internal.h"
+#include "mixer/sound_mixer.h"
 #include "platform/audio/audio_output.h"
 #include "platform/core/clock.h"
 #include "platform/files/paths.h"
@@ -23,17 +24,15 @@
 
 namespace mixer {
 
-// A wave in the mixing format whose bytes the test owns; never handed to
-// ReleaseWave.
+// A sound in the mixing format, made from its bytes.
 struct TestWave {
-  LoadedWave wave;
-  const std::vector<uint8_t>& bytes = wave.samples;
+  explicit TestWave(std::vector<uint8_t> samples) : sound(MakeSound(std::move(samples))) {}
+  Sound sound;
+  const std::vector<uint8_t>& bytes = sound.Wave()->samples;
 };
 
 inline std::unique_ptr<TestWave> MakeWave(std::vector<uint8_t> bytes) {
-  auto w = std::make_unique<TestWave>();
-  w->wave.samples = std::move(bytes);
-  return w;
+  return std::make_unique<TestWave>(std::move(bytes));
 }
 
 inline std::unique_ptr<TestWave> ConstantWave(size_t length, uint8_t value) {
@@ -46,6 +45,13 @@ inline std::unique_ptr<TestWave> PatternWave(size_t length, size_t salt = 0) {
   std::vector<uint8_t> bytes(length);
   for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(20 + (i * 7 + salt) % 200);
   return MakeWave(std::move(bytes));
+}
+
+// Channel by channel, whether the mixer holds it open.
+inline std::vector<bool> OpenChannels(const SoundMixer& mix) {
+  std::vector<bool> open;
+  for (int c = 0; c < kChannelCount; ++c) open.push_back(mix.IsChannelOpen(Channel{c}));
+  return open;
 }
 
 // Collects the end-of-play messages a receiver gets.
@@ -64,7 +70,7 @@ class MixerFixture : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (g_mixer.session != nullptr) EndSession(g_mixer.session);
+    End();
     Pump();
     platform::SetAudioOutput(nullptr);
   }
@@ -77,26 +83,30 @@ class MixerFixture : public ::testing::Test {
     std::ofstream(ProgramFile(name)) << text;
   }
 
-  // A session with the device taken and the channels of `mask` open.
-  void Start(uint8_t mask = 0xFF, const InitConfig* config = nullptr) {
-    session = StartSession(config);
-    Activate(session, true);
+  // A mixer, not yet active, with no channel open.
+  void Make(const MixerConfig& config = {}) {
+    mix = std::make_unique<SoundMixer>(config);
+    session = &mix->Internals();
+  }
+
+  // A mixer with the device taken and the channels of `mask` open.
+  void Start(uint8_t mask = 0xFF, const MixerConfig& config = {}) {
+    Make(config);
+    mix->Activate();
     for (int c = 0; c < kChannelCount; ++c) {
-      if (mask & (1 << c)) ClaimChannel(session, c, CHANNEL_ONE);
+      if (mask & (1 << c)) mix->ClaimChannel(Channel{c});
     }
   }
 
-  PlayRequest Play(int32_t channel, TestWave& wave, uint32_t flags = 0, uint16_t loops = 0,
-                   platform::Address<PlayEnded> notify = {}) {
-    PlayRequest r;
-    r.session = session;
-    r.channel = channel;
-    r.wave = &wave.wave;
-    r.flags = flags;
-    r.loops = loops;
-    r.notify = notify;
-    mixer::Play(&r);
-    return r;
+  // Ends the mixer, if there is one.
+  void End() {
+    mix.reset();
+    session = nullptr;
+  }
+
+  // Plays `wave` on `channel` and returns the channel used.
+  int32_t Play(int32_t channel, TestWave& wave, const PlayOptions& options = {}) {
+    return mix->Play(Channel{channel}, wave.sound, options).number;
   }
 
   // Delivers posted messages until none is left (handlers post more).
@@ -113,16 +123,10 @@ class MixerFixture : public ::testing::Test {
     return n;
   }
 
-  static int FreeNodes() {
+  int FreeNodes() const {
     int n = 0;
-    for (PlayNode* p = g_mixer.free_nodes; p != nullptr; p = p->next) ++n;
+    for (PlayNode* p = session->free_nodes; p != nullptr; p = p->next) ++n;
     return n;
-  }
-
-  // No session, nobody holding the device.
-  static void ExpectNoSession() {
-    EXPECT_EQ(g_mixer.session, nullptr);
-    EXPECT_EQ(g_mixer.device_owner, nullptr);
   }
 
   // The played stream from `from`, `count` bytes.
@@ -135,7 +139,8 @@ class MixerFixture : public ::testing::Test {
 
   platform::VirtualClock clock;
   platform::VirtualAudioOutput device;
-  Session* session = nullptr;
+  std::unique_ptr<SoundMixer> mix;
+  Session* session = nullptr;  // the mixer's own records
 
  private:
   support::TempFolder folder_{"mixtest"};

@@ -17,9 +17,9 @@
 
 namespace {
 
-int FreeNodes() {
+int FreeNodes(const mixer::Session& session) {
   int count = 0;
-  for (const mixer::PlayNode* n = mixer::g_mixer.free_nodes; n != nullptr && count <= mixer::kNodeCount; n = n->next) ++count;
+  for (const mixer::PlayNode* n = session.free_nodes; n != nullptr && count <= mixer::kNodeCount; n = n->next) ++count;
   return count;
 }
 
@@ -40,7 +40,7 @@ TEST(Soak, RoundsAfterRoundsLeaveNothingBehind) {
   shell::GameProbe f = t.Start();
   t.device.keep_played = false;  // nobody listens; the bytes would only pile up
   ASSERT_TRUE(t.boxes.empty()) << t.boxes.front();
-  const mixer::Session& session = *f.Sound().SessionHandle();
+  const mixer::Session& session = f.Sound().Internals();
 
   std::mt19937 player(20261216);
   // A step is one idle tick: 30 ms of the clock and of the sound device.
@@ -75,13 +75,13 @@ TEST(Soak, RoundsAfterRoundsLeaveNothingBehind) {
     if (live_after_first < 0) live_after_first = live;
     ASSERT_LE(live, 12) << "loaded waves after round " << round;
   }
-  EXPECT_EQ(FreeNodes(), mixer::kNodeCount);
+  EXPECT_EQ(FreeNodes(session), mixer::kNodeCount);
   EXPECT_EQ(session.pending_tail, nullptr);
   EXPECT_EQ(world::game.record.rounds_played, rounds);
   EXPECT_TRUE(t.boxes.empty());
   std::printf("soak: %d rounds, %lld clicks, longest round %lld ticks, %d loaded waves after each round, %d free nodes\n",
               rounds, static_cast<long long>(clicks), static_cast<long long>(longest_round_steps), live_after_first,
-              FreeNodes());
+              FreeNodes(session));
 }
 
 }  // namespace

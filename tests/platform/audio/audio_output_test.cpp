@@ -10,6 +10,8 @@
 #include <functional>
 #include <mutex>
 #include <numeric>
+#include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,20 +100,20 @@ class AudioDeviceContract : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_GE(side.Output().DeviceCount(), 1u);
-    ASSERT_EQ(side.Output().Open(0, kStereo22k, kRoom, log.address(), &device), AudioResult::Ok);
+    const AudioOpening opening = side.Output().Open(0, kStereo22k, kRoom, log.address());
+    ASSERT_EQ(opening.result, AudioResult::Ok) << opening.reason;
+    ASSERT_NE(opening.device, nullptr);
+    EXPECT_EQ(opening.reason, "");
+    device = opening.device;
     log.device = device;
   }
   void TearDown() override {
     if (device != nullptr) {
-      device->Flush();
-      side.Output().Close(device);
+      EXPECT_EQ(device->Flush(), AudioResult::Ok);
+      EXPECT_EQ(side.Output().Close(*device), AudioResult::Ok);
     }
   }
-  uint32_t Played() {
-    uint32_t bytes = 12345;
-    EXPECT_EQ(device->PlayedBytes(&bytes), AudioResult::Ok);
-    return bytes;
-  }
+  uint32_t Played() { return device->PlayedBytes(); }
 
   Side side;
   DoneLog log;
@@ -127,7 +129,7 @@ TYPED_TEST(AudioDeviceContract, PlaysQueuedBlocksInOrderAndCountsEachOnce) {
   uint32_t total = 0;
   for (uint32_t n : lengths) {
     const std::vector<uint8_t> bytes = Bytes(static_cast<uint8_t>(n), n);
-    ASSERT_EQ(this->device->Queue(bytes.data(), n), AudioResult::Ok);
+    ASSERT_EQ(this->device->Queue(bytes), AudioResult::Ok);
     total += n;
   }
   std::vector<uint32_t> positions;
@@ -141,15 +143,15 @@ TYPED_TEST(AudioDeviceContract, PlaysQueuedBlocksInOrderAndCountsEachOnce) {
   for (size_t i = 1; i < positions.size(); ++i) EXPECT_GE(positions[i], positions[i - 1]);
   EXPECT_LT(positions.front(), total) << "the count grows as the blocks play";
   EXPECT_EQ(this->device->TakePlayedBlocks(), 0u) << "each block is counted once";
-  EXPECT_EQ(this->side.Output().Close(this->device), AudioResult::Ok);
-  EXPECT_EQ(this->side.Output().Close(this->device), AudioResult::NotOpen);
+  EXPECT_EQ(this->side.Output().Close(*this->device), AudioResult::Ok);
+  EXPECT_EQ(this->side.Output().Close(*this->device), AudioResult::NotOpen);
   this->device = nullptr;
 }
 
 TYPED_TEST(AudioDeviceContract, PauseHoldsResumePlaysOnFlushDropsAndRestartsTheCount) {
   ASSERT_EQ(this->device->Pause(), AudioResult::Ok);
   const std::vector<uint8_t> short_block = Bytes(0, 200);
-  ASSERT_EQ(this->device->Queue(short_block.data(), 200), AudioResult::Ok);
+  ASSERT_EQ(this->device->Queue(short_block), AudioResult::Ok);
   // 200 bytes last 5 ms; a tenth of a second later a paused device has played none.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   this->side.PlayUntil([] { return true; });
@@ -157,7 +159,7 @@ TYPED_TEST(AudioDeviceContract, PauseHoldsResumePlaysOnFlushDropsAndRestartsTheC
   this->side.PlayUntil([&] { return ++turns > 20; });
   EXPECT_EQ(this->Played(), 0u);
   EXPECT_EQ(this->log.played, 0u);
-  EXPECT_EQ(this->side.Output().Close(this->device), AudioResult::StillPlaying);
+  EXPECT_EQ(this->side.Output().Close(*this->device), AudioResult::StillPlaying);
 
   ASSERT_EQ(this->device->Resume(), AudioResult::Ok);
   EXPECT_EQ(this->device->Resume(), AudioResult::Ok) << "resuming a playing device is harmless";
@@ -167,8 +169,8 @@ TYPED_TEST(AudioDeviceContract, PauseHoldsResumePlaysOnFlushDropsAndRestartsTheC
   // A long block and one behind it are dropped at once by a flush: neither
   // counts as played, the byte count restarts, and the opener hears of it.
   const std::vector<uint8_t> long_block(8192, 128);
-  ASSERT_EQ(this->device->Queue(long_block.data(), 8192), AudioResult::Ok);
-  ASSERT_EQ(this->device->Queue(short_block.data(), 200), AudioResult::Ok);
+  ASSERT_EQ(this->device->Queue(long_block), AudioResult::Ok);
+  ASSERT_EQ(this->device->Queue(short_block), AudioResult::Ok);
   ASSERT_TRUE(this->side.PlayUntil([&] { return this->Played() > 200; }));
   const int notices = this->log.notices;
   ASSERT_EQ(this->device->Pause(), AudioResult::Ok);
@@ -177,47 +179,55 @@ TYPED_TEST(AudioDeviceContract, PauseHoldsResumePlaysOnFlushDropsAndRestartsTheC
   DispatchPostedMessages();
   EXPECT_EQ(this->log.notices, notices + 1);
   EXPECT_EQ(this->log.played, 1u);
-  EXPECT_EQ(this->side.Output().Close(this->device), AudioResult::Ok) << "nothing is queued after a flush";
+  EXPECT_EQ(this->side.Output().Close(*this->device), AudioResult::Ok) << "nothing is queued after a flush";
   this->device = nullptr;
 }
 
 TYPED_TEST(AudioDeviceContract, RefusesWhatTheContractForbids) {
   ASSERT_EQ(this->device->Pause(), AudioResult::Ok);
   const std::vector<uint8_t> bytes(kRoom.block_bytes + 1, 128);
-  EXPECT_EQ(this->device->Queue(bytes.data(), kRoom.block_bytes + 1), AudioResult::BadArgument) << "too long";
-  EXPECT_EQ(this->device->Queue(nullptr, 4), AudioResult::BadArgument);
-  for (uint32_t i = 0; i < kRoom.blocks; ++i) ASSERT_EQ(this->device->Queue(bytes.data(), 16), AudioResult::Ok);
-  EXPECT_EQ(this->device->Queue(bytes.data(), 16), AudioResult::Full);
-  EXPECT_EQ(this->side.Output().Close(this->device), AudioResult::StillPlaying);
+  EXPECT_EQ(this->device->Queue(bytes), AudioResult::BadArgument) << "too long";
+  const std::span<const uint8_t> short_block(bytes.data(), 16);
+  for (uint32_t i = 0; i < kRoom.blocks; ++i) ASSERT_EQ(this->device->Queue(short_block), AudioResult::Ok);
+  EXPECT_EQ(this->device->Queue(short_block), AudioResult::Full);
+  EXPECT_EQ(this->side.Output().Close(*this->device), AudioResult::StillPlaying);
 
-  AudioDevice* second = nullptr;
-  EXPECT_EQ(this->side.Output().Open(3, kMono11k, kRoom, {}, &second), AudioResult::NoSuchDevice);
-  EXPECT_EQ(this->side.Output().Open(0, kMono11k, {0, 16}, {}, &second), AudioResult::BadArgument);
-  EXPECT_EQ(this->side.Output().Open(0, {11025, 1, 16}, kRoom, {}, &second), AudioResult::BadFormat);
-  EXPECT_EQ(second, nullptr) << "a failed open yields no device";
+  const struct {
+    int32_t device;
+    AudioFormat format;
+    AudioBlockRoom room;
+    AudioResult expected;
+  } refused[] = {
+      {3, kMono11k, kRoom, AudioResult::NoSuchDevice},
+      {0, kMono11k, {0, 16}, AudioResult::BadArgument},
+      {0, {11025, 1, 16}, kRoom, AudioResult::BadFormat},
+  };
+  for (const auto& c : refused) {
+    const AudioOpening opening = this->side.Output().Open(c.device, c.format, c.room, {});
+    EXPECT_EQ(opening.result, c.expected);
+    EXPECT_EQ(opening.device, nullptr) << "a failed open yields no device";
+  }
   EXPECT_EQ(this->side.Output().CheckFormat(0, kStereo22k), AudioResult::Ok);
   EXPECT_EQ(this->side.Output().CheckFormat(0, {11025, 1, 16}), AudioResult::BadFormat);
 
-  AudioDeviceInfo info;
-  ASSERT_EQ(this->side.Output().Describe(0, &info), AudioResult::Ok);
-  EXPECT_FALSE(info.name.empty());
-  EXPECT_LE(info.name.size(), 31u);
-  EXPECT_GE(info.channels, 1);
-  EXPECT_FALSE(info.synchronous);
-  EXPECT_EQ(this->side.Output().Describe(kDefaultDevice, &info), AudioResult::Ok);
-  EXPECT_EQ(this->side.Output().Describe(3, &info), AudioResult::NoSuchDevice);
+  const std::optional<AudioDeviceInfo> info = this->side.Output().Describe(0);
+  ASSERT_TRUE(info.has_value());
+  EXPECT_FALSE(info->name.empty());
+  EXPECT_GE(info->channels, 1);
+  EXPECT_TRUE(this->side.Output().Describe(kDefaultDevice).has_value());
+  EXPECT_FALSE(this->side.Output().Describe(3).has_value());
 }
 
 TEST(VirtualAudioOutput, PlaysExactlyWhatIsAdvancedAndEmptyBlocksFinishWhenReached) {
   VirtualAudioOutput dev;
   DoneLog log;
-  AudioDevice* device = nullptr;
-  ASSERT_EQ(dev.Open(0, kMono11k, kRoom, log.address(), &device), AudioResult::Ok);
+  AudioDevice* device = dev.Open(0, kMono11k, kRoom, log.address()).device;
+  ASSERT_NE(device, nullptr);
   log.device = device;
   const std::vector<uint8_t> a = Bytes(1, 5), b = Bytes(100, 3);
-  ASSERT_EQ(device->Queue(a.data(), 5), AudioResult::Ok);
-  ASSERT_EQ(device->Queue(nullptr, 0), AudioResult::Ok);
-  ASSERT_EQ(device->Queue(b.data(), 3), AudioResult::Ok);
+  ASSERT_EQ(device->Queue(a), AudioResult::Ok);
+  ASSERT_EQ(device->Queue({}), AudioResult::Ok);
+  ASSERT_EQ(device->Queue(b), AudioResult::Ok);
   EXPECT_EQ(dev.QueuedBlocks(), 3);
   EXPECT_EQ(dev.Advance(4), 4u);
   DispatchPostedMessages();
@@ -231,41 +241,35 @@ TEST(VirtualAudioOutput, PlaysExactlyWhatIsAdvancedAndEmptyBlocksFinishWhenReach
   EXPECT_EQ(log.played, 3u);
   EXPECT_EQ(dev.Played(), (std::vector<uint8_t>{1, 2, 3, 4, 5, 100, 101, 102}));
   EXPECT_EQ(dev.Advance(10), 0u) << "an empty queue plays nothing";
-  ASSERT_EQ(dev.Close(device), AudioResult::Ok);
+  ASSERT_EQ(dev.Close(*device), AudioResult::Ok);
   EXPECT_FALSE(dev.Played().empty()) << "what was played stays readable after closing";
 
   // Every call on the closed device.
-  uint32_t bytes = 0;
-  EXPECT_EQ(device->Queue(a.data(), 1), AudioResult::NotOpen);
+  EXPECT_EQ(device->Queue(std::span(a.data(), 1)), AudioResult::NotOpen);
   EXPECT_EQ(device->Pause(), AudioResult::NotOpen);
   EXPECT_EQ(device->Resume(), AudioResult::NotOpen);
   EXPECT_EQ(device->Flush(), AudioResult::NotOpen);
-  EXPECT_EQ(device->PlayedBytes(&bytes), AudioResult::NotOpen);
+  EXPECT_EQ(device->PlayedBytes(), 8u) << "where it stopped";
   EXPECT_EQ(dev.Advance(4), 0u) << "nothing plays without an open device";
 
   // A new open starts a new record, playing.
-  ASSERT_EQ(dev.Open(0, kMono11k, kRoom, log.address(), &device), AudioResult::Ok);
+  ASSERT_EQ(dev.Open(0, kMono11k, kRoom, log.address()).device, device);
   EXPECT_TRUE(dev.Played().empty());
   EXPECT_FALSE(dev.IsPaused());
-  AudioDevice* second = nullptr;
-  EXPECT_EQ(dev.Open(0, kMono11k, kRoom, {}, &second), AudioResult::DeviceBusy);
+  EXPECT_EQ(device->PlayedBytes(), 0u);
+  EXPECT_EQ(dev.Open(0, kMono11k, kRoom, {}).result, AudioResult::DeviceBusy);
   VirtualAudioOutput stranger;
-  EXPECT_EQ(dev.Close(&stranger.Device()), AudioResult::NotOpen);
-  EXPECT_EQ(dev.Close(device), AudioResult::Ok);
+  EXPECT_EQ(dev.Close(stranger.Device()), AudioResult::NotOpen);
+  EXPECT_EQ(dev.Close(*device), AudioResult::Ok);
 }
 
 TEST(VirtualAudioOutput, FormatsAndInjectedFailures) {
   VirtualAudioOutput dev;
-  AudioDevice* h = nullptr;
-  AudioDeviceInfo info;
-  EXPECT_EQ(dev.Describe(0, &info), AudioResult::Ok);
-  EXPECT_EQ(info.name, "Virtual Wave Out");
-  EXPECT_EQ(dev.Open(-2, kMono11k, kRoom, {}, &h), AudioResult::NoSuchDevice);
-  dev.info.name = std::string(40, 'x');
-  ASSERT_EQ(dev.Describe(0, &info), AudioResult::Ok);
-  EXPECT_EQ(info.name, std::string(31, 'x'));
+  ASSERT_TRUE(dev.Describe(0).has_value());
+  EXPECT_EQ(dev.Describe(0)->name, "Virtual Wave Out");
+  EXPECT_EQ(dev.Open(-2, kMono11k, kRoom, {}).result, AudioResult::NoSuchDevice);
   dev.describe_fails = true;
-  EXPECT_NE(dev.Describe(0, &info), AudioResult::Ok);
+  EXPECT_FALSE(dev.Describe(0).has_value());
 
   struct FormatCase {
     AudioFormat format;
@@ -284,12 +288,13 @@ TEST(VirtualAudioOutput, FormatsAndInjectedFailures) {
     SCOPED_TRACE(testing::Message() << c.format.channels << " ch " << c.format.samples_per_sec);
     EXPECT_EQ(dev.CheckFormat(0, c.format), c.expected);
     EXPECT_FALSE(dev.IsOpen()) << "a query opens nothing";
-    EXPECT_EQ(dev.Open(kDefaultDevice, c.format, kRoom, {}, &h), c.expected);
+    const AudioOpening opening = dev.Open(kDefaultDevice, c.format, kRoom, {});
+    EXPECT_EQ(opening.result, c.expected);
     if (c.expected == AudioResult::Ok) {
       EXPECT_EQ(dev.OpenFormat().samples_per_sec, c.format.samples_per_sec);
       EXPECT_EQ(dev.OpenFormat().BytesPerSecond(),
                 c.format.samples_per_sec * static_cast<uint32_t>(c.format.channels));
-      ASSERT_EQ(dev.Close(h), AudioResult::Ok);
+      ASSERT_EQ(dev.Close(*opening.device), AudioResult::Ok);
     }
     EXPECT_FALSE(dev.IsOpen());
   }
@@ -297,25 +302,40 @@ TEST(VirtualAudioOutput, FormatsAndInjectedFailures) {
   dev.check_result = AudioResult::BadFormat;
   EXPECT_EQ(dev.CheckFormat(0, kMono11k), AudioResult::BadFormat);
   dev.open_result = AudioResult::DeviceBusy;
-  EXPECT_EQ(dev.Open(0, kMono11k, kRoom, {}, &h), AudioResult::DeviceBusy);
+  dev.open_reason = "in use by another program";
+  const AudioOpening busy = dev.Open(0, kMono11k, kRoom, {});
+  EXPECT_EQ(busy.result, AudioResult::DeviceBusy);
+  EXPECT_EQ(busy.reason, "in use by another program");
+  EXPECT_EQ(busy.device, nullptr);
   EXPECT_FALSE(dev.IsOpen());
   dev.open_result = AudioResult::Ok;
-  ASSERT_EQ(dev.Open(0, kMono11k, kRoom, {}, &h), AudioResult::Ok);
+  AudioDevice* h = dev.Open(0, kMono11k, kRoom, {}).device;
+  ASSERT_NE(h, nullptr);
   const uint8_t a[4] = {};
   dev.queue_result = AudioResult::NoMemory;
-  EXPECT_EQ(h->Queue(a, 4), AudioResult::NoMemory);
+  EXPECT_EQ(h->Queue(a), AudioResult::NoMemory);
   EXPECT_EQ(dev.QueuedBlocks(), 0);
   dev.queue_result = AudioResult::Ok;
   dev.queues_before_failure = 1;
-  EXPECT_EQ(h->Queue(a, 4), AudioResult::Ok);
-  EXPECT_EQ(h->Queue(a, 4), AudioResult::NoMemory);
-  EXPECT_EQ(h->Queue(a, 4), AudioResult::Ok) << "one failure, then writes succeed again";
-  h->Flush();
-  EXPECT_EQ(dev.Close(h), AudioResult::Ok);
+  EXPECT_EQ(h->Queue(a), AudioResult::Ok);
+  EXPECT_EQ(h->Queue(a), AudioResult::NoMemory);
+  EXPECT_EQ(h->Queue(a), AudioResult::Ok) << "one failure, then writes succeed again";
+  dev.control_result = AudioResult::Failed;
+  EXPECT_EQ(h->Pause(), AudioResult::Failed);
+  EXPECT_EQ(h->Resume(), AudioResult::Failed);
+  EXPECT_EQ(h->Flush(), AudioResult::Failed);
+  EXPECT_EQ(dev.QueuedBlocks(), 2) << "a failed flush drops nothing";
+  dev.control_result = AudioResult::Ok;
+  EXPECT_EQ(h->Flush(), AudioResult::Ok);
+  dev.close_fails = true;
+  EXPECT_EQ(dev.Close(*h), AudioResult::Failed);
+  EXPECT_TRUE(dev.IsOpen());
+  dev.close_fails = false;
+  EXPECT_EQ(dev.Close(*h), AudioResult::Ok);
 
   dev.device_count = 0;
   EXPECT_EQ(dev.DeviceCount(), 0u);
-  EXPECT_EQ(dev.Open(kDefaultDevice, kMono11k, kRoom, {}, &h), AudioResult::NoSuchDevice);
+  EXPECT_EQ(dev.Open(kDefaultDevice, kMono11k, kRoom, {}).result, AudioResult::NoSuchDevice);
 }
 
 TEST(AudioOutput, InstalledOutputReplacesSdlsUntilRemoved) {
@@ -346,15 +366,15 @@ TEST(SdlAudioOutput, WatchSeesEveryBlockAndWhatEachCallbackIsHanded) {
   SdlSide side;
   side.output = MakeSdlAudioOutput(watch);
   DoneLog log;
-  AudioDevice* h = nullptr;
-  ASSERT_EQ(side.Output().Open(0, kMono11k, kRoom, log.address(), &h), AudioResult::Ok);
+  AudioDevice* h = side.Output().Open(0, kMono11k, kRoom, log.address()).device;
+  ASSERT_NE(h, nullptr);
   log.device = h;
   const std::vector<uint8_t> a = Bytes(1, 3001), b = Bytes(90, 700);
-  ASSERT_EQ(h->Queue(a.data(), 3001), AudioResult::Ok);
-  ASSERT_EQ(h->Queue(b.data(), 700), AudioResult::Ok);
+  ASSERT_EQ(h->Queue(a), AudioResult::Ok);
+  ASSERT_EQ(h->Queue(b), AudioResult::Ok);
   EXPECT_EQ(queued, (std::vector<uint32_t>{3001, 700}));
   ASSERT_TRUE(side.PlayUntil([&] { return log.played == 2; }));
-  ASSERT_EQ(side.Output().Close(h), AudioResult::Ok);  // no callback runs after this
+  ASSERT_EQ(side.Output().Close(*h), AudioResult::Ok);  // no callback runs after this
 
   std::vector<uint8_t> expected = a;
   expected.insert(expected.end(), b.begin(), b.end());
@@ -390,13 +410,13 @@ TEST(SdlAudioOutput, CallbackAsksForAbout23MillisecondsAtATime) {
     SdlSide side;
     side.output = MakeSdlAudioOutput(watch);
     DoneLog log;
-    AudioDevice* h = nullptr;
-    ASSERT_EQ(side.Output().Open(0, c.format, kRoom, log.address(), &h), AudioResult::Ok);
+    AudioDevice* h = side.Output().Open(0, c.format, kRoom, log.address()).device;
+    ASSERT_NE(h, nullptr);
     log.device = h;
     const std::vector<uint8_t> block = Bytes(1, 4000);
-    ASSERT_EQ(h->Queue(block.data(), 4000), AudioResult::Ok);
+    ASSERT_EQ(h->Queue(block), AudioResult::Ok);
     ASSERT_TRUE(side.PlayUntil([&] { return log.played == 1; }));
-    ASSERT_EQ(side.Output().Close(h), AudioResult::Ok);
+    ASSERT_EQ(side.Output().Close(*h), AudioResult::Ok);
     std::lock_guard lock(mutex);
     ASSERT_FALSE(lengths.empty());
     EXPECT_TRUE(std::all_of(lengths.begin(), lengths.end(), [&](size_t n) { return n == c.bytes; }))
@@ -418,8 +438,8 @@ TEST(SdlAudioOutput, HandsSdlTheBlocksGapFreeInQueueOrder) {
   ASSERT_STREQ(SDL_GetCurrentAudioDriver(), "disk");
   ASSERT_GE(devices, 1u);
   DoneLog log;
-  AudioDevice* h = nullptr;
-  ASSERT_EQ(sdl->Open(0, {44100, 2, 8}, {3, 20001}, log.address(), &h), AudioResult::Ok);
+  AudioDevice* h = sdl->Open(0, {44100, 2, 8}, {3, 20001}, log.address()).device;
+  ASSERT_NE(h, nullptr);
   log.device = h;
 
   std::vector<uint8_t> expected;
@@ -430,7 +450,7 @@ TEST(SdlAudioOutput, HandsSdlTheBlocksGapFreeInQueueOrder) {
     bytes[0] = 1;  // never silence: the stream's start is found by it
     expected.insert(expected.end(), bytes.begin(), bytes.end());
     ++written;
-    ASSERT_EQ(h->Queue(bytes.data(), static_cast<uint32_t>(length)), AudioResult::Ok);
+    ASSERT_EQ(h->Queue(bytes), AudioResult::Ok);
   };
   auto done = [&](uint32_t n) { return SdlSide::PlayUntil([&] { return log.played >= n; }); };
   // Three blocks, then one more each time one comes back: the ring of three
@@ -444,10 +464,8 @@ TEST(SdlAudioOutput, HandsSdlTheBlocksGapFreeInQueueOrder) {
     write(19999 - n);
   }
   ASSERT_TRUE(done(static_cast<uint32_t>(written)));
-  uint32_t played = 0;
-  ASSERT_EQ(h->PlayedBytes(&played), AudioResult::Ok);
-  EXPECT_EQ(played, expected.size());
-  ASSERT_EQ(sdl->Close(h), AudioResult::Ok);
+  EXPECT_EQ(h->PlayedBytes(), expected.size());
+  ASSERT_EQ(sdl->Close(*h), AudioResult::Ok);
   sdl.reset();
   SDL_Quit();
 
@@ -466,6 +484,26 @@ TEST(SdlAudioOutput, HandsSdlTheBlocksGapFreeInQueueOrder) {
   EXPECT_TRUE(std::all_of(heard.data() + start + expected.size(), heard.data() + heard.size(),
                           [](uint8_t b) { return b == 128; }))
       << "silence once the blocks are played";
+}
+
+// When SDL's audio cannot start, the output has no device; SDL's own words
+// for why go to stderr, and an open says them too.
+TEST(SdlAudioOutput, AnOpenSdlRefusesCarriesSdlsOwnWords) {
+  SDL_Quit();
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  auto sdl = MakeSdlAudioOutput();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(sdl->DeviceCount(), 0u);
+  const std::string logged = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(logged.rfind("sound device: SDL's audio would not start: ", 0), 0u) << logged;
+  EXPECT_NE(logged.find("no-such-driver"), std::string::npos) << logged;
+  const AudioOpening opening = sdl->Open(kDefaultDevice, kMono11k, kRoom, {});
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  EXPECT_EQ(opening.result, AudioResult::NoSuchDevice);
+  EXPECT_EQ(opening.device, nullptr);
+  EXPECT_NE(opening.reason.find("no-such-driver"), std::string::npos) << opening.reason;
+  sdl.reset();
+  SDL_Quit();
 }
 
 }  // namespace
