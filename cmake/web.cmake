@@ -106,11 +106,12 @@ function(piyo_web_site target)
     COMMAND gzip -9 -n -f ${site}/piyorakku.data
     COMMAND ${CMAKE_COMMAND} -E rename ${site}/piyorakku.data.gz ${site}/piyorakku.data
     COMMENT "Packing the browser build's data")
+  list(TRANSFORM PIYO_SITE_TEMPLATES PREPEND ${CMAKE_SOURCE_DIR}/web/ OUTPUT_VARIABLE templates)
   add_custom_target(web_site ALL
     COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DTEMPLATES=${CMAKE_SOURCE_DIR}/web
             -P ${CMAKE_SOURCE_DIR}/scripts/stamp-web-site.cmake
-    DEPENDS ${CMAKE_SOURCE_DIR}/scripts/stamp-web-site.cmake ${CMAKE_SOURCE_DIR}/web/index.html
-            ${CMAKE_SOURCE_DIR}/web/service-worker.js
+    DEPENDS ${CMAKE_SOURCE_DIR}/scripts/stamp-web-site.cmake ${CMAKE_SOURCE_DIR}/cmake/web_site_files.cmake
+            ${templates}
     COMMENT "Giving the site its version")
   add_dependencies(web_site ${target} web_page)
 endfunction()

@@ -1,7 +1,8 @@
 # Gives a built site its version and writes the two files that name it: the
-# page (index.html) and its service worker. The version is a digest of every
-# file the site serves and of both templates, so any change makes a new
-# build, and the same files always the same one.
+# page (index.html, with the download's script written into it) and its
+# service worker. The version is a digest of every file the site serves and
+# of the templates, so any change makes a new build, and the same files
+# always the same one.
 #   cmake -DSITE=<site folder> -DTEMPLATES=<the web/ folder> -P stamp-web-site.cmake
 
 foreach(var SITE TEMPLATES)
@@ -16,7 +17,7 @@ set(versioned ${PIYO_SITE_PAGE_FILES} ${downloaded})
 set(plain ${PIYO_SITE_PLAIN_FILES})
 
 set(digests "")
-foreach(template index.html service-worker.js)
+foreach(template ${PIYO_SITE_TEMPLATES})
   file(SHA256 ${TEMPLATES}/${template} digest)
   string(APPEND digests "${template} ${digest}\n")
 endforeach()
@@ -45,5 +46,9 @@ foreach(file ${plain})
   string(APPEND CACHED_FILES ", '${file}'")
 endforeach()
 
+file(READ ${TEMPLATES}/download.js DOWNLOAD_SCRIPT)
+if(DOWNLOAD_SCRIPT MATCHES "</script")
+  message(FATAL_ERROR "${TEMPLATES}/download.js holds \"</script\", which would end the page's script early")
+endif()
 configure_file(${TEMPLATES}/index.html ${SITE}/index.html @ONLY)
 configure_file(${TEMPLATES}/service-worker.js ${SITE}/service-worker.js @ONLY)

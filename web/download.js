@@ -6,32 +6,47 @@
 'use strict';
 
 const build = document.documentElement.dataset.build;
-const panel = document.getElementById('download');
-const text = document.getElementById('download-text');
-const bar = document.getElementById('download-bar');
-const done = document.getElementById('download-done');
-const left = document.getElementById('download-left');
-const retry = document.getElementById('download-retry');
 
 // "piyorakku.js:1234 piyorakku.wasm:5678 ..." as the build wrote them: each
 // file's name and size as stored.
-const files = panel.dataset.files.split(' ').map(entry => {
+const files = document.documentElement.dataset.files.split(' ').map(entry => {
   const [name, size] = entry.split(':');
   return {name, size: Number(size), url: name + '?v=' + build, arrived: null, received: 0};
 });
 const total = files.reduce((sum, file) => sum + file.size, 0);
 let started = false;  // the program was handed to the browser
 
+// This script runs as the page's head is read, so that the files are asked
+// for at once; the parts of the page it shows the download in come later,
+// and so does the page's own script (page.js, which makes the program's
+// Module).
+let ui = null;
+const pageRead = new Promise(resolve => {
+  const read = () => {
+    const element = id => document.getElementById(id);
+    ui = {panel: element('download'), text: element('download-text'), bar: element('download-bar'),
+          done: element('download-done'), left: element('download-left'), retry: element('download-retry')};
+    ui.retry.addEventListener('click', () => {
+      if (started) location.reload();  // a program that began to run starts afresh
+      else download();
+    });
+    resolve();
+  };
+  if (document.readyState !== 'loading') read();
+  else document.addEventListener('DOMContentLoaded', read);
+});
+
 function megabytes(bytes) {
   return (bytes / 1e6).toFixed(1) + ' MB';
 }
 
 function showProgress() {
+  if (!ui) return;
   const received = files.reduce((sum, file) => sum + Math.min(file.received, file.size), 0);
   const percent = Math.floor(100 * received / total);
-  done.style.width = percent + '%';
-  bar.setAttribute('aria-valuenow', percent);
-  left.textContent = received < total ? megabytes(total - received) + ' left of ' + megabytes(total) : '';
+  ui.done.style.width = percent + '%';
+  ui.bar.setAttribute('aria-valuenow', percent);
+  ui.left.textContent = received < total ? megabytes(total - received) + ' left of ' + megabytes(total) : '';
 }
 
 // The bar is drawn once a frame, however many pieces arrive in it.
@@ -114,30 +129,51 @@ async function unpack(bytes) {
   }
 }
 
-// The data's worker: unpacking its megabytes on the page's own thread would
-// hold the page still for a moment.
-const dataWorkerSource = `'use strict';
+// What a file becomes once it has arrived: the data package unpacked, the
+// program compiled (its bytes kept should it not compile so), the rest as
+// bytes.
+async function arrival(url, name, cache, arriving) {
+  const {bytes, module} = await fetchBody(url, name, cache, arriving);
+  if (name.endsWith('.data')) return {data: await unpack(bytes)};
+  return {bytes, module: await module};
+}
+
+// The workers' program: the data's unpacking and the program's compiling,
+// done on the page's own thread, would hold the page still for a moment.
+// What arrived is handed over without a copy: the compiled program alone
+// where the browser can hand one over, otherwise its bytes.
+const workerSource = `'use strict';
 ${fetchBody}
 ${unpack}
+${arrival}
 onmessage = async ({data: {url, name, cache}}) => {
+  let arrived;
   try {
-    const unpacked = await unpack((await fetchBody(url, name, cache, received => postMessage({received}))).bytes);
-    postMessage({unpacked}, [unpacked]);
+    arrived = await arrival(url, name, cache, received => postMessage({received}));
   } catch (e) {
     postMessage({failed: e.message || String(e)});
+    return;
   }
+  if (arrived.data) {
+    postMessage({arrived}, [arrived.data]);
+    return;
+  }
+  if (arrived.module) {
+    try {
+      postMessage({arrived: {module: arrived.module}});
+      return;
+    } catch (e) {}
+  }
+  postMessage({arrived: {bytes: arrived.bytes}}, [arrived.bytes.buffer]);
 };`;
 
-// The data package, fetched and unpacked in a worker where the browser has
-// them, otherwise on the page.
-function fetchData(file, cache) {
+// Fetches a file in a worker of its own where the browser has them,
+// otherwise on the page.
+function fetchInWorker(file, cache, arriving) {
   const url = new URL(file.url, location.href).href;
-  if (typeof Worker !== 'function') {
-    return fetchBody(url, file.name, cache, received => { file.received = received; progressed(); })
-      .then(({bytes}) => unpack(bytes));
-  }
+  if (typeof Worker !== 'function') return arrival(url, file.name, cache, arriving);
   return new Promise((resolve, reject) => {
-    const source = URL.createObjectURL(new Blob([dataWorkerSource], {type: 'text/javascript'}));
+    const source = URL.createObjectURL(new Blob([workerSource], {type: 'text/javascript'}));
     const worker = new Worker(source);
     const end = () => {
       worker.terminate();
@@ -145,17 +181,16 @@ function fetchData(file, cache) {
     };
     worker.onmessage = ({data}) => {
       if (data.received !== undefined) {
-        file.received = data.received;
-        progressed();
+        arriving(data.received);
         return;
       }
       end();
-      if (data.unpacked) resolve(data.unpacked);
+      if (data.arrived) resolve(data.arrived);
       else reject(new Error(data.failed));
     };
     worker.onerror = event => {
       end();
-      reject(new Error('The game\'s data could not be unpacked (' + (event.message || 'no reason given') + ').'));
+      reject(new Error('The download of ' + file.name + ' stopped (' + (event.message || 'no reason given') + ').'));
     };
     worker.postMessage({url, name: file.name, cache});
   });
@@ -163,12 +198,14 @@ function fetchData(file, cache) {
 
 async function fetchFile(file) {
   const cache = 'piyorakku-' + build;
+  const arriving = received => {
+    file.received = received;
+    progressed();
+  };
   file.received = 0;
-  if (file.name.endsWith('.data')) {
-    file.arrived = {data: await fetchData(file, cache)};
-  } else {
-    file.arrived = await fetchBody(file.url, file.name, cache, received => { file.received = received; progressed(); });
-  }
+  // The program's script is small: the page takes it itself.
+  file.arrived = file.name.endsWith('.js') ? await fetchBody(file.url, file.name, cache, arriving)
+                                           : await fetchInWorker(file, cache, arriving);
 }
 
 function byName(name) {
@@ -176,6 +213,7 @@ function byName(name) {
 }
 
 async function start() {
+  await pageRead;
   const wasm = byName('piyorakku.wasm').arrived;
   const module = await wasm.module;
   if (module) {
@@ -189,8 +227,13 @@ async function start() {
   }
   const data = byName('piyorakku.data').arrived.data;
   Module.getPreloadedPackage = () => data;
-  text.textContent = 'Starting…';
-  left.textContent = '';
+  // The game runs: the panel goes. A program that stops before it does says so.
+  Module.piyoOnStarted = () => { ui.panel.hidden = true; };
+  Module.onAbort = reason => {
+    if (!ui.panel.hidden) failed('It stopped as it started (' + reason + '): try again.');
+  };
+  ui.text.textContent = 'Starting…';
+  ui.left.textContent = '';
   started = true;
   const program = document.createElement('script');
   program.src = URL.createObjectURL(new Blob([byName('piyorakku.js').arrived.bytes], {type: 'text/javascript'}));
@@ -198,9 +241,11 @@ async function start() {
 }
 
 async function download() {
-  retry.hidden = true;
-  text.textContent = 'Loading ぴよらっく☆…';
-  showProgress();
+  pageRead.then(() => {
+    ui.retry.hidden = true;
+    ui.text.textContent = 'Loading ぴよらっく☆…';
+    showProgress();
+  });
   try {
     // Every file ends, arrived or failed, before Retry can fetch it again.
     const results = await Promise.allSettled(files.filter(file => !file.arrived).map(fetchFile));
@@ -213,20 +258,12 @@ async function download() {
 }
 
 // What is left to fetch stays under the message.
-function failed(message) {
-  text.textContent = 'The game could not be loaded. ' + message;
-  retry.hidden = false;
-  retry.focus();
+async function failed(message) {
+  await pageRead;
+  ui.text.textContent = 'The game could not be loaded. ' + message;
+  ui.retry.hidden = false;
+  ui.retry.focus();
 }
 
-retry.addEventListener('click', () => {
-  if (started) location.reload();  // a program that began to run starts afresh
-  else download();
-});
-// The game runs: the panel goes. A program that stops before it does says so.
-Module.piyoOnStarted = () => { panel.hidden = true; };
-Module.onAbort = reason => {
-  if (!panel.hidden) failed('It stopped as it started (' + reason + '): try again.');
-};
 download();
 })();

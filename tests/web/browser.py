@@ -30,7 +30,13 @@ class Site:
     static server set to compress does; otherwise the files go as they are.
     serve() changes the folder while the server runs: the next request is
     answered from the new folder, on the same origin. While `gone` is set,
-    every connection is dropped unanswered, as by a server that went away."""
+    every connection is dropped unanswered, as by a server that went away;
+    a file named in `refused` is refused so.
+
+    shape() puts the server behind a link of a given speed and round trip,
+    shared by every request. DevTools' network emulation holds back only the
+    page's own requests, not those of its workers (which fetch the program
+    and its data), so a link that every request crosses is made here."""
 
     TYPES = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
              '.wasm': 'application/wasm', '.data': 'application/octet-stream', '.png': 'image/png',
@@ -40,6 +46,8 @@ class Site:
         self.serve(folder)
         self.gzip = gzip
         self.gone = False
+        self.refused = set()  # file names, as in the site folder
+        self.shape()
         self.requests = []  # (path, bytes of the body sent), or (path, -status) for an error
         self._gzipped = {}  # path -> (modification time, compressed bytes)
         site = self
@@ -62,11 +70,31 @@ class Site:
     def serve(self, folder):
         self.folder = os.path.realpath(folder)
 
+    def shape(self, mbit=None, latency_ms=0):
+        """From now on the answers cross a link of `mbit` Mbit/s (None: no limit)
+        with `latency_ms` of round trip before each answer starts."""
+        self._rate = mbit * 1e6 / 8 if mbit else None
+        self._latency = latency_ms / 1000
+        self._link_lock = threading.Lock()
+        self._link_free_at = 0.0  # when the link has sent what it was given
+
+    def _send(self, handler, body):
+        """Writes `body` as fast as the link lets it through."""
+        chunk = 16384
+        for at in range(0, len(body), chunk):
+            piece = body[at:at + chunk]
+            if self._rate:
+                with self._link_lock:
+                    self._link_free_at = max(self._link_free_at, time.monotonic()) + len(piece) / self._rate
+                    sent_at = self._link_free_at
+                time.sleep(max(0.0, sent_at - time.monotonic()))
+            handler.wfile.write(piece)
+
     def answer(self, handler):
-        if self.gone:
+        path = urllib.parse.unquote(urllib.parse.urlsplit(handler.path).path)
+        if self.gone or os.path.basename(path) in self.refused:
             handler.close_connection = True
             return
-        path = urllib.parse.unquote(urllib.parse.urlsplit(handler.path).path)
         relative = path.lstrip('/') or 'index.html'
         if relative.endswith('/'):
             relative += 'index.html'
@@ -88,9 +116,10 @@ class Site:
             handler.send_header('Vary', 'Accept-Encoding')
         # Every load is a first load: nothing comes from the browser's HTTP cache.
         handler.send_header('Cache-Control', 'no-store')
+        time.sleep(self._latency)
         handler.end_headers()
         try:
-            handler.wfile.write(body)
+            self._send(handler, body)
         except (BrokenPipeError, ConnectionResetError):
             return
         self.requests.append((handler.path, len(body)))

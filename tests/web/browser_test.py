@@ -431,8 +431,8 @@ def test_download_failure(site):
     left, the failure is said with a Retry button, and Retry starts the game."""
     page = web.Browser(1280, 800)
     try:
-        page.emulate_network(2, 20)  # slow enough for the bar to be seen moving
-        page.driver.execute_cdp_cmd('Network.setBlockedURLs', {'urls': ['*piyorakku.wasm*']})
+        site.shape(2, 20)  # slow enough for the bar to be seen moving
+        site.refused = {'piyorakku.wasm'}
         page.driver.get(site.url)
         left_text = "return document.getElementById('download-left').textContent"
         left = page.wait_for('the megabytes left under the bar', lambda: re.fullmatch(
@@ -443,12 +443,14 @@ def test_download_failure(site):
         check(message.startswith('The game could not be loaded. No connection to the server'),
               'a failed download says %r' % message)
         check(page.js("return !document.getElementById('download').hidden"), 'the download panel went away')
-        page.driver.execute_cdp_cmd('Network.setBlockedURLs', {'urls': []})
+        site.refused = set()
         page.driver.find_element('id', 'download-retry').click()
         page.wait_started()
         check(page.js("return document.getElementById('download').hidden"), 'the download panel stays over the game')
         print('download: %r under the bar; a failure says %r; Retry starts the game' % (left.group(0), message))
     finally:
+        site.refused = set()
+        site.shape()
         page.close()
 
 

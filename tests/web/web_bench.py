@@ -7,8 +7,9 @@
   program (bench/web/web_bench.cpp): RATIO web_frame_vs_native;
 - a first visit as a new player meets it: the bytes sent up to the finished
   title by a server that compresses nothing and by one that gzips, and the
-  time to the title over DevTools network emulation (9 Mbit/s with 40 ms,
-  and the 1.6 Mbit/s with 150 ms of a phone's slow 4G);
+  time to the title over a link of 9 Mbit/s with 40 ms, and the 1.6 Mbit/s
+  with 150 ms of a phone's slow 4G (made at the server: DevTools' network
+  emulation does not hold back the requests of the page's workers);
 - Lighthouse's mobile report of the page served with gzip (its scores and
   metrics), when --lighthouse names a folder with Lighthouse installed;
 - the cue latency with the shipped mixer.ini: from the play call to the
@@ -83,9 +84,9 @@ def first_visit(game_site, samples, gzip, mbit, latency_ms):
     """Milliseconds from navigation to the program's start and to the finished title,
     and the requests answered up to the title."""
     site = web.Site(game_site, gzip=gzip)
+    site.shape(mbit, latency_ms)
     page = web.Browser(1280, 800)
     try:
-        page.emulate_network(mbit, latency_ms)
         # Watches every animation frame for the title's pixels, from the page's very start.
         page.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': '''
             window.piyoTitleAt = null;
