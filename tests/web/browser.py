@@ -43,13 +43,13 @@ class Site:
              '.webmanifest': 'application/manifest+json', '.ttf': 'font/ttf', '.txt': 'text/plain; charset=utf-8'}
 
     def __init__(self, folder, gzip=False):
-        self.serve(folder)
         self.gzip = gzip
+        self._gzipped = {}  # path -> (modification time, compressed bytes)
+        self.serve(folder)
         self.gone = False
         self.refused = set()  # file names, as in the site folder
         self.shape()
         self.requests = []  # (path, bytes of the body sent), or (path, -status) for an error
-        self._gzipped = {}  # path -> (modification time, compressed bytes)
         site = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -69,6 +69,14 @@ class Site:
 
     def serve(self, folder):
         self.folder = os.path.realpath(folder)
+        if self.gzip:
+            # Compressed before the first request, as a static server keeps
+            # them: a visit must not wait for the compression.
+            for parent, _, names in os.walk(self.folder):
+                for name in names:
+                    file = os.path.join(parent, name)
+                    with open(file, 'rb') as f:
+                        self.gzipped(file, f.read())
 
     def shape(self, mbit=None, latency_ms=0):
         """From now on the answers cross a link of `mbit` Mbit/s (None: no limit)
