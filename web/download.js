@@ -60,10 +60,13 @@ function progressed() {
   });
 }
 
-// Asks for one file and keeps it, as it arrives, in the cache named `cache`
+// Fetches one file and keeps it, as it arrives, in the cache named `cache`
 // for the next visit with no network (the browser copies it there itself; a
-// browser that keeps nothing plays all the same).
-async function fetchResponse(url, name, cache) {
+// browser that keeps nothing plays all the same). `arriving(received)` hears
+// of every piece; a program (.wasm) also compiles as it arrives. Runs on the
+// page, and in the data's worker from its own text: it reaches nothing
+// outside itself.
+async function fetchBody(url, name, cache, arriving) {
   let response;
   try {
     response = await fetch(url);
@@ -73,18 +76,12 @@ async function fetchResponse(url, name, cache) {
   if (!response.ok) {
     throw new Error('The server could not send ' + name + ' (' + response.status + ' ' + response.statusText + ').');
   }
-  if (window.caches) {
+  if (self.caches) {
     const copy = response.clone();
     caches.open(cache).then(kept => kept.put(url, copy))
       .catch(e => console.warn('the game is not kept for offline play:', e));
   }
-  return response;
-}
-
-// Reads a file's body as it arrives; `arriving(received)` hears of every
-// piece, and a program (.wasm) also compiles as it arrives. Runs on the page,
-// and in the workers from its own text: it reaches nothing outside itself.
-async function readBody(body, name, arriving) {
+  let body = response.body;
   let module = null;
   if (name.endsWith('.wasm') && WebAssembly.compileStreaming) {
     // What fails to compile so is compiled again from its bytes at the start.
@@ -135,8 +132,8 @@ async function unpack(bytes) {
 // What a file becomes once it has arrived: the data package unpacked, the
 // program compiled (its bytes kept should it not compile so), the rest as
 // bytes.
-async function arrival(body, name, arriving) {
-  const {bytes, module} = await readBody(body, name, arriving);
+async function arrival(url, name, cache, arriving) {
+  const {bytes, module} = await fetchBody(url, name, cache, arriving);
   if (name.endsWith('.data')) return {data: await unpack(bytes)};
   return {bytes, module: await module};
 }
@@ -146,13 +143,13 @@ async function arrival(body, name, arriving) {
 // What arrived is handed over without a copy: the compiled program alone
 // where the browser can hand one over, otherwise its bytes.
 const workerSource = `'use strict';
-${readBody}
+${fetchBody}
 ${unpack}
 ${arrival}
-onmessage = async ({data: {body, name}}) => {
+onmessage = async ({data: {url, name, cache}}) => {
   let arrived;
   try {
-    arrived = await arrival(body, name, received => postMessage({received}));
+    arrived = await arrival(url, name, cache, received => postMessage({received}));
   } catch (e) {
     postMessage({failed: e.message || String(e)});
     return;
@@ -170,63 +167,45 @@ onmessage = async ({data: {body, name}}) => {
   postMessage({arrived: {bytes: arrived.bytes}}, [arrived.bytes.buffer]);
 };`;
 
-// The data package and the program arrive in workers of their own, started
-// before anything is asked for: a worker takes a moment to start. The page
-// asks for the file at once and hands the worker what arrives. A browser
-// without workers, or that cannot hand a download over, reads it on the page.
-function workerFor(file) {
-  if (typeof Worker !== 'function' || typeof ReadableStream !== 'function') return null;
-  const source = URL.createObjectURL(new Blob([workerSource], {type: 'text/javascript'}));
-  const worker = new Worker(source);
-  return {worker, end: () => {
-    worker.terminate();
-    URL.revokeObjectURL(source);
-  }};
-}
-
-function arrivalInWorker(helper, file, body, arriving) {
+// Fetches a file in a worker of its own where the browser has them,
+// otherwise on the page.
+function fetchInWorker(file, cache, arriving) {
+  const url = new URL(file.url, location.href).href;
+  if (typeof Worker !== 'function') return arrival(url, file.name, cache, arriving);
   return new Promise((resolve, reject) => {
-    helper.worker.onmessage = ({data}) => {
+    const source = URL.createObjectURL(new Blob([workerSource], {type: 'text/javascript'}));
+    const worker = new Worker(source);
+    const end = () => {
+      worker.terminate();
+      URL.revokeObjectURL(source);
+    };
+    worker.onmessage = ({data}) => {
       if (data.received !== undefined) {
         arriving(data.received);
         return;
       }
-      helper.end();
+      end();
       if (data.arrived) resolve(data.arrived);
       else reject(new Error(data.failed));
     };
-    helper.worker.onerror = event => {
-      helper.end();
+    worker.onerror = event => {
+      end();
       reject(new Error('The download of ' + file.name + ' stopped (' + (event.message || 'no reason given') + ').'));
     };
-    helper.worker.postMessage({body, name: file.name}, [body]);
+    worker.postMessage({url, name: file.name, cache});
   });
 }
 
 async function fetchFile(file) {
+  const cache = 'piyorakku-' + build;
   const arriving = received => {
     file.received = received;
     progressed();
   };
   file.received = 0;
-  // The program's script is small: the page reads it itself.
-  const helper = file.name.endsWith('.js') ? null : workerFor(file);
-  try {
-    const {body} = await fetchResponse(file.url, file.name, 'piyorakku-' + build);
-    if (helper) {
-      try {
-        file.arrived = await arrivalInWorker(helper, file, body, arriving);
-        return;
-      } catch (e) {
-        if (e.name !== 'DataCloneError') throw e;
-        helper.end();  // the body stayed here: read on the page
-      }
-    }
-    file.arrived = await arrival(body, file.name, arriving);
-  } catch (e) {
-    if (helper) helper.end();
-    throw e;
-  }
+  // The program's script is small: the page takes it itself.
+  file.arrived = file.name.endsWith('.js') ? await fetchBody(file.url, file.name, cache, arriving)
+                                           : await fetchInWorker(file, cache, arriving);
 }
 
 function byName(name) {
