@@ -111,7 +111,7 @@ function(piyo_web_site target)
     COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DTEMPLATES=${CMAKE_SOURCE_DIR}/web
             -P ${CMAKE_SOURCE_DIR}/scripts/stamp-web-site.cmake
     DEPENDS ${CMAKE_SOURCE_DIR}/scripts/stamp-web-site.cmake ${CMAKE_SOURCE_DIR}/cmake/web_site_files.cmake
-            ${templates}
+            ${templates} ${CMAKE_SOURCE_DIR}/shell/game_window.cpp
     COMMENT "Giving the site its version")
   add_dependencies(web_site ${target} web_page)
 endfunction()

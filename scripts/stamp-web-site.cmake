@@ -46,6 +46,18 @@ foreach(file ${plain})
   string(APPEND CACHED_FILES ", '${file}'")
 endforeach()
 
+# The game window's client area, for the page's canvas, from the game's own
+# (the page is laid out before the program arrives).
+set(game_window ${TEMPLATES}/../shell/game_window.cpp)
+foreach(side Width Height)
+  file(STRINGS ${game_window} line ENCODING UTF-8 REGEX "constexpr int kClient${side} = [0-9]+;")
+  if(NOT line MATCHES "= ([0-9]+)")
+    message(FATAL_ERROR "${game_window} names no kClient${side}: the page cannot size its canvas")
+  endif()
+  string(TOUPPER ${side} upper)
+  set(GAME_${upper} ${CMAKE_MATCH_1})
+endforeach()
+
 file(READ ${TEMPLATES}/download.js DOWNLOAD_SCRIPT)
 if(DOWNLOAD_SCRIPT MATCHES "</script")
   message(FATAL_ERROR "${TEMPLATES}/download.js holds \"</script\", which would end the page's script early")

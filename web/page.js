@@ -5,18 +5,14 @@
 var Module = (() => {
 'use strict';
 
-const GAME_WIDTH = 404;  // the game window's client area
-const GAME_HEIGHT = 333;
 const KEEP_DELAY_MS = 3000;  // from the game's start: the title's animation is long over
 
 const canvas = document.getElementById('canvas');
+// The game window's client area, as the build wrote it into the page from
+// the game's own (shell/game_window.cpp), before the program takes the canvas.
+const GAME_WIDTH = canvas.width;
+const GAME_HEIGHT = canvas.height;
 const page = document.getElementById('page');
-
-// Kinds and answers as platform/dialogs_web.cpp knows them.
-const DIALOG_QUESTION = 0;
-const ANSWER_YES = 0;
-const ANSWER_NO = 1;
-const ANSWER_OK = 2;
 
 const Module = {
   canvas: canvas,
@@ -31,16 +27,15 @@ const Module = {
   print(text) { console.log(text); },
   printErr(text) { console.error(text); },
 
-  // A modal box: the question with Yes and No (Enter and Escape answer No),
-  // or an error with OK. Resolves to the answer.
-  piyoDialog(kind, caption, text) {
+  // A modal box with the buttons the program names (platform/window/
+  // dialogs_web.cpp), in their order. Resolves to the index of the button
+  // chosen; Enter and Escape choose `fallback`, which has the focus.
+  piyoDialog(caption, text, labels, fallback) {
     const box = document.getElementById('box');
     const buttons = document.getElementById('box-buttons');
     document.getElementById('box-caption').textContent = caption;
     document.getElementById('box-text').textContent = text;
     buttons.replaceChildren();
-    const question = kind === DIALOG_QUESTION;
-    const fallback = question ? ANSWER_NO : ANSWER_OK;
     return new Promise(resolve => {
       const answer = value => {
         box.removeEventListener('cancel', cancelled);
@@ -60,7 +55,7 @@ const Module = {
         buttons.append(button);
         return button;
       };
-      const focused = question ? (add('Yes', ANSWER_YES), add('No', ANSWER_NO)) : add('OK', ANSWER_OK);
+      const focused = labels.map(add)[fallback];
       box.addEventListener('cancel', cancelled);
       // Only a key pressed while the box is open answers it: the Enter that
       // asked the question goes on to its keypress and keyup here.

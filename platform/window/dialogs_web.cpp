@@ -15,23 +15,26 @@ namespace platform {
 
 namespace {
 
-// Kinds and answers as the page's dialog knows them.
-constexpr int kPageQuestion = 0;
-constexpr int kPageError = 1;
-constexpr int kPageYes = 0;
-constexpr int kPageNo = 1;
-
-// Resolves to the button chosen: Yes, No (also Enter, Escape) or OK.
+// The page's box shows the buttons named here, in this order, and answers
+// with the index of the one chosen; Enter and Escape choose the fallback.
 // While it waits, Module.piyoAsking tells the loop's waking (loop_wait_web.cpp)
 // that the program is in a handler, not in the loop.
-EM_ASYNC_JS(int, AskPage, (int kind, const char* caption, const char* text), {
+EM_ASYNC_JS(int, AskPage, (const char* caption, const char* text, const char* labels, int fallback), {
   Module.piyoAsking = true;
   try {
-    return await Module.piyoDialog(kind, UTF8ToString(caption), UTF8ToString(text));
+    return await Module.piyoDialog(UTF8ToString(caption), UTF8ToString(text), UTF8ToString(labels).split('|'),
+                                   fallback);
   } finally {
     Module.piyoAsking = false;
   }
 });
+
+// The buttons, parted by '|', and their indexes.
+constexpr const char kQuestionButtons[] = "Yes|No";
+constexpr int kYesButton = 0;
+constexpr int kNoButton = 1;
+constexpr const char kErrorButtons[] = "OK";
+constexpr int kOkButton = 0;
 
 }  // namespace
 
@@ -39,9 +42,9 @@ bool HasDisplay() { return true; }  // the page is always there
 
 DialogAnswer AskYesNo(const std::string& question) {
   if (const auto hooked = HookedAnswer(DialogKind::Question, question)) return *hooked;
-  switch (AskPage(kPageQuestion, Application::Title().c_str(), question.c_str())) {
-    case kPageYes: return DialogAnswer::Yes;
-    case kPageNo: return DialogAnswer::No;
+  switch (AskPage(Application::Title().c_str(), question.c_str(), kQuestionButtons, kNoButton)) {
+    case kYesButton: return DialogAnswer::Yes;
+    case kNoButton: return DialogAnswer::No;
     default: return DialogAnswer::Closed;
   }
 }
@@ -49,7 +52,7 @@ DialogAnswer AskYesNo(const std::string& question) {
 void ShowErrorBox(const std::string& message) {
   if (HookedAnswer(DialogKind::Error, message)) return;
   std::fprintf(stderr, "%s: error: %s\n", Application::Title().c_str(), message.c_str());
-  AskPage(kPageError, Application::Title().c_str(), message.c_str());
+  AskPage(Application::Title().c_str(), message.c_str(), kErrorButtons, kOkButton);
 }
 
 }  // namespace platform
