@@ -107,15 +107,6 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     save_bmps(frame);
   });
 
-  // What escapes a handler goes to the error box, and the run goes on.
-  auto guarded = [&](auto&& handler) {
-    try {
-      handler();
-    } catch (const std::exception& e) {
-      platform::Application::ShowException(e);
-    }
-  };
-
   // The device plays what the virtual time since the last step allows, at
   // the mixing rate, counted from 0 so that no rounding drifts; the loop's
   // posted messages (blocks done, plays ended) are handled as they come.
@@ -127,7 +118,7 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
       const int64_t n = std::min<int64_t>(target - bytes_heard, 512);
       device.Advance(static_cast<uint32_t>(n));
       bytes_heard += n;
-      guarded([] {
+      platform::Application::RunGuarded([] {
         while (platform::DispatchPostedMessages() > 0) {
         }
       });
@@ -139,20 +130,20 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
   auto apply = [&](const SimInput& input) {
     switch (input.kind) {
       case SimInput::Kind::Start:
-        guarded([&] { probe.PressStart(); });
+        platform::Application::RunGuarded([&] { probe.PressStart(); });
         break;
       case SimInput::Kind::Click:
-        guarded([&] {
+        platform::Application::RunGuarded([&] {
           probe.Click(input.button, kClickX, kClickY);
         });
         break;
       case SimInput::Kind::Key:
         answer_yes = input.yes;
-        guarded([&] { probe.PressKey(platform::Key::Enter); });
+        platform::Application::RunGuarded([&] { probe.PressKey(platform::Key::Enter); });
         break;
       case SimInput::Kind::Close: {
         bool closed = false;
-        guarded([&] {
+        platform::Application::RunGuarded([&] {
           window->Close();
           closed = true;
         });
@@ -204,7 +195,7 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     if (!window) break;
     // The window's timers as the loop runs them when it is idle: the title
     // timer every 60 ms while enabled, then the idle timer every 30 ms.
-    guarded([] { platform::RunDueTimers(true); });
+    platform::Application::RunGuarded([] { platform::RunDueTimers(true); });
   }
   if (window) {
     probe.SetOnFrame(nullptr);

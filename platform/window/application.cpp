@@ -34,21 +34,6 @@ AppState& State() {
   return state;
 }
 
-// Runs a handler the way the loop does: an exception that escapes it is shown
-// in the error box and the program goes on.
-template <typename F>
-bool Guarded(F&& handler) {
-  try {
-    handler();
-    return true;
-  } catch (const std::exception& error) {
-    Application::ShowException(error);
-  } catch (...) {
-    ShowErrorBox("An unknown error occurred");
-  }
-  return false;
-}
-
 // The form's key of an SDL key; none for the keys nothing in the game reads.
 std::optional<Key> KeyOf(SDL_Keycode key) {
   switch (key) {
@@ -83,7 +68,7 @@ bool ToMouseButton(uint8_t sdl_button, MouseButton& button) {
 
 void CloseMainForm(Form& form) {
   // Closing runs the form's close handler; if it raises, the form stays open.
-  Guarded([&] { form.Close(); });
+  Application::RunGuarded([&] { form.Close(); });
 }
 
 // Handles one event; true when a handler ran, so the window may have changed.
@@ -112,7 +97,7 @@ bool HandleEvent(Form& form, const SDL_Event& e) {
     case SDL_MOUSEBUTTONUP: {
       MouseButton button;
       if (!ToMouseButton(e.button.button, button)) return false;
-      Guarded([&] {
+      Application::RunGuarded([&] {
         if (e.type == SDL_MOUSEBUTTONDOWN) {
           form.MouseDown(button, e.button.x, e.button.y);
         } else {
@@ -128,7 +113,7 @@ bool HandleEvent(Form& form, const SDL_Event& e) {
       // and a box answers only a key pressed while it is up: the Enter held
       // that asked the question must not answer it.
       if (e.key.repeat && (form.FocusedControl() || form.ShownModalBox())) return false;
-      Guarded([&] { form.KeyDown(*key); });
+      Application::RunGuarded([&] { form.KeyDown(*key); });
       return true;
     }
     default:
@@ -194,14 +179,14 @@ const std::string& Application::Title() { return State().title; }
 
 void Application::CreateForm(Form& form) {
   form.created_ = true;
-  if (form.on_create) Guarded([&] { form.on_create(); });
+  if (form.on_create) Application::RunGuarded([&] { form.on_create(); });
 }
 
 bool Application::Run(Form& main_form) {
   AppState& s = State();
   s.main_form = &main_form;
   // Without its window nobody could close the main form: end at once.
-  const bool shown = Guarded([&] { main_form.Show(); });
+  const bool shown = Application::RunGuarded([&] { main_form.Show(); });
   if (!shown) s.terminate = true;
   bool retry_now = false;  // a posted message raised: deliver the rest without sleeping
   while (!main_form.Closed() && !s.terminate) {
@@ -224,18 +209,18 @@ bool Application::Run(Form& main_form) {
     }
     if (main_form.Closed() || s.terminate) break;
     int delivered = 0;
-    retry_now = !Guarded([&] { delivered = DispatchPostedMessages(); });
+    retry_now = !Application::RunGuarded([&] { delivered = DispatchPostedMessages(); });
     // Nothing is waiting now: the loop is idle, so idle timers may tick too.
     const uint64_t ticks_before = TimerTickCount();
-    if (!Guarded([&] { RunDueTimers(true); })) changed = true;
+    if (!Application::RunGuarded([&] { RunDueTimers(true); })) changed = true;
     if (TimerTickCount() != ticks_before) {
       ForgetLastClick();  // the game may have moved: the next click counts again
       changed = true;
     }
     changed |= delivered > 0 || retry_now;
-    if (changed && !main_form.Closed()) Guarded([&] { main_form.Present(); });
+    if (changed && !main_form.Closed()) Application::RunGuarded([&] { main_form.Present(); });
   }
-  Guarded([&] { main_form.Destroy(); });
+  Application::RunGuarded([&] { main_form.Destroy(); });
   s.main_form = nullptr;
   s.terminate = false;
   return shown;
@@ -264,7 +249,7 @@ bool Application::RunModal(Form& form, ModalBox& box) {
       return false;
     }
     if (s.terminate || form.Closed()) return false;
-    if (changed) Guarded([&] { form.Present(); });
+    if (changed) Application::RunGuarded([&] { form.Present(); });
     // No timer runs under a box, so no deadline: input, a posted message or
     // a close request wakes the loop.
     if (retry_now) {
@@ -281,7 +266,7 @@ bool Application::RunModal(Form& form, ModalBox& box) {
     // What came after the answer stays queued for Run.
     if (box.Done()) return true;
     int delivered = 0;
-    retry_now = !Guarded([&] { delivered = DispatchPostedMessages(); });
+    retry_now = !Application::RunGuarded([&] { delivered = DispatchPostedMessages(); });
     changed |= delivered > 0 || retry_now;
   }
 }
@@ -316,5 +301,15 @@ bool Application::Active() { return ApplicationActive(); }
 void Application::SetActive(bool active) { SetApplicationActive(active); }
 
 void Application::ShowException(const std::exception& error) { ShowErrorBox(error.what()); }
+
+void Application::ShowCurrentException() {
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    ShowException(error);
+  } catch (...) {
+    ShowErrorBox("An unknown error occurred");
+  }
+}
 
 }  // namespace platform

@@ -74,6 +74,22 @@ class Application {
 
   // Shows an exception's message in the error box, as the loop does.
   static void ShowException(const std::exception& error);
+  // Inside a catch: shows the exception being handled so, an unknown one as
+  // "An unknown error occurred".
+  static void ShowCurrentException();
+
+  // Runs a handler as the loop does: what escapes it is shown in the error
+  // box and the program goes on. False when the handler failed.
+  template <typename Handler>
+  static bool RunGuarded(Handler&& handler) {
+    try {
+      handler();
+      return true;
+    } catch (...) {
+      ShowCurrentException();
+    }
+    return false;
+  }
 };
 
 }  // namespace platform
