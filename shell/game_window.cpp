@@ -5,6 +5,7 @@
 #include "platform/files/paths.h"
 #include "platform/window/application.h"
 #include "records/record_file.h"
+#include "shell/picture_files.h"
 #include "world/frame_step.h"
 #include "world/game_state.h"
 #include "world/random.h"
@@ -20,28 +21,6 @@ namespace {
 constexpr int kClientWidth = 404;
 constexpr int kClientHeight = 333;
 
-// The pictures start-up loads, by slot (slot n loads kPictureFiles[n]).
-const char* const kPictureFiles[world::kLoadedPictures] = {
-    "cg/pirak.bmp",   // kHeroinePicture
-    "cg/teki.bmp",    // kMousePicture
-    "cg/pirak2.bmp",  // the afterimages, nearest first
-    "cg/pirak3.bmp",
-    "cg/pirak4.bmp",
-    "cg/ankoku.bmp",  // kDarkBombPicture
-    "cg/title.bmp",   // kTitlePicture
-    "cg/title1.bmp",  // the title's frames 1 to 10
-    "cg/title2.bmp",
-    "cg/title3.bmp",
-    "cg/title4.bmp",
-    "cg/title5.bmp",
-    "cg/title6.bmp",
-    "cg/title7.bmp",
-    "cg/title8.bmp",
-    "cg/title9.bmp",
-    "cg/title10.bmp",
-    "cg/teki2.bmp",   // kGoldenMousePicture
-};
-constexpr const char* kBackgroundFile = "cg/bak.bmp";
 // The play field and the overlay each hold the background.
 constexpr int kBackgroundHolders = 2;
 

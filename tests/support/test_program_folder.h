@@ -8,6 +8,7 @@
 
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/color.h"
+#include "shell/picture_files.h"
 #include "support/temp_folder.h"
 
 namespace test_folder {
@@ -19,7 +20,21 @@ constexpr platform::Color kEnemy = 0x000100;       // teki.bmp, the mouse
 constexpr platform::Color kAfter[3] = {0x000002, 0x000004, 0x000008};  // pirak2..4, her afterimages
 constexpr platform::Color kBomb = 0x010000;        // ankoku.bmp, the dark bomb
 constexpr platform::Color kRare = 0x000200;        // teki2.bmp, the golden mouse
-inline platform::Color TitleColor(int k) { return 0x100000 * static_cast<platform::Color>(k + 1); }  // title.bmp k=0, titleK.bmp
+constexpr platform::Color TitleColor(int k) { return 0x100000 * static_cast<platform::Color>(k + 1); }  // title.bmp k=0, titleK.bmp
+
+// Each loaded picture's block, by slot (shell::kPictureFiles names the files).
+struct PictureBlock {
+  int width;
+  int height;
+  platform::Color color;
+};
+constexpr PictureBlock kPictureBlocks[world::kLoadedPictures] = {
+    {50, 50, kHero},   {50, 50, kEnemy},  {50, 50, kAfter[0]}, {50, 50, kAfter[1]}, {50, 50, kAfter[2]},
+    {300, 380, kBomb}, {400, 300, TitleColor(0)}, {400, 300, TitleColor(1)}, {400, 300, TitleColor(2)},
+    {400, 300, TitleColor(3)}, {400, 300, TitleColor(4)}, {400, 300, TitleColor(5)}, {400, 300, TitleColor(6)},
+    {400, 300, TitleColor(7)}, {400, 300, TitleColor(8)}, {400, 300, TitleColor(9)}, {400, 300, TitleColor(10)},
+    {50, 50, kRare},
+};
 
 inline void WritePicture(const std::filesystem::path& path, int w, int h, platform::Color c) {
   platform::Bitmap b(w, h);
@@ -34,22 +49,14 @@ class ProgramFolder {
   ProgramFolder() {
     std::filesystem::create_directories(path_ / "cg");
     std::filesystem::create_directories(path_ / "dat");
-    const auto pictures = path_ / "cg";
     platform::Bitmap background(400, 300);
     for (int y = 0; y < 300; ++y)
       for (int x = 0; x < 400; ++x) background.SetPixel(x, y, kBackground);
-    background.SaveToFile((pictures / "bak.bmp").string());
-    WritePicture(pictures / "pirak.bmp", 50, 50, kHero);
-    WritePicture(pictures / "teki.bmp", 50, 50, kEnemy);
-    WritePicture(pictures / "pirak2.bmp", 50, 50, kAfter[0]);
-    WritePicture(pictures / "pirak3.bmp", 50, 50, kAfter[1]);
-    WritePicture(pictures / "pirak4.bmp", 50, 50, kAfter[2]);
-    WritePicture(pictures / "ankoku.bmp", 300, 380, kBomb);
-    WritePicture(pictures / "title.bmp", 400, 300, TitleColor(0));
-    for (int k = 1; k <= 10; ++k) {
-      WritePicture(pictures / ("title" + std::to_string(k) + ".bmp"), 400, 300, TitleColor(k));
+    background.SaveToFile((path_ / shell::kBackgroundFile).string());
+    for (int slot = 0; slot < world::kLoadedPictures; ++slot) {
+      const PictureBlock& block = kPictureBlocks[slot];
+      WritePicture(path_ / shell::kPictureFiles[slot], block.width, block.height, block.color);
     }
-    WritePicture(pictures / "teki2.bmp", 50, 50, kRare);
     std::ofstream(path_ / "dat" / "my.dat", std::ios::binary);
   }
   ProgramFolder(const ProgramFolder&) = delete;
