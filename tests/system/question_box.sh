@@ -24,6 +24,24 @@ wait_question() {
   return 1
 }
 
+# Starts a copy of the program in $1 with the bests $2 in its record and
+# asks the reset question (Enter on the title); a copy that cannot start ends
+# the test. When the question does not show, says so for the case named $3,
+# kills the game and fails.
+start_with_question() {
+  local game=$1 bests=$2 name=$3
+  copy_program "$build" "$game" || exit 1
+  write_bests "$game" "$bests"
+  start_game "$game" || exit 1
+  focus_game
+  xdotool key --window "$GAME_WINDOW" Return
+  wait_question 10 up && return 0
+  fail "$name: Enter on the title showed no question in the window"
+  kill -KILL "$GAME_PID"
+  GAME_PID=
+  return 1
+}
+
 # Prints the client point in the middle of the Yes button, with No focused:
 # below the caption bar, the focused button's border is the only blue, and
 # Yes lies 8 pixels left of No, both 80 pixels wide.

@@ -23,17 +23,7 @@ start_xvfb || exit 1
 bests='4321 12 7 3'  # high score, rounds played, best combo, best chain
 for close in SIGTERM SIGINT close-box; do
   game="$work/$close"
-  copy_program "$build" "$game" || exit 1
-  write_bests "$game" "$bests"
-  start_game "$game" || exit 1
-  focus_game
-  xdotool key --window "$GAME_WINDOW" Return
-  if ! wait_question 10 up; then
-    fail "$close: Enter on the title showed no question in the window"
-    kill -KILL "$GAME_PID"
-    GAME_PID=
-    continue
-  fi
+  start_with_question "$game" "$bests" "$close" || continue
   case $close in
     SIGTERM | SIGINT) kill -s "${close#SIG}" "$GAME_PID" ;;
     close-box) python3 "$here/close_box.py" "$GAME_WINDOW" || fail "close-box: the close box could not be pressed" ;;

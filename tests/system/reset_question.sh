@@ -22,17 +22,7 @@ bests='4321 12 7 3'  # high score, rounds played, best combo, best chain
 # What the player does with the question up, and the bests saved after it.
 while read -r answer saved_bests; do
   game="$work/$answer"
-  copy_program "$build" "$game" || exit 1
-  write_bests "$game" "$bests"
-  start_game "$game" || exit 1
-  focus_game
-  xdotool key --window "$GAME_WINDOW" Return
-  if ! wait_question 10 up; then
-    fail "$answer: Enter on the title showed no question in the window"
-    kill -KILL "$GAME_PID"
-    GAME_PID=
-    continue
-  fi
+  start_with_question "$game" "$bests" "$answer" || continue
   case $answer in
     Return | Escape) xdotool key --window "$GAME_WINDOW" "$answer" ;;
     Tab-Return) xdotool key --window "$GAME_WINDOW" Tab Return ;;

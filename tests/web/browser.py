@@ -168,14 +168,12 @@ class Browser:
         self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
         self.driver.set_script_timeout(60)
 
-    def emulate_network(self, mbit=None, latency_ms=0, offline=False):
-        """DevTools network emulation: a link of `mbit` Mbit/s down (None: unlimited) with
-        `latency_ms` of round trip, or no network at all."""
-        rate = mbit * 1e6 / 8 if mbit else -1
+    def set_offline(self, offline):
+        """DevTools network emulation: the page with no network at all, or back on it.
+        (Links of a given speed are made at the server: Site.shape.)"""
         self.driver.execute_cdp_cmd('Network.enable', {})
         self.driver.execute_cdp_cmd('Network.emulateNetworkConditions', {
-            'offline': offline, 'latency': latency_ms, 'downloadThroughput': rate,
-            'uploadThroughput': min(rate, 750e3 / 8) if mbit else -1})
+            'offline': offline, 'latency': 0, 'downloadThroughput': -1, 'uploadThroughput': -1})
 
     def close(self):
         try:

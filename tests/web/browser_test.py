@@ -458,14 +458,14 @@ def test_download_failure(site):
 def offline_visit(page, site):
     """A visit with no network and the server gone; both come back after it."""
     site.gone = True
-    page.emulate_network(offline=True)
+    page.set_offline(True)
     try:
         page.driver.get(site.url)
         page.wait_started()
         yield
     finally:
         site.gone = False
-        page.emulate_network()
+        page.set_offline(False)
 
 
 def test_offline(game, site, desktop):
