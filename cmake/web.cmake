@@ -25,6 +25,9 @@ endforeach()
 # Built for size: every byte of the program is a byte a new player waits for
 # on a phone's link, and the game is light work for any browser.
 set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG")
+# ... but linked at -Os: at -Oz the toolchain links a C library whose memcpy
+# and memset copy a byte at a time, and the game copies whole pictures.
+add_link_options(-Os)
 
 # The game reports its failures with exceptions, which the toolchain
 # compiles without catching unless asked.

@@ -149,49 +149,65 @@ ${arrival}
 onmessage = async ({data: {url, name, cache}}) => {
   let arrived;
   try {
-    arrived = await arrival(url, name, cache, received => postMessage({received}));
+    arrived = await arrival(url, name, cache, received => postMessage({name, received}));
   } catch (e) {
-    postMessage({failed: e.message || String(e)});
+    postMessage({name, failed: e.message || String(e)});
     return;
   }
   if (arrived.data) {
-    postMessage({arrived}, [arrived.data]);
+    postMessage({name, arrived}, [arrived.data]);
     return;
   }
   if (arrived.module) {
     try {
-      postMessage({arrived: {module: arrived.module}});
+      postMessage({name, arrived: {module: arrived.module}});
       return;
     } catch (e) {}
   }
-  postMessage({arrived: {bytes: arrived.bytes}}, [arrived.bytes.buffer]);
+  postMessage({name, arrived: {bytes: arrived.bytes}}, [arrived.bytes.buffer]);
 };`;
 
-// Fetches a file in a worker of its own where the browser has them,
-// otherwise on the page.
+// One worker fetches every file but the program's script, each as it is
+// asked: a second worker would take as long again to start. Where the
+// browser has no workers, the page fetches them itself.
+let worker = null;
+const awaited = new Map();  // file name -> {arriving, resolve, reject}
+
+function startWorker() {
+  const source = URL.createObjectURL(new Blob([workerSource], {type: 'text/javascript'}));
+  worker = new Worker(source);
+  worker.source = source;
+  worker.onmessage = ({data}) => {
+    const file = awaited.get(data.name);
+    if (data.received !== undefined) {
+      file.arriving(data.received);
+      return;
+    }
+    awaited.delete(data.name);
+    if (data.arrived) file.resolve(data.arrived);
+    else file.reject(new Error(data.failed));
+    if (awaited.size === 0) stopWorker();
+  };
+  worker.onerror = event => {
+    const why = event.message || 'no reason given';
+    for (const [name, file] of awaited) file.reject(new Error('The download of ' + name + ' stopped (' + why + ').'));
+    awaited.clear();
+    stopWorker();
+  };
+}
+
+function stopWorker() {
+  worker.terminate();
+  URL.revokeObjectURL(worker.source);
+  worker = null;
+}
+
 function fetchInWorker(file, cache, arriving) {
   const url = new URL(file.url, location.href).href;
   if (typeof Worker !== 'function') return arrival(url, file.name, cache, arriving);
+  if (!worker) startWorker();
   return new Promise((resolve, reject) => {
-    const source = URL.createObjectURL(new Blob([workerSource], {type: 'text/javascript'}));
-    const worker = new Worker(source);
-    const end = () => {
-      worker.terminate();
-      URL.revokeObjectURL(source);
-    };
-    worker.onmessage = ({data}) => {
-      if (data.received !== undefined) {
-        arriving(data.received);
-        return;
-      }
-      end();
-      if (data.arrived) resolve(data.arrived);
-      else reject(new Error(data.failed));
-    };
-    worker.onerror = event => {
-      end();
-      reject(new Error('The download of ' + file.name + ' stopped (' + (event.message || 'no reason given') + ').'));
-    };
+    awaited.set(file.name, {arriving, resolve, reject});
     worker.postMessage({url, name: file.name, cache});
   });
 }
@@ -235,8 +251,10 @@ async function start() {
   ui.text.textContent = 'Starting…';
   ui.left.textContent = '';
   started = true;
+  // Run as the page's own script: a Blob's address for it would first
+  // copy it to the browser's store of Blobs.
   const program = document.createElement('script');
-  program.src = URL.createObjectURL(new Blob([byName('piyorakku.js').arrived.bytes], {type: 'text/javascript'}));
+  program.textContent = new TextDecoder().decode(byName('piyorakku.js').arrived.bytes);
   document.body.append(program);
 }
 
