@@ -13,6 +13,7 @@
 #include "platform/window/dialogs.h"
 #include "platform/window/display_connection.h"
 #include "platform/window/modal_box.h"
+#include "platform/window/window_screen.h"
 
 namespace platform {
 
@@ -69,24 +70,9 @@ struct ShownControl {
   std::string caption;  // the button's
 };
 
-// Owners of the SDL objects; a window's renderer and texture go before it.
-struct WindowDeleter {
-  void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
-};
-struct RendererDeleter {
-  void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
-};
-struct TextureDeleter {
-  void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
-};
-
 struct Form::Window {
-  // Declared in the order of creation, so they are destroyed in reverse.
-  std::unique_ptr<SDL_Window, WindowDeleter> window;
-  std::unique_ptr<SDL_Renderer, RendererDeleter> renderer;
-  std::unique_ptr<SDL_Texture, TextureDeleter> texture;
-  Bitmap client;  // the client area, composed here and uploaded to the texture
-  int scale = 1;
+  std::unique_ptr<WindowScreen> screen;
+  Bitmap client;  // the client area, composed here and shown on the screen
   bool invalid = true;  // the window's picture is not what the controls show
   std::vector<ShownControl> shown;  // kept between draws, so comparing allocates nothing
   const ModalBox* shown_box = nullptr;
@@ -133,19 +119,13 @@ struct Form::Window {
     return changed;
   }
 
-  // Sizes the window, the renderer's logical size and the texture to the client area.
+  // Sizes the window and the client area's picture.
   void Fit(int width, int height) {
     width = std::max(width, 1);
     height = std::max(height, 1);
     client.SetSize(width, height);
     invalid = true;
-    SDL_SetWindowSize(window.get(), width * scale, height * scale);
-    // The renderer scales by the whole factor and maps mouse positions back to client pixels.
-    SDL_RenderSetLogicalSize(renderer.get(), width, height);
-    SDL_RenderSetIntegerScale(renderer.get(), SDL_TRUE);
-    texture.reset(
-        SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_XBGR8888, SDL_TEXTUREACCESS_STREAMING, width, height));
-    if (!texture) throw Exception(std::string("Cannot create the window's picture: ") + SDL_GetError());
+    screen->Fit(width, height);
   }
 };
 
@@ -165,7 +145,7 @@ Form::~Form() {
 
 void Form::SetCaption(const std::string& caption) {
   caption_ = caption;
-  if (window_) SDL_SetWindowTitle(window_->window.get(), caption_.c_str());
+  if (window_) SDL_SetWindowTitle(window_->screen->Window(), caption_.c_str());
 }
 
 void Form::SetClientSize(int width, int height) {
@@ -173,7 +153,7 @@ void Form::SetClientSize(int width, int height) {
   client_height_ = std::max(height, 0);
   if (window_) {
     window_->Fit(client_width_, client_height_);
-    SDL_SetWindowPosition(window_->window.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    SDL_SetWindowPosition(window_->screen->Window(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   }
 }
 
@@ -190,35 +170,16 @@ void Form::Show() {
   const int width = std::max(client_width_, 1);
   const int height = std::max(client_height_, 1);
   auto w = std::make_unique<Window>();
-  w->scale = requested_scale_ > 0 ? requested_scale_ : ScaleFor(width, height);
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  // A small picture at a few frames a second: the software renderer draws it
-  // for next to nothing, where a GL context without a GPU (a software GL, as
-  // on a virtual display) spends several per cent of a core. SDL_RENDER_DRIVER
-  // in the environment still chooses another. The window's own picture goes
-  // to the display directly, not through such a GL context either.
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // A failure at any step leaves nothing behind: `w` owns what was made.
-  w->window.reset(SDL_CreateWindow(caption_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   width * w->scale, height * w->scale, SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI));
-  if (!w->window) {
-    visible_ = false;
-    throw Exception(std::string("Cannot open the window: ") + SDL_GetError());
-  }
-  w->renderer.reset(SDL_CreateRenderer(w->window.get(), -1, 0));
-  if (!w->renderer) w->renderer.reset(SDL_CreateRenderer(w->window.get(), -1, SDL_RENDERER_SOFTWARE));
-  if (!w->renderer) {
-    visible_ = false;
-    throw Exception(std::string("Cannot draw in the window: ") + SDL_GetError());
-  }
+  const int scale = requested_scale_ > 0 ? requested_scale_ : ScaleFor(width, height);
   try {
-    w->Fit(width, height);
+    // A failure at any step leaves nothing behind: `w` owns what was made.
+    w->screen = std::make_unique<WindowScreen>(caption_, width, height, scale);
+    w->client.SetSize(width, height);
   } catch (...) {
     visible_ = false;
     throw;
   }
-  WatchDisplay(w->window.get());
+  WatchDisplay(w->screen->Window());
   window_ = std::move(w);
   if (!DialogOwner()) SetDialogOwner(this);
   GiveThePageATurn();
@@ -246,15 +207,11 @@ void Form::DestroyWindow() {
   if (DialogOwner() == this) SetDialogOwner(nullptr);
   // On a display that went away, SDL would wait for ever for the display to
   // confirm the window is gone. The program is ending: its end frees them.
-  if (DisplayLost()) {
-    [[maybe_unused]] SDL_Texture* texture = window_->texture.release();
-    [[maybe_unused]] SDL_Renderer* renderer = window_->renderer.release();
-    [[maybe_unused]] SDL_Window* window = window_->window.release();
-  }
+  if (DisplayLost()) window_->screen->Abandon();
   window_.reset();
 }
 
-uint32_t Form::WindowId() const { return window_ ? SDL_GetWindowID(window_->window.get()) : 0; }
+uint32_t Form::WindowId() const { return window_ ? SDL_GetWindowID(window_->screen->Window()) : 0; }
 
 Control* Form::ControlAt(int x, int y) const {
   // The last control added lies on top.
@@ -339,12 +296,7 @@ void Form::Present() {
     }
   }
   if (modal_box_) modal_box_->Draw(client);
-  SDL_UpdateTexture(window_->texture.get(), nullptr, client.Row(0), client.Width() * static_cast<int>(sizeof(Color)));
-  SDL_Renderer* renderer = window_->renderer.get();
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  SDL_RenderClear(renderer);
-  SDL_RenderCopy(renderer, window_->texture.get(), nullptr, nullptr);
-  SDL_RenderPresent(renderer);
+  window_->screen->Show(client);
 }
 
 }  // namespace platform
