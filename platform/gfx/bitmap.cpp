@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -103,9 +104,6 @@ struct SurfaceDeleter {
 };
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
-// Pixels in SDL's XBGR8888 read as 0x00BBGGRR, which is exactly our Color.
-constexpr uint32_t kColorFormat = SDL_PIXELFORMAT_XBGR8888;
-
 // The largest picture loaded: far beyond anything the game draws, and small
 // enough (64 MiB of pixels) that no picture can exhaust the memory.
 constexpr int64_t kMaxPictureSide = 4096;
@@ -185,32 +183,63 @@ void CheckPictureHeaders(SDL_RWops* file, const std::string& path, int64_t repla
   }
 }
 
-// The loaded picture's pixels as Colors, row after row. A picture of
-// direct colours is converted straight into them; one with a palette,
-// which SDL converts only between surfaces, through a surface of Colors.
-std::vector<Color> ConvertedPixels(SDL_Surface& loaded, const std::string& path) {
-  SurfacePtr converted;
-  SDL_Surface* source = &loaded;
-  if (loaded.format->palette != nullptr) {
-    converted.reset(SDL_ConvertSurfaceFormat(&loaded, kColorFormat, 0));
-    if (!converted) throw Exception("Cannot convert picture \"" + path + "\": " + SDL_GetError());
-    source = converted.get();
+// A pixel of `bytes` bytes as SDL reads it: its bytes in the machine's order.
+uint32_t PixelAt(const uint8_t* at, int bytes) {
+  uint32_t value = 0;
+  for (int i = 0; i < bytes; ++i) {
+    value |= static_cast<uint32_t>(at[i]) << (8 * (SDL_BYTEORDER == SDL_LIL_ENDIAN ? i : bytes - 1 - i));
   }
+  return value;
+}
+
+Color ColorOf(uint8_t r, uint8_t g, uint8_t b) {
+  return static_cast<Color>(r) | (static_cast<Color>(g) << 8) | (static_cast<Color>(b) << 16);
+}
+
+// One row of a picture in any of SDL's formats.
+void ConvertRow(const uint8_t* at, const SDL_PixelFormat& format, const Color* palette, Color* out,
+                std::size_t columns) {
+  const int bytes = format.BytesPerPixel;
+  if (format.format == SDL_PIXELFORMAT_BGR24) {  // most pictures: blue, green, red
+    for (std::size_t x = 0; x < columns; ++x, at += 3) out[x] = ColorOf(at[2], at[1], at[0]);
+  } else if (palette != nullptr) {
+    for (std::size_t x = 0; x < columns; ++x, at += bytes) out[x] = palette[PixelAt(at, bytes) & 0xFF];
+  } else {
+    for (std::size_t x = 0; x < columns; ++x, at += bytes) {
+      uint8_t r = 0, g = 0, b = 0;
+      SDL_GetRGB(PixelAt(at, bytes), &format, &r, &g, &b);
+      out[x] = ColorOf(r, g, b);
+    }
+  }
+}
+
+// The loaded picture's pixels as Colors, row after row, converted here:
+// SDL's converter would bring a blitter for every pair of formats into the
+// browser's program. The room is not cleared first, since every pixel is
+// written at once: clearing the pictures' megabytes was a good part of the
+// browser's start.
+std::vector<Color> ConvertedPixels(SDL_Surface& loaded, const std::string& path) {
+  const SDL_PixelFormat& format = *loaded.format;
   // SDL's sizes and pitch are ints but never negative for a surface it made.
-  const auto columns = static_cast<std::size_t>(source->w);
-  const std::size_t count = columns * static_cast<std::size_t>(source->h);
-  // Room that is not cleared first, since every pixel is written at once:
-  // clearing the pictures' megabytes was a good part of the browser's start.
-  const std::unique_ptr<Color[]> pixels(new Color[count]);
-  if (SDL_LockSurface(source) != 0) throw Exception("Cannot read picture \"" + path + "\": " + SDL_GetError());
-  const int converting = SDL_ConvertPixels(source->w, source->h, source->format->format, source->pixels,
-                                           source->pitch, kColorFormat, pixels.get(),
-                                           static_cast<int>(columns * sizeof(Color)));
-  SDL_UnlockSurface(source);
-  if (converting != 0) throw Exception("Cannot convert picture \"" + path + "\": " + SDL_GetError());
-  // The byte above the colour is SDL's to fill; ours keeps it clear.
-  for (std::size_t i = 0; i < count; ++i) pixels[i] &= 0xFFFFFF;
-  return std::vector<Color>(pixels.get(), pixels.get() + count);
+  const auto columns = static_cast<std::size_t>(loaded.w);
+  const auto rows = static_cast<std::size_t>(loaded.h);
+  // A palette's colours by index; an index past them (SDL refuses such a
+  // file) would be black.
+  Color palette[256] = {};
+  if (format.palette != nullptr) {
+    for (int i = 0; i < std::min(format.palette->ncolors, 256); ++i) {
+      const SDL_Color& c = format.palette->colors[i];
+      palette[i] = ColorOf(c.r, c.g, c.b);
+    }
+  }
+  const std::unique_ptr<Color[]> pixels(new Color[columns * rows]);
+  if (SDL_LockSurface(&loaded) != 0) throw Exception("Cannot read picture \"" + path + "\": " + SDL_GetError());
+  for (std::size_t y = 0; y < rows; ++y) {
+    ConvertRow(static_cast<const uint8_t*>(loaded.pixels) + y * static_cast<std::size_t>(loaded.pitch), format,
+               format.palette != nullptr ? palette : nullptr, pixels.get() + y * columns, columns);
+  }
+  SDL_UnlockSurface(&loaded);
+  return std::vector<Color>(pixels.get(), pixels.get() + columns * rows);
 }
 
 }  // namespace

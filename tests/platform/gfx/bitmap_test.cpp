@@ -92,6 +92,35 @@ TEST_F(BitmapFiles, Loads8BitPalettedTopDown) {
   EXPECT_EQ(b.Pixel(1, 1), 0xA0B0C0u);
 }
 
+// Every depth SDL reads, one row of pixels each, converted by the loader
+// itself: 16-bit channels widen to the full 0..255 as SDL widens them (16
+// of 31 is 131).
+TEST_F(BitmapFiles, LoadsEveryDepth) {
+  struct Case {
+    const char* name;
+    uint16_t bits;
+    std::vector<uint32_t> palette;
+    std::vector<uint8_t> row;  // as stored, padded to whole 32-bit words
+    std::vector<Color> expected;
+  };
+  const std::vector<Case> cases{
+      {"1-bit", 1, {0x00000000, 0x00FF8040}, {0b10100000, 0, 0, 0}, {0x4080FF, 0x000000, 0x4080FF}},
+      {"4-bit", 4, {0x00000000, 0x00102030, 0x00FFFFFF}, {0x12, 0x00, 0, 0}, {0x302010, 0xFFFFFF, 0x000000}},
+      // X1R5G5B5: red, green, blue, then every channel at 16 of 31
+      {"16-bit", 16, {}, {0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0x10, 0x42}, {0x0000FF, 0x00FF00, 0xFF0000, 0x838383}},
+      // blue, green, red and an unused byte
+      {"32-bit", 32, {}, {30, 20, 10, 99, 0, 0, 255, 0}, {0x1E140A, 0x0000FF}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bitmap b;
+    const int width = static_cast<int>(c.expected.size());
+    b.LoadFromFile(Write(std::string(c.name) + ".bmp", Bmp(width, 1, c.bits, c.palette, c.row)));
+    ASSERT_EQ(b.Width(), width);
+    for (int x = 0; x < width; ++x) EXPECT_EQ(b.Pixel(x, 0), c.expected[x]) << "pixel " << x;
+  }
+}
+
 TEST_F(BitmapFiles, SavesA24BitFileThatLoadsBackTheSame) {
   Bitmap b(5, 3);
   for (int y = 0; y < 3; ++y)
