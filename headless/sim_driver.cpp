@@ -11,11 +11,14 @@
 #include "platform/core/clock.h"
 #include "platform/files/paths.h"
 #include "platform/loop/close_request.h"
+#include "platform/loop/event_filter.h"
+#include "platform/loop/loop_wait.h"
 #include "platform/loop/messages.h"
 #include "platform/loop/timers.h"
 #include "platform/window/application.h"
 #include "platform/window/dialogs.h"
 #include "platform/window/form.h"
+#include "records/game_folders.h"
 #include "shell/game_probe.h"
 #include "shell/game_window.h"
 #include "shell/launch_game.h"
@@ -34,9 +37,14 @@ constexpr int kClickY = 150;
 }  // namespace
 
 int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
-  // A fresh program: the game's global state as at program start.
+  // A fresh program: the game's global state as at program start. A close
+  // request stays: a stop signal that came as the driver started is the run's.
   world::ResetState();
   effects::ResetState();
+  records::ResetRecordState();
+  platform::ResetLoopWaitState();
+  platform::ResetEventFilterState();
+  platform::ResetDialogState();
   platform::VirtualClock clock;
   const platform::Millis start = clock.now();
   if (!options.folder.empty()) {
