@@ -113,6 +113,109 @@ void Clear(Session& s, Which which, HandedBlocks blocks) {
   if (dropped > 0 && blocks == HandedBlocks::Remix && s.active) RunRemixRoutine(s);
 }
 
+// The channel a play request goes to, as its options say, stamped as the
+// channel's latest request. Raises for a channel that cannot take it.
+Channel ChannelToPlayOn(Session& s, Channel requested, const PlayOptions& options) {
+  Channel channel = requested;
+  if (options.any_channel) {
+    channel = ChooseChannel(s);
+  } else if (!IsChannel(channel)) {
+    // Only eight channels exist; refuse others before anything changes.
+    throw Error("Invalid channel number");
+  }
+  s.channel_stamp[Slot(channel)] = ++s.play_counter;
+  if (!s.channel_open[Slot(channel)]) throw Error("The specified channel was not open");
+  return channel;
+}
+
+// Holds a play among the requests not yet queued; it is timed when queued.
+void HoldPlay(Session& s, Channel channel, const LoadedWave& wave, const PlayOptions& options) {
+  PlayNode* node = TakeNode(s);
+  if (node == nullptr) throw Error("Not enough memory");
+  node->channel = channel;
+  node->options = options;
+  node->wave = &wave;
+  node->length = wave.Length();
+  node->data = wave.samples.data();
+  node->start = 0;
+  node->end = 0;
+  AppendPending(s, node);
+}
+
+// An at-once play starts where it is heard at once: at the play position,
+// and never before the byte the device plays next, which is where a remix
+// starts mixing again (the clock and the device drift apart).
+int64_t AtOnceStart(Session& s) {
+  const int64_t position = GetPlayPosition(s, s.position_source);
+  return s.position_source == kPositionFromDevice ? position
+                                                  : std::max(position, GetPlayPosition(s, kPositionFromDevice));
+}
+
+// Puts a held play on its channel's queue, timed: `now` is where an at-once
+// play starts. True when the blocks mixed already must be mixed again: the
+// play starts before the mix position, or replaces plays that may be in them.
+bool QueueOnChannel(Session& s, PlayNode* n, int64_t now) {
+  const std::size_t c = Slot(n->channel);  // checked when it was requested
+  const bool at_once = n->options.at_once;
+  bool remix = false;
+  if (n->options.replace) {
+    DropQueue(s, c);
+    s.channel_head[c] = n;
+    remix = s.queue_head != nullptr;
+    n->start = at_once ? now : s.mix_position;
+  } else {
+    PlayNode* tail = s.channel_head[c];
+    if (tail != nullptr) {
+      while (tail->next != nullptr) tail = tail->next;
+      tail->next = n;
+      n->start = at_once ? std::max(tail->end, now) : std::max(s.mix_position, tail->end);
+    } else {
+      s.channel_head[c] = n;
+      n->start = at_once ? now : s.mix_position;
+    }
+    remix = n->start < s.mix_position;
+  }
+  // An empty wave has nothing to sound: it ends where it starts.
+  n->end = n->length == 0 ? n->start : EndOf(n);
+  return remix;
+}
+
+struct QueuedPlays {
+  bool any = false;                  // a held play went on its channel
+  bool remix = false;  // the blocks mixed already must be mixed again
+};
+
+// Queues every held play, in the order requested.
+QueuedPlays QueueHeldPlays(Session& s, int64_t now) {
+  QueuedPlays queued;
+  while (PlayNode* n = TakePending(s)) {
+    if (!s.channel_open[Slot(n->channel)]) {
+      // Its channel was closed while it was held: it can never sound.
+      PutNode(s, n);
+      continue;
+    }
+    queued.remix |= QueueOnChannel(s, n, now);
+    queued.any = true;
+  }
+  return queued;
+}
+
+// Mixes the new plays into the free blocks and hands them to the device. An
+// idle device is paused until they are all in.
+void MixAhead(Session& s) {
+  const bool pause = s.queue_head == nullptr;
+  if (pause) CheckDeviceResult(s.device->Pause(), "pause");
+  try {
+    while (FillBlock(s, GetFreeBlock(s), true)) {
+    }
+  } catch (...) {
+    // A device left paused would never give a block back.
+    if (pause) CheckDeviceResult(s.device->Resume(), "resume");
+    throw;
+  }
+  if (pause) CheckDeviceResult(s.device->Resume(), "resume");
+}
+
 }  // namespace
 
 void ResetNodePool(Session& s) {
@@ -180,86 +283,18 @@ void ReleaseAllChannels(Session& s) {
 Channel Play(Session& s, Channel requested, const LoadedWave& wave, const PlayOptions& options) {
   if (!s.active) throw Error("Wave device not allocated, call SoundMixer::Activate()");
   if (s.open_channels == 0) throw Error("You must open a channel before you can play a wave");
-
-  Channel channel = requested;
-  if (options.any_channel) {
-    channel = ChooseChannel(s);
-  } else if (!IsChannel(channel)) {
-    // Only eight channels exist; refuse others before anything changes.
-    throw Error("Invalid channel number");
-  }
-  s.channel_stamp[Slot(channel)] = ++s.play_counter;
-  if (!s.channel_open[Slot(channel)]) throw Error("The specified channel was not open");
-
-  PlayNode* node = TakeNode(s);
-  if (node == nullptr) throw Error("Not enough memory");
-  node->channel = channel;
-  node->options = options;
-  node->wave = &wave;
-  node->length = wave.Length();
-  node->data = wave.samples.data();
-  node->start = 0;
-  node->end = 0;
-  AppendPending(s, node);
+  const Channel channel = ChannelToPlayOn(s, requested, options);
+  HoldPlay(s, channel, wave, options);
   if (options.hold) return channel;
 
   if (s.queue_head == nullptr && !AnyChannelQueued(s)) SetPlayPosition(s, 0);
-  // An at-once play starts where it is heard at once: at the play position,
-  // and never before the byte the device plays next, which is where a remix
-  // starts mixing again (the clock and the device drift apart).
-  const int64_t position = GetPlayPosition(s, s.position_source);
-  const int64_t now = s.position_source == kPositionFromDevice
-                          ? position
-                          : std::max(position, GetPlayPosition(s, kPositionFromDevice));
-
-  bool remix = false;
-  bool started = false;
-  while (PlayNode* n = TakePending(s)) {
-    const std::size_t c = Slot(n->channel);  // checked when it was requested
-    const bool at_once = n->options.at_once;
-    if (!s.channel_open[c]) {
-      // Its channel was closed while it was held: it can never sound.
-      PutNode(s, n);
-      continue;
-    }
-    if (n->options.replace) {
-      DropQueue(s, c);
-      s.channel_head[c] = n;
-      if (s.queue_head != nullptr) remix = true;
-      n->start = at_once ? now : s.mix_position;
-    } else {
-      PlayNode* tail = s.channel_head[c];
-      if (tail != nullptr) {
-        while (tail->next != nullptr) tail = tail->next;
-        tail->next = n;
-        n->start = at_once ? std::max(tail->end, now) : std::max(s.mix_position, tail->end);
-      } else {
-        s.channel_head[c] = n;
-        n->start = at_once ? now : s.mix_position;
-      }
-      if (n->start < s.mix_position) remix = true;
-    }
-    // An empty wave has nothing to sound: it ends where it starts.
-    n->end = n->length == 0 ? n->start : EndOf(n);
-    started = true;
-  }
-  if (!started) return channel;
-
-  if (remix) {
+  const QueuedPlays queued = QueueHeldPlays(s, AtOnceStart(s));
+  if (!queued.any) return channel;
+  if (queued.remix) {
     RunRemixRoutine(s);
-    return channel;
+  } else {
+    MixAhead(s);
   }
-  const bool pause = s.queue_head == nullptr;
-  if (pause) CheckDeviceResult(s.device->Pause(), "pause");
-  try {
-    while (FillBlock(s, GetFreeBlock(s), true)) {
-    }
-  } catch (...) {
-    // A device left paused would never give a block back.
-    if (pause) CheckDeviceResult(s.device->Resume(), "resume");
-    throw;
-  }
-  if (pause) CheckDeviceResult(s.device->Resume(), "resume");
   return channel;
 }
 

@@ -80,6 +80,88 @@ bool WasMixed(const PlayNode* node) {
   return node->mixed_data == node->data && node->mixed_start == node->start && node->mixed_end == node->end;
 }
 
+// The plays a block is mixed from: per open channel, the first play not yet
+// over, and where the earliest of them starts.
+struct SoundingPlays {
+  PlayNode* plays[kChannelCount];
+  int count = 0;
+  int64_t next_start = kNoStart;
+
+  SoundingPlays(const Session& s, int64_t pos) {
+    for (std::size_t c = 0; c < kChannelCount; ++c) {
+      if (!s.channel_open[c]) continue;
+      PlayNode* node = FirstNotOver(s.channel_head[c], pos);
+      if (node == nullptr) continue;
+      plays[count++] = node;
+      next_start = std::min<int64_t>(next_start, node->start);
+    }
+  }
+
+  // After a run up to `pos`: plays that ended in it give way to the next of
+  // their channel.
+  void MoveOnTo(int64_t pos) {
+    next_start = kNoStart;
+    for (int i = 0; i < count;) {
+      PlayNode* node = FirstNotOver(plays[i], pos);
+      if (node == nullptr) {
+        plays[i] = plays[--count];
+        continue;
+      }
+      plays[i] = node;
+      next_start = std::min<int64_t>(next_start, node->start);
+      ++i;
+    }
+  }
+};
+
+// Mixes one run from `pos` into `out`, at most `room` bytes: the sources are
+// fixed until the next start, end or wrap. Returns the run's length.
+int64_t MixRun(SoundingPlays& sounding, int64_t pos, int64_t room, uint8_t* out) {
+  int64_t limit = pos + room;
+  const uint8_t* sources[kChannelCount];
+  int source_count = 0;
+  for (int i = 0; i < sounding.count; ++i) {
+    PlayNode* node = sounding.plays[i];
+    if (node->start > pos) {
+      limit = std::min<int64_t>(limit, node->start);
+      continue;
+    }
+    limit = std::min<int64_t>(limit, node->end);
+    // A looping play restarts its wave at every pass; the pass end also
+    // bounds a single pass, so no run can read past the wave's data.
+    int64_t offset = pos - node->start;
+    if (node->options.loops != 0 || offset >= node->length) offset %= node->length;
+    limit = std::min<int64_t>(limit, pos + node->length - offset);
+    sources[source_count++] = node->data + offset;
+    node->mixed_start = node->start;
+    node->mixed_end = node->end;
+    node->mixed_data = node->data;
+  }
+  const int64_t n = limit - pos;
+  MixSources(out, sources, source_count, static_cast<int32_t>(n));
+  return n;
+}
+
+// Mixes `length` bytes from stream position `pos` into `out`: silence until
+// a play starts, then runs of the plays sounding.
+void MixBlock(SoundingPlays& sounding, int64_t pos, int64_t length, uint8_t* out) {
+  while (length > 0) {
+    if (pos < sounding.next_start) {
+      const int64_t n = std::min(length, sounding.next_start - pos);
+      std::memset(out, kSilence, static_cast<size_t>(n));
+      out += n;
+      pos += n;
+      length -= n;
+      continue;
+    }
+    const int64_t n = MixRun(sounding, pos, length, out);
+    out += n;
+    pos += n;
+    length -= n;
+    sounding.MoveOnTo(pos);
+  }
+}
+
 // Hands the queued blocks from `block` on to the device, in order; `position`
 // is the stream position of `block`'s first byte. When the device refuses one,
 // that block and every block after it are taken back unplayed and the mix
@@ -189,76 +271,12 @@ void MixSources(uint8_t* out, const uint8_t* const* sources, int count, int32_t 
 bool FillBlock(Session& s, OutputBlock* block, bool write) {
   if (block == nullptr) return false;
   const int64_t mix = s.mix_position;
-
-  // The active set: per open channel, the first node not yet over.
-  PlayNode* set[kChannelCount];
-  int count = 0;
-  int64_t next_start = kNoStart;
-  for (std::size_t c = 0; c < kChannelCount; ++c) {
-    if (!s.channel_open[c]) continue;
-    PlayNode* node = FirstNotOver(s.channel_head[c], mix);
-    if (node == nullptr) continue;
-    set[count++] = node;
-    next_start = std::min<int64_t>(next_start, node->start);
-  }
-  if (count == 0) {
+  SoundingPlays sounding(s, mix);
+  if (sounding.count == 0) {
     if (write) block->free = true;
     return false;
   }
-
-  uint8_t* out = block->samples;
-  int64_t remaining = s.block_length;
-  int64_t pos = mix;
-  const uint8_t* sources[kChannelCount];
-  while (remaining > 0) {
-    if (pos < next_start) {
-      const int64_t n = std::min(remaining, next_start - pos);
-      std::memset(out, kSilence, static_cast<size_t>(n));
-      out += n;
-      pos += n;
-      remaining -= n;
-      continue;
-    }
-    // One run: the sources are fixed until the next start, end or wrap.
-    int64_t limit = pos + remaining;
-    int sourceCount = 0;
-    for (int i = 0; i < count; ++i) {
-      PlayNode* node = set[i];
-      if (node->start > pos) {
-        limit = std::min<int64_t>(limit, node->start);
-        continue;
-      }
-      limit = std::min<int64_t>(limit, node->end);
-      // A looping play restarts its wave at every pass; the pass end also
-      // bounds a single pass, so no run can read past the wave's data.
-      int64_t offset = pos - node->start;
-      if (node->options.loops != 0 || offset >= node->length) offset %= node->length;
-      limit = std::min<int64_t>(limit, pos + node->length - offset);
-      sources[sourceCount++] = node->data + offset;
-      node->mixed_start = node->start;
-      node->mixed_end = node->end;
-      node->mixed_data = node->data;
-    }
-    const int64_t n = limit - pos;
-    MixSources(out, sources, sourceCount, static_cast<int32_t>(n));
-    out += n;
-    pos += n;
-    remaining -= n;
-
-    // Plays that ended in this run give way to the next of their channel.
-    next_start = kNoStart;
-    for (int i = 0; i < count;) {
-      PlayNode* node = FirstNotOver(set[i], pos);
-      if (node == nullptr) {
-        set[i] = set[--count];
-        continue;
-      }
-      set[i] = node;
-      next_start = std::min<int64_t>(next_start, node->start);
-      ++i;
-    }
-  }
-
+  MixBlock(sounding, mix, s.block_length, block->samples);
   s.mix_position = mix + s.block_length;
   if (write) {
     QueueBlock(s, block);

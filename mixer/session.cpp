@@ -15,6 +15,9 @@ namespace {
 // at a time. Only the start and the end read it.
 const Session* g_live_session = nullptr;
 
+// The name of a device that cannot be described.
+constexpr const char kUnknownDevice[] = "Unknown Device";
+
 // The number a failed open reports in its message ("Failed to open waveform
 // output device #4"): each result has its own, and only here.
 uint32_t OpenFailureNumber(platform::AudioResult result) {
@@ -72,10 +75,14 @@ std::shared_ptr<Session> StartSession(const MixerConfig& config) {
   const DefaultSettings defaults = settings.ReadDefaults();
   session->device_number = settings.ReadDeviceNumber(devices);
 
-  // Unreadable capabilities: one channel.
-  const platform::AudioDeviceInfo info = platform::CurrentAudioOutput()
-                                             .Describe(session->device_number)
-                                             .value_or(platform::AudioDeviceInfo{"Unknown Device", 1});
+  // Unreadable capabilities: one channel. The player sees only the name the
+  // device then goes by; why it could not be read goes beside it.
+  const platform::AudioDescription description = platform::CurrentAudioOutput().Describe(session->device_number);
+  if (!description.info) {
+    LogDeviceProblem(std::string("the sound device could not be described, so it goes by \"") + kUnknownDevice +
+                     "\" with one channel: " + (description.reason.empty() ? "no reason given" : description.reason));
+  }
+  const platform::AudioDeviceInfo info = description.info.value_or(platform::AudioDeviceInfo{kUnknownDevice, 1});
   if (settings.IsListedNotCompatible(info.name)) {
     throw Error(info.name + " is not compatible with " + "the real-time mixer");
   }

@@ -100,6 +100,12 @@ class AudioDevice {
   virtual AudioResult Flush() = 0;
 };
 
+// What Describe reports: the device, or why it cannot be described.
+struct AudioDescription {
+  std::optional<AudioDeviceInfo> info;  // none when the device cannot be described
+  std::string reason;                   // then why, in the device's own words (SDL's text) when it gave any
+};
+
 // What Open reports: the open device, or why there is none.
 struct AudioOpening {
   AudioDevice* device = nullptr;  // valid until Close succeeds; none when the open failed
@@ -113,8 +119,8 @@ class AudioOutput {
  public:
   virtual ~AudioOutput() = default;
   virtual uint32_t DeviceCount() = 0;
-  // None when the device cannot be described.
-  virtual std::optional<AudioDeviceInfo> Describe(int32_t device) = 0;
+  // The device's name and channels, or why they cannot be told.
+  virtual AudioDescription Describe(int32_t device) = 0;
   // Whether the device can play the format; nothing is opened.
   virtual AudioResult CheckFormat(int32_t device, const AudioFormat& format) = 0;
   // Opens the device, which then posts AudioBlocksDone to `notify`.
@@ -163,6 +169,7 @@ class VirtualAudioOutput : public AudioOutput {
   uint32_t device_count = 1;
   AudioDeviceInfo info{"Virtual Wave Out", 2};
   bool describe_fails = false;                 // Describe fails
+  std::string describe_reason;                 // and gives this reason
   AudioResult open_result = AudioResult::Ok;   // not Ok: Open fails with it
   std::string open_reason;                     // and gives this reason
   AudioResult control_result = AudioResult::Ok;  // not Ok: Pause, Resume and Flush fail with it
@@ -195,7 +202,7 @@ class VirtualAudioOutput : public AudioOutput {
   AudioDevice& Device();
 
   uint32_t DeviceCount() override;
-  std::optional<AudioDeviceInfo> Describe(int32_t device) override;
+  AudioDescription Describe(int32_t device) override;
   AudioResult CheckFormat(int32_t device, const AudioFormat& format) override;
   AudioOpening Open(int32_t device, const AudioFormat& format, AudioBlockRoom room,
                     Address<AudioBlocksDone> notify) override;

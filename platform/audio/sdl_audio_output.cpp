@@ -180,8 +180,8 @@ class SdlAudioOutput : public AudioOutput {
     return count < 0 ? 1 : static_cast<uint32_t>(count);
   }
 
-  std::optional<AudioDeviceInfo> Describe(int32_t device) override {
-    if (!ValidDevice(device, DeviceCount())) return std::nullopt;
+  AudioDescription Describe(int32_t device) override {
+    if (!ValidDevice(device, DeviceCount())) return {std::nullopt, AudioResultText(AudioResult::NoSuchDevice)};
     AudioDeviceInfo result;
     result.channels = 2;
     SDL_AudioSpec device_format{};
@@ -196,13 +196,13 @@ class SdlAudioOutput : public AudioOutput {
       SDL_free(name);
     } else {
       const char* name = SDL_GetAudioDeviceName(device, 0);
-      if (name == nullptr) return std::nullopt;
+      if (name == nullptr) return {std::nullopt, SDL_GetError()};
       result.name = name;
       if (SDL_GetAudioDeviceSpec(device, 0, &device_format) == 0 && device_format.channels > 0) {
         result.channels = device_format.channels;
       }
     }
-    return result;
+    return {result, {}};
   }
 
   AudioResult CheckFormat(int32_t device, const AudioFormat& format) override {

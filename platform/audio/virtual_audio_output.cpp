@@ -142,9 +142,10 @@ AudioDevice& VirtualAudioOutput::Device() { return state_->device; }
 
 uint32_t VirtualAudioOutput::DeviceCount() { return device_count; }
 
-std::optional<AudioDeviceInfo> VirtualAudioOutput::Describe(int32_t device) {
-  if (!ValidDevice(device, device_count) || describe_fails) return std::nullopt;
-  return info;
+AudioDescription VirtualAudioOutput::Describe(int32_t device) {
+  if (!ValidDevice(device, device_count)) return {std::nullopt, AudioResultText(AudioResult::NoSuchDevice)};
+  if (describe_fails) return {std::nullopt, describe_reason};
+  return {info, {}};
 }
 
 AudioResult VirtualAudioOutput::CheckFormat(int32_t device, const AudioFormat& format) {

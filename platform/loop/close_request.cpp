@@ -20,34 +20,44 @@ namespace {
 // from its quit key; each would otherwise end the game without saving.
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-std::atomic<bool> g_close_requested{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
-std::atomic<unsigned> g_close_requests{0};  // every request ever made, taken or not
-static_assert(std::atomic<unsigned>::is_always_lock_free, "counted in a signal handler");
-
-// A signal handler may do next to nothing: it sets the flag and writes a
-// byte into a pipe, and a thread of ours, which sleeps on the pipe, wakes the
-// loop (pushing an SDL event is no call for a handler). The pipe and the
-// thread last as long as the program: a handler may run at any moment, so
-// the pipe is never closed under it.
-std::atomic<int> g_wake_pipe{-1};  // its write end
-static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
-
+// The signals' previous handling, given back when the watch stops.
 struct StopSignals {
-  std::once_flag waker_started;
   struct sigaction previous[std::size(kStopSignals)] = {};
   bool installed[std::size(kStopSignals)] = {};
   struct sigaction previous_pipe = {};  // SIGPIPE's handling before it was ignored
   bool pipe_ignored = false;
 };
 
-StopSignals g_signals;
+// The module's state. The stop signals' handler reaches it at any moment, so
+// what the handler touches is a lock-free atomic, and the whole is there
+// before any code runs.
+struct CloseRequestState {
+  // What ResetCloseRequestState gives back as a fresh program has it.
+  std::atomic<bool> requested{false};
+  std::atomic<unsigned> made{0};  // every request made, taken or not
+
+  // What lasts the program's life, which no reset touches. A handler may do
+  // next to nothing: it sets the flag and writes a byte into a pipe, and a
+  // thread of ours, which sleeps on the pipe, wakes the loop (pushing an SDL
+  // event is no call for a handler). The pipe and the thread last as long as
+  // the program: a handler may run at any moment, so the pipe is never
+  // closed under it. The signals' handling is the program's, installed and
+  // given back by the watch.
+  std::atomic<int> wake_pipe{-1};  // its write end
+  std::once_flag waker_started;
+  StopSignals signals;
+};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<unsigned>::is_always_lock_free &&
+                  std::atomic<int>::is_always_lock_free,
+              "touched by a signal handler");
+
+constinit CloseRequestState g_close;
 
 extern "C" void OnStopSignal(int /*signal*/) {
   const int saved_errno = errno;
-  g_close_requested.store(true);
-  g_close_requests.fetch_add(1);
-  const int fd = g_wake_pipe.load();
+  g_close.requested.store(true);
+  g_close.made.fetch_add(1);
+  const int fd = g_close.wake_pipe.load();
   const char byte = 0;
   if (fd >= 0) {
     // Non-blocking: a full pipe already holds a wake-up.
@@ -62,7 +72,7 @@ void StartWaker() {
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
   const int read_end = fds[0];
   ::fcntl(read_end, F_SETFL, 0);  // the waker sleeps in read
-  g_wake_pipe = fds[1];
+  g_close.wake_pipe = fds[1];
   std::thread([read_end] {
     char byte;
     for (;;) {
@@ -79,18 +89,23 @@ void StartWaker() {
 }  // namespace
 
 void RequestClose() {
-  g_close_requested.store(true);
-  g_close_requests.fetch_add(1);
+  g_close.requested.store(true);
+  g_close.made.fetch_add(1);
   WakeLoop();
 }
 
-bool TakeCloseRequest() { return g_close_requested.exchange(false); }
+bool TakeCloseRequest() { return g_close.requested.exchange(false); }
 
-unsigned CloseRequestCount() { return g_close_requests.load(); }
+unsigned CloseRequestCount() { return g_close.made.load(); }
+
+void ResetCloseRequestState() {
+  g_close.requested = false;
+  g_close.made = 0;
+}
 
 void WatchStopSignals() {
-  StopSignals& s = g_signals;
-  std::call_once(s.waker_started, StartWaker);
+  StopSignals& s = g_close.signals;
+  std::call_once(g_close.waker_started, StartWaker);
   for (size_t i = 0; i < std::size(kStopSignals); ++i) {
     if (s.installed[i]) continue;
     struct sigaction current {};
@@ -113,7 +128,7 @@ void WatchStopSignals() {
 }
 
 void StopWatchingStopSignals() {
-  StopSignals& s = g_signals;
+  StopSignals& s = g_close.signals;
   for (size_t i = 0; i < std::size(kStopSignals); ++i) {
     if (s.installed[i]) ::sigaction(kStopSignals[i], &s.previous[i], nullptr);
     s.installed[i] = false;

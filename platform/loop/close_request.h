@@ -10,9 +10,15 @@ void RequestClose();
 // Any thread: whether a close was requested since the last call; clears it.
 // The message loop closes the main form on it; the headless driver ends.
 bool TakeCloseRequest();
-// Any thread: how many close requests were ever made, taken or not. What
-// waits on something outside (output nobody reads) gives up once it grows.
+// Any thread: how many close requests were made, taken or not, since the
+// program started (or the last reset below). What waits on something
+// outside (output nobody reads) gives up once it grows.
 unsigned CloseRequestCount();
+// Loop thread, as a test starts a fresh game in the same program: no request
+// pending and none counted. The watch for the stop signals stays as it is.
+// A program's own start needs none, and must not drop a signal that came as
+// it started.
+void ResetCloseRequestState();
 
 // From now on SIGINT, SIGTERM, SIGHUP and SIGQUIT request a close, except a
 // signal the program was started with ignored (a background job's SIGINT,

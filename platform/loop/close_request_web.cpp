@@ -27,6 +27,11 @@ bool TakeCloseRequest() {
 
 unsigned CloseRequestCount() { return g_close_requests; }
 
+void ResetCloseRequestState() {
+  g_close_requested = false;
+  g_close_requests = 0;
+}
+
 void WatchStopSignals() {}
 void StopWatchingStopSignals() {}
 

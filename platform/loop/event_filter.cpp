@@ -21,9 +21,10 @@ struct Click {
 
 Click ClickOf(const SDL_MouseButtonEvent& e) { return {e.windowID, e.button, e.x, e.y}; }
 
-// Mouse and key events are made by the loop's thread, which pumps SDL's
-// events; only they touch this. Other threads push only their own events
-// (the loop's wake-ups, device news), which pass untouched.
+// The module's state: the clicks it has seen. Mouse and key events are made
+// by the loop's thread, which pumps SDL's events; only they touch this.
+// Other threads push only their own events (the loop's wake-ups, device
+// news), which pass untouched.
 struct ClickCoalescing {
   std::optional<Click> pressed;     // queued press, its release not yet seen
   std::optional<Click> last_click;  // the last whole click queued since the timers ticked
@@ -83,11 +84,13 @@ int SDLCALL FilterEvent(void* /*unused*/, SDL_Event* event) {
 }  // namespace
 
 void InstallEventFilter() {
-  g_clicks = ClickCoalescing{};
+  ResetEventFilterState();
   SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
   SDL_SetEventFilter(FilterEvent, nullptr);
 }
 
 void ForgetLastClick() { g_clicks.last_click.reset(); }
+
+void ResetEventFilterState() { g_clicks = ClickCoalescing{}; }
 
 }  // namespace platform

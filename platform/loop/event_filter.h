@@ -15,5 +15,8 @@ namespace platform {
 void InstallEventFilter();
 // The loop's timers ticked: the next click may count again. Loop thread only.
 void ForgetLastClick();
+// Loop thread, as a fresh game starts (tests, the headless driver): no click
+// remembered, no press waiting for its release.
+void ResetEventFilterState();
 
 }  // namespace platform

@@ -20,14 +20,6 @@ namespace platform {
 
 namespace {
 
-// The wake-up counter: every WakeLoop adds to it, and the loop empties it
-// when it wakes. Made before main, so any thread may write to it at any time.
-const int g_wake_counter = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-
-DisplayConnection g_display;                // loop thread only
-std::atomic<bool> g_display_gone{false};    // ForgetDisplay
-std::atomic<bool> g_sleeping_in_sdl{false};  // a wake-up must reach SDL's queue too
-
 // While the loop sleeps in SDL only an SDL event wakes it, and pushing one
 // takes SDL's queue lock and may allocate, which a thread that must not wait
 // (the audio callback) may not do. So a wake-up then also writes to the
@@ -39,7 +31,29 @@ struct WakeRelay {
   std::once_flag started;
   std::mutex asleep_lock;  // the relay's thread and the loop's; never a waking thread's
 };
-WakeRelay g_relay;
+
+// The module's state. Other threads reach it, the audio callback and the
+// display's error handler included, so what they touch is a lock-free atomic
+// and the whole is made before main.
+struct LoopWaitState {
+  // What ResetLoopWaitState gives back as a fresh program has it.
+  DisplayConnection display;              // loop thread only
+  std::atomic<bool> display_gone{false};  // ForgetDisplay, from any thread
+  // A wake-up must reach SDL's queue too. Up only during a wait, so a reset,
+  // on the loop's thread, always finds it down.
+  std::atomic<bool> sleeping_in_sdl{false};
+
+  // What lasts the program's life, which no reset touches: any thread may
+  // write to the counters at any time, and the relay's thread never ends.
+  // The wake-up counter: every WakeLoop adds to it, and the loop empties it
+  // when it wakes.
+  const int wake_counter = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  WakeRelay relay;
+};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "read by the audio callback");
+
+LoopWaitState g_wait;
 
 void RelayWakeUps(int counter) {
   for (;;) {
@@ -47,15 +61,15 @@ void RelayWakeUps(int counter) {
     if (::poll(&watched, 1, -1) < 0 && errno != EINTR) return;
     uint64_t count = 0;
     if (::read(counter, &count, sizeof count) != sizeof count) continue;  // nothing yet, or interrupted
-    std::lock_guard lock(g_relay.asleep_lock);
-    if (g_sleeping_in_sdl) PushWakeEvent();
+    std::lock_guard lock(g_wait.relay.asleep_lock);
+    if (g_wait.sleeping_in_sdl) PushWakeEvent();
   }
 }
 
 // Loop thread, before it first sleeps in SDL. Without a relay (the system
 // would give no counter or thread) a wake-up pushes the event itself.
 void StartRelay() {
-  std::call_once(g_relay.started, [] {
+  std::call_once(g_wait.relay.started, [] {
     // Non-blocking, as the loop's own: a counter that cannot take more has
     // woken the relay already.
     const int counter = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -66,14 +80,14 @@ void StartRelay() {
       ::close(counter);
       return;
     }
-    g_relay.counter = counter;
+    g_wait.relay.counter = counter;
   });
 }
 
 // Empties the counter; true when something had woken the loop.
 bool TakeWakeUps() {
   uint64_t count = 0;
-  return g_wake_counter >= 0 && ::read(g_wake_counter, &count, sizeof count) == sizeof count;
+  return g_wait.wake_counter >= 0 && ::read(g_wait.wake_counter, &count, sizeof count) == sizeof count;
 }
 
 // Milliseconds from now to `deadline`, for poll and SDL: -1 without one.
@@ -88,12 +102,12 @@ bool SdlHasEvents() { return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL
 // for its events only when it sent something or a timer is due (SDL keeps
 // the screen saver off then too); a wake-up alone asks nothing of it.
 void WaitOnConnection(std::optional<Millis> deadline) {
-  if (g_display.flush_and_check_read_ahead()) SDL_PumpEvents();
+  if (g_wait.display.flush_and_check_read_ahead()) SDL_PumpEvents();
   if (SdlHasEvents()) return;
-  pollfd watched[] = {{g_display.descriptor, POLLIN, 0}, {g_wake_counter, POLLIN, 0}};
+  pollfd watched[] = {{g_wait.display.descriptor, POLLIN, 0}, {g_wait.wake_counter, POLLIN, 0}};
   const int ready = ::poll(watched, 2, TimeoutUntil(deadline));
   if (ready > 0 && (watched[1].revents & POLLIN) != 0) TakeWakeUps();
-  if (g_display_gone) return;
+  if (g_wait.display_gone) return;
   if (ready == 0 || (ready > 0 && watched[0].revents != 0)) SDL_PumpEvents();
 }
 
@@ -101,7 +115,7 @@ void WaitOnConnection(std::optional<Millis> deadline) {
 // yet), SDL sleeps: whatever ends its sleep stays in its queue.
 void WaitInSdl(std::optional<Millis> deadline) {
   StartRelay();
-  g_sleeping_in_sdl = true;
+  g_wait.sleeping_in_sdl = true;
   // A wake-up made before the flag went up pushed nothing: take it here.
   if (!TakeWakeUps()) {
     // SDL counts the timeout on a millisecond clock of its own, which may
@@ -110,8 +124,8 @@ void WaitInSdl(std::optional<Millis> deadline) {
     SDL_WaitEventTimeout(nullptr, timeout > 0 && timeout < INT_MAX ? timeout + 1 : timeout);
   }
   {
-    std::lock_guard lock(g_relay.asleep_lock);
-    g_sleeping_in_sdl = false;
+    std::lock_guard lock(g_wait.relay.asleep_lock);
+    g_wait.sleeping_in_sdl = false;
   }
   TakeWakeUps();
 }
@@ -119,7 +133,7 @@ void WaitInSdl(std::optional<Millis> deadline) {
 // After the display went away, nothing may ask it for events: the counter
 // and the timers are all there is.
 void WaitOnCounter(std::optional<Millis> deadline) {
-  pollfd watched{g_wake_counter, POLLIN, 0};
+  pollfd watched{g_wait.wake_counter, POLLIN, 0};
   if (::poll(&watched, 1, TimeoutUntil(deadline)) > 0) TakeWakeUps();
 }
 
@@ -128,11 +142,11 @@ void WaitOnCounter(std::optional<Millis> deadline) {
 void WakeLoop() {
   const uint64_t one = 1;
   // Non-blocking: a counter that cannot take more is awake already.
-  if (g_wake_counter >= 0) {
-    [[maybe_unused]] const ssize_t written = ::write(g_wake_counter, &one, sizeof one);
+  if (g_wait.wake_counter >= 0) {
+    [[maybe_unused]] const ssize_t written = ::write(g_wait.wake_counter, &one, sizeof one);
   }
-  if (!g_sleeping_in_sdl) return;
-  if (const int relay = g_relay.counter; relay >= 0) {
+  if (!g_wait.sleeping_in_sdl) return;
+  if (const int relay = g_wait.relay.counter; relay >= 0) {
     [[maybe_unused]] const ssize_t written = ::write(relay, &one, sizeof one);
   } else {
     PushWakeEvent();
@@ -140,20 +154,26 @@ void WakeLoop() {
 }
 
 void WaitForWork(std::optional<Millis> deadline) {
-  if (g_display_gone) {
+  if (g_wait.display_gone) {
     WaitOnCounter(deadline);
-  } else if (g_display.descriptor >= 0 && g_wake_counter >= 0) {
+  } else if (g_wait.display.descriptor >= 0 && g_wait.wake_counter >= 0) {
     WaitOnConnection(deadline);
   } else {
     WaitInSdl(deadline);
   }
 }
 
-void WaitOnDisplay(DisplayConnection connection) { g_display = connection; }
+void WaitOnDisplay(DisplayConnection connection) { g_wait.display = connection; }
 
 void ForgetDisplay() {
-  g_display_gone = true;
+  g_wait.display_gone = true;
   WakeLoop();
+}
+
+void ResetLoopWaitState() {
+  g_wait.display = {};
+  g_wait.display_gone = false;
+  TakeWakeUps();
 }
 
 }  // namespace platform

@@ -47,4 +47,9 @@ void WaitOnDisplay(DisplayConnection connection);
 // asks it for events, and wakes on WakeLoop and its timers alone.
 void ForgetDisplay();
 
+// Loop thread, as a fresh game starts (tests, the headless driver): no
+// display connection and none lost, and no wake-up left from before. The
+// counters and the relay's thread last the program's life and stay.
+void ResetLoopWaitState();
+
 }  // namespace platform

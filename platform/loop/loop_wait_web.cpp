@@ -84,4 +84,8 @@ void WaitOnDisplay(DisplayConnection /*connection*/) {}
 
 void ForgetDisplay() {}
 
+// A failure on its way to the loop was an earlier game's; the relay's
+// receiver lasts.
+void ResetLoopWaitState() { g_failure = nullptr; }
+
 }  // namespace platform

@@ -6,29 +6,22 @@
 
 namespace platform {
 
-namespace {
-
-struct DialogHookState {
-  DialogHook hook;
-  Form* owner = nullptr;  // the form whose window shows the boxes
-};
-
-DialogHookState& State() {
-  static DialogHookState state;
+DialogState& Dialogs() {
+  static DialogState state;
   return state;
 }
 
-}  // namespace
+void ResetDialogState() { Dialogs() = DialogState{}; }
 
-void SetDialogHook(DialogHook hook) { State().hook = std::move(hook); }
+void SetDialogHook(DialogHook hook) { Dialogs().hook = std::move(hook); }
 
-void SetDialogOwner(Form* form) { State().owner = form; }
+void SetDialogOwner(Form* form) { Dialogs().owner = form; }
 
-Form* DialogOwner() { return State().owner; }
+Form* DialogOwner() { return Dialogs().owner; }
 
 std::optional<DialogAnswer> HookedAnswer(DialogKind kind, const std::string& text) {
-  if (!State().hook) return std::nullopt;
-  return State().hook(kind, text);
+  if (!Dialogs().hook) return std::nullopt;
+  return Dialogs().hook(kind, text);
 }
 
 }  // namespace platform

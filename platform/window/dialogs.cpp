@@ -20,11 +20,6 @@ void WriteToStderr(const char* kind, const std::string& text) {
   std::fflush(stderr);
 }
 
-// Whether an error box is up now. An error raised meanwhile (by a posted
-// message's handler under it) goes to stderr instead of a box over it, so
-// that a failure that repeats cannot stack boxes without end.
-bool g_error_box_up = false;
-
 // The form whose window can show a box now, if any.
 Form* ShownOwner() {
   Form* owner = DialogOwner();
@@ -59,20 +54,21 @@ DialogAnswer AskYesNo(const std::string& question) {
 
 void ShowErrorBox(const std::string& message) {
   if (HookedAnswer(DialogKind::Error, message)) return;
-  if (g_error_box_up) {
+  DialogState& dialogs = Dialogs();
+  if (dialogs.error_box_up) {
     WriteToStderr("error", message);
     return;
   }
   if (Form* owner = ShownOwner()) {
     try {
       DialogBox box(DialogKind::Error, Application::Title(), message, owner->ClientWidth(), owner->ClientHeight());
-      g_error_box_up = true;
+      dialogs.error_box_up = true;
       const bool closed_by_player = Application::RunModal(*owner, box);
-      g_error_box_up = false;
+      dialogs.error_box_up = false;
       if (!closed_by_player) WriteToStderr("error", message);  // closed unseen, perhaps
       return;
     } catch (const std::exception&) {
-      g_error_box_up = false;
+      dialogs.error_box_up = false;
       // No font to draw the box with: SDL's own box shows the message. This
       // runs in the loop's handlers of errors, which nothing must escape.
     }

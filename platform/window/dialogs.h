@@ -38,6 +38,10 @@ void SetDialogHook(DialogHook hook);
 void SetDialogOwner(Form* form);
 Form* DialogOwner();
 
+// As a fresh game starts (tests, the headless driver): no hook, no owner and
+// no error box up.
+void ResetDialogState();
+
 // Whether real boxes can be shown: false without SDL video or with SDL's
 // dummy or offscreen driver. Without a display, a shown owner and a hook,
 // the error box writes to stderr and the question is answered No, so

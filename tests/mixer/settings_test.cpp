@@ -185,13 +185,23 @@ TEST_F(SettingsTest, ListedDevicesAreRefused) {
   Ini("[not compatible]\nVirtual Wave Out=1\n");
   EXPECT_EQ(InitError(), "Virtual Wave Out is not compatible with the real-time mixer");
 
-  // An unreadable device goes by "Unknown Device", listed or not.
+  // An unreadable device goes by "Unknown Device", listed or not; why it could
+  // not be read goes to stderr, in the device's own words when it gave any.
   device.describe_fails = true;
-  Ini("[not compatible]\nVirtual Wave Out=1\n");
-  Make();
-  Session* s = session;
-  EXPECT_EQ(s->device_name, "Unknown Device");
-  End();
+  for (const char* reason : {"Couldn't get the audio device's name", ""}) {
+    SCOPED_TRACE(reason);
+    device.describe_reason = reason;
+    Ini("[not compatible]\nVirtual Wave Out=1\n");
+    testing::internal::CaptureStderr();
+    Make();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("mixer: the sound device could not be described, so it goes by \"Unknown Device\" with one "
+                          "channel: ") +
+                  (*reason != '\0' ? reason : "no reason given") + "\n");
+    Session* s = session;
+    EXPECT_EQ(s->device_name, "Unknown Device");
+    End();
+  }
   Ini("[not compatible]\nUnknown Device=-1\n");
   EXPECT_EQ(InitError(), "Unknown Device is not compatible with the real-time mixer");
 

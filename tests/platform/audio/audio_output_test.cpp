@@ -210,12 +210,14 @@ TYPED_TEST(AudioDeviceContract, RefusesWhatTheContractForbids) {
   EXPECT_EQ(this->side.Output().CheckFormat(0, kStereo22k), AudioResult::Ok);
   EXPECT_EQ(this->side.Output().CheckFormat(0, {11025, 1, 16}), AudioResult::BadFormat);
 
-  const std::optional<AudioDeviceInfo> info = this->side.Output().Describe(0);
+  const std::optional<AudioDeviceInfo> info = this->side.Output().Describe(0).info;
   ASSERT_TRUE(info.has_value());
   EXPECT_FALSE(info->name.empty());
   EXPECT_GE(info->channels, 1);
-  EXPECT_TRUE(this->side.Output().Describe(kDefaultDevice).has_value());
-  EXPECT_FALSE(this->side.Output().Describe(3).has_value());
+  EXPECT_TRUE(this->side.Output().Describe(kDefaultDevice).info.has_value());
+  const AudioDescription none = this->side.Output().Describe(3);
+  EXPECT_FALSE(none.info.has_value());
+  EXPECT_EQ(none.reason, AudioResultText(AudioResult::NoSuchDevice));
 }
 
 TEST(VirtualAudioOutput, PlaysExactlyWhatIsAdvancedAndEmptyBlocksFinishWhenReached) {
@@ -265,11 +267,11 @@ TEST(VirtualAudioOutput, PlaysExactlyWhatIsAdvancedAndEmptyBlocksFinishWhenReach
 
 TEST(VirtualAudioOutput, FormatsAndInjectedFailures) {
   VirtualAudioOutput dev;
-  ASSERT_TRUE(dev.Describe(0).has_value());
-  EXPECT_EQ(dev.Describe(0)->name, "Virtual Wave Out");
+  ASSERT_TRUE(dev.Describe(0).info.has_value());
+  EXPECT_EQ(dev.Describe(0).info->name, "Virtual Wave Out");
   EXPECT_EQ(dev.Open(-2, kMono11k, kRoom, {}).result, AudioResult::NoSuchDevice);
   dev.describe_fails = true;
-  EXPECT_FALSE(dev.Describe(0).has_value());
+  EXPECT_FALSE(dev.Describe(0).info.has_value());
 
   struct FormatCase {
     AudioFormat format;

@@ -16,6 +16,25 @@ namespace {
 
 constexpr Millis kLongWait = 20'000;  // a wait nothing ended runs into this
 
+// Waits with `act` run on another thread 50 ms in; true when the wait ended
+// before its long deadline.
+bool WaitEndedBy(const std::function<void()>& act) {
+  std::thread other([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    act();
+  });
+  const Millis deadline = Now() + kLongWait;
+  WaitForWork(deadline);
+  other.join();
+  return Now() < deadline;
+}
+
+// What a display sends: a byte into the pipe that stands in for its connection.
+void SendFromDisplay(int display_write_end) {
+  const char byte = 1;
+  ASSERT_EQ(::write(display_write_end, &byte, 1), 1);
+}
+
 // The two ways the loop sleeps: on a display connection of its own (a pipe
 // stands in for it), or in SDL when there is none.
 enum class Sleep { OnConnection, InSdl };
@@ -25,8 +44,8 @@ class LoopWaitTest : public ::testing::TestWithParam<Sleep> {
   void SetUp() override {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
     ASSERT_EQ(::pipe(display_), 0);
+    ResetLoopWaitState();  // wake-ups left by earlier tests
     if (GetParam() == Sleep::OnConnection) WaitOnDisplay({display_[0], [] { return false; }});
-    WaitForWork(Now());  // wake-ups left by earlier tests
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   }
   void TearDown() override {
@@ -34,19 +53,6 @@ class LoopWaitTest : public ::testing::TestWithParam<Sleep> {
     ::close(display_[0]);
     ::close(display_[1]);
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
-  }
-
-  // Waits with `act` run on another thread 50 ms in; true when the wait
-  // ended before its long deadline.
-  static bool WaitEndedBy(const std::function<void()>& act) {
-    std::thread other([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      act();
-    });
-    const Millis deadline = Now() + kLongWait;
-    WaitForWork(deadline);
-    other.join();
-    return Now() < deadline;
   }
 
   int display_[2] = {-1, -1};
@@ -110,15 +116,7 @@ TEST(LoopWaitOnConnection, WhatTheDisplaySendsEndsTheWait) {
   int display[2];
   ASSERT_EQ(::pipe(display), 0);
   WaitOnDisplay({display[0], [] { return false; }});
-  std::thread sender([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const char byte = 1;
-    ASSERT_EQ(::write(display[1], &byte, 1), 1);
-  });
-  const Millis deadline = Now() + kLongWait;
-  WaitForWork(deadline);
-  sender.join();
-  EXPECT_LT(Now(), deadline);
+  EXPECT_TRUE(WaitEndedBy([&] { SendFromDisplay(display[1]); }));
   WaitOnDisplay({});
   ::close(display[0]);
   ::close(display[1]);
@@ -143,6 +141,29 @@ TEST(LoopWaitOnConnection, EventsReadAheadAreFetchedBeforeSleeping) {
   WaitForWork(deadline);
   EXPECT_TRUE(asked);
   EXPECT_LT(Now(), deadline);
+  WaitOnDisplay({});
+  ::close(display[0]);
+  ::close(display[1]);
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+// Once reset, what an earlier game left reaches no later one: its wake-ups
+// would end the next game's first wait at once, and a display it lost would
+// keep the loop from hearing the next game's display.
+TEST(LoopWaitReset, NoWakeUpNorLostDisplayOfAnEarlierGameIsLeft) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+  int display[2];
+  ASSERT_EQ(::pipe(display), 0);
+  WaitOnDisplay({display[0], [] { return false; }});
+  ForgetDisplay();
+  WakeLoop();
+  ResetLoopWaitState();
+
+  WaitOnDisplay({display[0], [] { return false; }});
+  const Millis soon = Now() + 60;
+  WaitForWork(soon);
+  EXPECT_GE(Now(), soon) << "a wake-up of the earlier game ended the wait";
+  EXPECT_TRUE(WaitEndedBy([&] { SendFromDisplay(display[1]); })) << "the display was not heard";
   WaitOnDisplay({});
   ::close(display[0]);
   ::close(display[1]);

@@ -20,6 +20,8 @@
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
 #include "platform/loop/close_request.h"
+#include "platform/loop/event_filter.h"
+#include "platform/loop/loop_wait.h"
 #include "platform/loop/messages.h"
 #include "platform/loop/timers.h"
 #include "platform/window/application.h"
@@ -134,6 +136,11 @@ struct Loop : ::testing::Test {
     Application::SetTitle("ぴよらっく☆");
   }
   void SetUp() override {
+    // A fresh game: nothing of the test before it is left.
+    ResetLoopWaitState();
+    ResetCloseRequestState();
+    ResetEventFilterState();
+    ResetDialogState();
     SetDialogHook([this](DialogKind kind, const std::string& text) {
       boxes.emplace_back(kind, text);
       return answer;
@@ -555,6 +562,23 @@ TEST_F(Loop, AClickRepeatedBetweenTwoTicksCountsOnce) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(RunTwoTicks(c.first_tick, c.second_tick), c.expected);
   }
+}
+
+// Once reset, what an earlier game left reaches no later one: a close
+// request nobody took would close the next game's window at once, and a click
+// remembered as the last one would make the next game's same first click a
+// repeat, dropped.
+TEST_F(Loop, TheResetsLeaveNothingOfAnEarlierGame) {
+  RequestClose();
+  PushClick(SDL_BUTTON_LEFT, 200, 150);
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // the earlier game ends
+  ResetCloseRequestState();
+  ResetEventFilterState();
+  EXPECT_FALSE(TakeCloseRequest());
+  EXPECT_EQ(CloseRequestCount(), 0u);
+  PushClick(SDL_BUTTON_LEFT, 200, 150);
+  SDL_Event click[2];
+  EXPECT_EQ(SDL_PeepEvents(click, 2, SDL_GETEVENT, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP), 2);
 }
 
 // A flood of clicks, more than SDL's queue holds, neither fills the queue nor
