@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <future>
 #include <iterator>
 #include <mutex>
 #include <thread>
@@ -73,7 +74,13 @@ void StartWaker() {
   const int read_end = fds[0];
   ::fcntl(read_end, F_SETFL, 0);  // the waker sleeps in read
   g_close.wake_pipe = fds[1];
-  std::thread([read_end] {
+  // The program goes on once the waker runs: a thread still starting when
+  // the program forks (SDL's message box on X11 does) may leave the child a
+  // lock it can never take.
+  std::promise<void> starting;
+  std::future<void> running = starting.get_future();
+  std::thread([read_end, started = std::move(starting)]() mutable {
+    started.set_value();
     char byte;
     for (;;) {
       const ssize_t n = ::read(read_end, &byte, 1);
@@ -84,6 +91,7 @@ void StartWaker() {
       }
     }
   }).detach();
+  running.wait();
 }
 
 }  // namespace
