@@ -5,20 +5,16 @@
 #include <memory>
 #include <ostream>
 
-#include "effects/effect_table.h"
 #include "headless/sim_frame_json.h"
 #include "platform/audio/audio_output.h"
 #include "platform/core/clock.h"
 #include "platform/files/paths.h"
 #include "platform/loop/close_request.h"
-#include "platform/loop/event_filter.h"
-#include "platform/loop/loop_wait.h"
 #include "platform/loop/messages.h"
 #include "platform/loop/timers.h"
 #include "platform/window/application.h"
 #include "platform/window/dialogs.h"
 #include "platform/window/form.h"
-#include "records/game_folders.h"
 #include "shell/game_probe.h"
 #include "shell/game_window.h"
 #include "shell/launch_game.h"
@@ -42,17 +38,6 @@ constexpr int64_t kRoundsModePauseMs = 1000;
 // The most the virtual device plays at a time before the messages it posted
 // are handled.
 constexpr uint32_t kHearingStepBytes = 512;
-
-// A fresh program: the game's global state as at program start. A close
-// request stays: a stop signal that came as the driver started is the run's.
-void ResetProgramState() {
-  world::ResetState();
-  effects::ResetState();
-  records::ResetRecordState();
-  platform::ResetLoopWaitState();
-  platform::ResetEventFilterState();
-  platform::ResetDialogState();
-}
 
 // One run: the game window on a virtual clock and a virtual sound card, the
 // script's inputs or the clicking player, and a frame line for every frame.
@@ -278,7 +263,7 @@ int SimRun::Play() {
 }  // namespace
 
 int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
-  ResetProgramState();
+  shell::ResetProgramState();  // a stop signal that came as the driver started stays the run's
   SimRun run(options, out, err);
   if (!run.StartUp()) return 1;
   return run.Play();

@@ -1,6 +1,12 @@
 #include "shell/launch_game.h"
 
+#include "effects/effect_table.h"
+#include "platform/loop/event_filter.h"
+#include "platform/loop/loop_wait.h"
 #include "platform/window/application.h"
+#include "platform/window/dialogs.h"
+#include "records/game_folders.h"
+#include "world/game_state.h"
 
 namespace shell {
 
@@ -11,6 +17,15 @@ std::unique_ptr<GameWindow> LaunchGame() {
   auto window = std::make_unique<GameWindow>();
   platform::Application::CreateForm(*window);
   return window;
+}
+
+void ResetProgramState() {
+  world::ResetState();
+  effects::ResetState();
+  records::ResetRecordState();
+  platform::ResetLoopWaitState();
+  platform::ResetEventFilterState();
+  platform::ResetDialogState();
 }
 
 }  // namespace shell

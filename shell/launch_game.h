@@ -1,5 +1,6 @@
 #pragma once
-// Starting the game, the same way for the program and the headless driver.
+// Starting the game, the same way for the program, the headless driver and
+// the tests.
 #include <memory>
 
 #include "shell/game_window.h"
@@ -15,5 +16,10 @@ void SetGameTitle();
 // error box and leaves StartedUp() false. Raises what building the window
 // raises: without a sound device, the mixer's error.
 std::unique_ptr<GameWindow> LaunchGame();
+
+// The game's state and the loop's as at program start, for what starts the
+// game more than once in one process (the tests, the headless driver). A
+// close request stays: whoever installed the stop signals decides about it.
+void ResetProgramState();
 
 }  // namespace shell

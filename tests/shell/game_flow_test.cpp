@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/effect_table.h"
 #include "records/game_folders.h"
 #include "records/record_file.h"
 #include "shell/test_game.h"

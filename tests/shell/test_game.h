@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "effects/effect_table.h"
 #include "platform/audio/audio_output.h"
 #include "platform/core/clock.h"
 #include "platform/files/paths.h"
+#include "platform/loop/close_request.h"
 #include "platform/loop/messages.h"
 #include "platform/window/dialogs.h"
 #include "shell/game_probe.h"
@@ -23,8 +23,10 @@
 class TestGame {
  public:
   TestGame() {
-    world::ResetState();
-    effects::ResetState();
+    // A fresh program: nothing of an earlier test's game, its record's place,
+    // a click it left or a close it asked for.
+    shell::ResetProgramState();
+    platform::ResetCloseRequestState();
     platform::SetProgramFolder(folder.Folder());
     platform::SetAudioOutput(&device);
     platform::SetDialogHook([this](platform::DialogKind kind, const std::string& text) {
