@@ -117,7 +117,9 @@ TEST_F(BitmapFiles, LoadsEveryDepth) {
     const int width = static_cast<int>(c.expected.size());
     b.LoadFromFile(Write(std::string(c.name) + ".bmp", Bmp(width, 1, c.bits, c.palette, c.row)));
     ASSERT_EQ(b.Width(), width);
-    for (int x = 0; x < width; ++x) EXPECT_EQ(b.Pixel(x, 0), c.expected[x]) << "pixel " << x;
+    for (std::size_t x = 0; x < c.expected.size(); ++x) {
+      EXPECT_EQ(b.Pixel(static_cast<int>(x), 0), c.expected[x]) << "pixel " << x;
+    }
   }
 }
 
