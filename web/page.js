@@ -98,6 +98,14 @@ window.piyoSoundCounters = () => {
   return counters;
 };
 
+// The game reads the record from the browser's storage as it starts. The
+// storage's first use in a visit costs the browser a tenth of a second or
+// so, which it spends now, while the program and its data arrive: asking
+// which databases there are wakes it and changes nothing.
+if (self.indexedDB && indexedDB.databases) {
+  indexedDB.databases().catch(() => {});  // a storage that will not wake is the game's to report
+}
+
 // Registered once the title has shown, so that its fetches and copies slow
 // neither the first download nor the title (download.js has already kept
 // the largest files).
