@@ -87,7 +87,8 @@ async function fetchBody(url, name, cache, arriving) {
     // What fails to compile so is compiled again from its bytes at the start.
     const [compiled, kept] = body.tee();
     body = kept;
-    module = WebAssembly.compileStreaming(new Response(compiled, {headers: {'Content-Type': 'application/wasm'}}))
+    module = unpackedStream(compiled)
+      .then(program => WebAssembly.compileStreaming(new Response(program, {headers: {'Content-Type': 'application/wasm'}})))
       .catch(() => null);
   }
   const reader = body.getReader();
@@ -114,28 +115,56 @@ async function fetchBody(url, name, cache, arriving) {
   return {bytes, module};
 }
 
-// The data package is stored gzipped, so that a server that compresses
-// nothing sends it small too; a server may already have taken the gzip off
-// on the way (a .gz file served with its encoding).
-async function unpack(bytes) {
-  if (bytes[0] !== 0x1f || bytes[1] !== 0x8b) return bytes.buffer;
+// The program and its data are stored gzipped, so that a server that
+// compresses nothing sends them small too; a server may already have taken
+// the gzip off on the way (a file served with its encoding).
+function packed(bytes) {
+  return bytes.length >= 2 && bytes[0] === 0x1f && bytes[1] === 0x8b;
+}
+
+async function unpack(bytes, name) {
+  if (!packed(bytes)) return bytes.buffer;
   if (typeof DecompressionStream !== 'function') {
-    throw new Error('This browser cannot unpack the game\'s data: a newer browser plays it.');
+    throw new Error('This browser cannot unpack the game: a newer browser plays it.');
   }
   try {
     return await new Response(new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'))).arrayBuffer();
   } catch (e) {
-    throw new Error('The game\'s data arrived damaged: try again.');
+    throw new Error('The game arrived damaged (' + name + '): try again.');
   }
 }
 
+// The program unpacked as it arrives, for its compiling. Whatever fails
+// here is left to unpack(), once the program has arrived.
+async function unpackedStream(body) {
+  const reader = body.getReader();
+  const first = await reader.read();
+  const stream = new ReadableStream({
+    start(controller) {
+      if (first.done) controller.close();
+      else controller.enqueue(first.value);
+    },
+    async pull(controller) {
+      const next = await reader.read();
+      if (next.done) controller.close();
+      else controller.enqueue(next.value);
+    },
+    cancel(reason) {
+      return reader.cancel(reason);
+    },
+  });
+  return !first.done && packed(first.value) ? stream.pipeThrough(new DecompressionStream('gzip')) : stream;
+}
+
 // What a file becomes once it has arrived: the data package unpacked, the
-// program compiled (its bytes kept should it not compile so), the rest as
-// bytes.
+// program compiled (or else unpacked, to be compiled from its bytes at the
+// start), the rest as bytes.
 async function arrival(url, name, cache, arriving) {
   const {bytes, module} = await fetchBody(url, name, cache, arriving);
-  if (name.endsWith('.data')) return {data: await unpack(bytes)};
-  return {bytes, module: await module};
+  if (name.endsWith('.data')) return {data: await unpack(bytes, name)};
+  if (!name.endsWith('.wasm')) return {bytes};
+  const compiled = await module;
+  return compiled ? {module: compiled, fetched: bytes} : {bytes: new Uint8Array(await unpack(bytes, name))};
 }
 
 // The workers' program: the data's unpacking and the program's compiling,
@@ -144,12 +173,23 @@ async function arrival(url, name, cache, arriving) {
 // where the browser can hand one over, otherwise its bytes.
 const workerSource = `'use strict';
 ${fetchBody}
+${packed}
 ${unpack}
+${unpackedStream}
 ${arrival}
 onmessage = async ({data: {url, name, cache}}) => {
   let arrived;
   try {
     arrived = await arrival(url, name, cache, received => postMessage({name, received}));
+    if (arrived.module) {
+      try {
+        postMessage({name, arrived: {module: arrived.module}});
+        return;
+      } catch (e) {
+        // A browser that hands no compiled program over gets its bytes.
+        arrived = {bytes: new Uint8Array(await unpack(arrived.fetched, name))};
+      }
+    }
   } catch (e) {
     postMessage({name, failed: e.message || String(e)});
     return;
@@ -157,12 +197,6 @@ onmessage = async ({data: {url, name, cache}}) => {
   if (arrived.data) {
     postMessage({name, arrived}, [arrived.data]);
     return;
-  }
-  if (arrived.module) {
-    try {
-      postMessage({name, arrived: {module: arrived.module}});
-      return;
-    } catch (e) {}
   }
   postMessage({name, arrived: {bytes: arrived.bytes}}, [arrived.bytes.buffer]);
 };`;
