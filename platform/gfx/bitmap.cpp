@@ -64,7 +64,10 @@ void Bitmap::SetSource(const std::string& path) {
 
 void Bitmap::CopyFrom(const Bitmap& source) {
   if (&source == this) return;
-  pixels_ = source.pixels_;
+  const std::size_t count = static_cast<std::size_t>(source.width_) * static_cast<std::size_t>(source.height_);
+  std::unique_ptr<Color[]> copy(new Color[count]);
+  std::copy_n(source.pixels_.get(), count, copy.get());
+  pixels_ = std::move(copy);
   ++generation_;
   g_picture_memory.pixels +=
       static_cast<int64_t>(source.width_) * source.height_ - static_cast<int64_t>(width_) * height_;
@@ -79,11 +82,13 @@ void Bitmap::SetSize(int width, int height) {
   // Sizes are checked non-negative above, so they convert to counts as they stand.
   const auto new_w = static_cast<std::size_t>(width);
   const auto old_w = static_cast<std::size_t>(width_);
-  std::vector<Color> resized(new_w * static_cast<std::size_t>(height), kBlack);
+  const std::size_t count = new_w * static_cast<std::size_t>(height);
+  std::unique_ptr<Color[]> resized(new Color[count]);
+  std::fill_n(resized.get(), count, kBlack);
   const std::size_t keep_w = std::min(new_w, old_w);
   const auto keep_h = static_cast<std::size_t>(std::min(height, height_));
   for (std::size_t y = 0; y < keep_h; ++y) {
-    std::memcpy(resized.data() + y * new_w, pixels_.data() + y * old_w, sizeof(Color) * keep_w);
+    std::memcpy(resized.get() + y * new_w, pixels_.get() + y * old_w, sizeof(Color) * keep_w);
   }
   pixels_ = std::move(resized);
   ++generation_;
@@ -215,10 +220,8 @@ void ConvertRow(const uint8_t* at, const SDL_PixelFormat& format, const Color* p
 
 // The loaded picture's pixels as Colors, row after row, converted here:
 // SDL's converter would bring a blitter for every pair of formats into the
-// browser's program. The room is not cleared first, since every pixel is
-// written at once: clearing the pictures' megabytes was a good part of the
-// browser's start.
-std::vector<Color> ConvertedPixels(SDL_Surface& loaded, const std::string& path) {
+// browser's program. Every pixel is written, so the room is not cleared.
+std::unique_ptr<Color[]> ConvertedPixels(SDL_Surface& loaded, const std::string& path) {
   const SDL_PixelFormat& format = *loaded.format;
   // SDL's sizes and pitch are ints but never negative for a surface it made.
   const auto columns = static_cast<std::size_t>(loaded.w);
@@ -232,14 +235,14 @@ std::vector<Color> ConvertedPixels(SDL_Surface& loaded, const std::string& path)
       palette[i] = ColorOf(c.r, c.g, c.b);
     }
   }
-  const std::unique_ptr<Color[]> pixels(new Color[columns * rows]);
+  std::unique_ptr<Color[]> pixels(new Color[columns * rows]);
   if (SDL_LockSurface(&loaded) != 0) throw Exception("Cannot read picture \"" + path + "\": " + SDL_GetError());
   for (std::size_t y = 0; y < rows; ++y) {
     ConvertRow(static_cast<const uint8_t*>(loaded.pixels) + y * static_cast<std::size_t>(loaded.pitch), format,
                format.palette != nullptr ? palette : nullptr, pixels.get() + y * columns, columns);
   }
   SDL_UnlockSurface(&loaded);
-  return std::vector<Color>(pixels.get(), pixels.get() + columns * rows);
+  return pixels;
 }
 
 }  // namespace
@@ -267,7 +270,7 @@ void Bitmap::LoadFromFile(const std::string& path, int holders) {
   }
   SurfacePtr loaded(SDL_LoadBMP_RW(file, 1));
   if (!loaded) throw Exception("Cannot load picture \"" + path + "\": " + SDL_GetError());
-  std::vector<Color> pixels = ConvertedPixels(*loaded, path);
+  std::unique_ptr<Color[]> pixels = ConvertedPixels(*loaded, path);
   const int w = loaded->w;
   const int h = loaded->h;
   // Only a complete load replaces the picture.

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/gfx/canvas.h"  // so that canvas() is usable wherever a bitmap is
 #include "platform/gfx/color.h"
@@ -46,9 +45,9 @@ class Bitmap {
   }
   Color* Row(int y) {
     ++generation_;  // a writable row may be written
-    return pixels_.data() + Index(0, y);
+    return pixels_.get() + Index(0, y);
   }
-  const Color* Row(int y) const { return pixels_.data() + Index(0, y); }
+  const Color* Row(int y) const { return pixels_.get() + Index(0, y); }
 
   // With `transparent` set, Canvas::Draw leaves out every pixel of the
   // transparent colour, which is taken from the bottom-left pixel.
@@ -75,7 +74,10 @@ class Bitmap {
   std::string source_;  // the file the pixels came from, empty for none
   int width_ = 0;
   int height_ = 0;
-  std::vector<Color> pixels_;
+  // Width by height, row after row. Whatever makes the pixels writes every
+  // one of them, so their room is never cleared first: clearing and copying
+  // the pictures' megabytes was a good part of the browser's start.
+  std::unique_ptr<Color[]> pixels_;
   std::unique_ptr<Canvas> canvas_;
 };
 
