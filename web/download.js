@@ -63,9 +63,10 @@ function progressed() {
 // Fetches one file and keeps it, as it arrives, in the cache named `cache`
 // for the next visit with no network (the browser copies it there itself; a
 // browser that keeps nothing plays all the same). `arriving(received)` hears
-// of every piece; a program (.wasm) also compiles as it arrives. Runs on the
-// page, and in the data's worker from its own text: it reaches nothing
-// outside itself.
+// of every piece. Gives the bytes as they came, and what the file is made
+// into meanwhile: the program compiled, the data unpacked (or null). Runs on
+// the page, and in the worker from its own text: it reaches nothing outside
+// itself.
 async function fetchBody(url, name, cache, arriving) {
   let response;
   try {
@@ -81,14 +82,18 @@ async function fetchBody(url, name, cache, arriving) {
     caches.open(cache).then(kept => kept.put(url, copy))
       .catch(e => console.warn('the game is not kept for offline play:', e));
   }
+  // The program compiles and the data unpacks as they arrive. What fails
+  // to do so is done again from the bytes once they are all here, and says
+  // why if it fails again.
   let body = response.body;
-  let module = null;
-  if (name.endsWith('.wasm') && WebAssembly.compileStreaming) {
-    // What fails to compile so is compiled again from its bytes at the start.
-    const [compiled, kept] = body.tee();
+  let made = null;
+  const compiles = name.endsWith('.wasm') && WebAssembly.compileStreaming;
+  if (compiles || name.endsWith('.data')) {
+    const [early, kept] = body.tee();
     body = kept;
-    module = unpackedStream(compiled)
-      .then(program => WebAssembly.compileStreaming(new Response(program, {headers: {'Content-Type': 'application/wasm'}})))
+    made = unpackedStream(early)
+      .then(stream => compiles ? WebAssembly.compileStreaming(new Response(stream, {headers: {'Content-Type': 'application/wasm'}}))
+                               : new Response(stream).arrayBuffer())
       .catch(() => null);
   }
   const reader = body.getReader();
@@ -112,7 +117,7 @@ async function fetchBody(url, name, cache, arriving) {
     bytes.set(chunk, at);
     at += chunk.length;
   }
-  return {bytes, module};
+  return {bytes, made};
 }
 
 // The program and its data are stored gzipped, so that a server that
@@ -160,10 +165,10 @@ async function unpackedStream(body) {
 // program compiled (or else unpacked, to be compiled from its bytes at the
 // start), the rest as bytes.
 async function arrival(url, name, cache, arriving) {
-  const {bytes, module} = await fetchBody(url, name, cache, arriving);
-  if (name.endsWith('.data')) return {data: await unpack(bytes, name)};
+  const {bytes, made} = await fetchBody(url, name, cache, arriving);
+  if (name.endsWith('.data')) return {data: (await made) || await unpack(bytes, name)};
   if (!name.endsWith('.wasm')) return {bytes};
-  const compiled = await module;
+  const compiled = await made;
   return compiled ? {module: compiled, fetched: bytes} : {bytes: new Uint8Array(await unpack(bytes, name))};
 }
 
@@ -262,19 +267,23 @@ function byName(name) {
   return files.find(file => file.name === name);
 }
 
-async function start() {
+// The program's script runs as soon as it and the data are here, while the
+// program itself may still be arriving: the page reads the script
+// meanwhile, and the program starts the moment it is compiled.
+async function start(programArrived) {
   await pageRead;
-  const wasm = byName('piyorakku.wasm').arrived;
-  const module = await wasm.module;
-  if (module) {
-    Module.instantiateWasm = (imports, receive) => {
-      WebAssembly.instantiate(module, imports).then(instance => receive(instance, module),
-                                                     error => failed('It could not start (' + error + ').'));
-      return {};  // the exports come through receive
-    };
-  } else {
-    Module.wasmBinary = wasm.bytes.buffer;
-  }
+  Module.instantiateWasm = (imports, receive) => {
+    programArrived.then(() => {
+      ui.text.textContent = 'Starting…';
+      ui.left.textContent = '';
+      const {module, bytes} = byName('piyorakku.wasm').arrived;
+      const made = module ? WebAssembly.instantiate(module, imports).then(instance => ({instance, module}))
+                          : WebAssembly.instantiate(bytes, imports);
+      made.then(({instance, module}) => receive(instance, module),
+                error => failed('It could not start (' + error + ').'));
+    }, error => failed(error.message));
+    return {};  // the exports come through receive
+  };
   const data = byName('piyorakku.data').arrived.data;
   Module.getPreloadedPackage = () => data;
   // The game runs: the panel goes. A program that stops before it does says so.
@@ -282,8 +291,6 @@ async function start() {
   Module.onAbort = reason => {
     if (!ui.panel.hidden) failed('It stopped as it started (' + reason + '): try again.');
   };
-  ui.text.textContent = 'Starting…';
-  ui.left.textContent = '';
   started = true;
   // Run as the page's own script: a Blob's address for it would first
   // copy it to the browser's store of Blobs.
@@ -298,15 +305,17 @@ async function download() {
     ui.text.textContent = 'Loading ぴよらっく☆…';
     showProgress();
   });
+  const fetching = new Map(files.filter(file => !file.arrived).map(file => [file.name, fetchFile(file)]));
+  const fetched = name => fetching.get(name) || Promise.resolve();
   try {
-    // Every file ends, arrived or failed, before Retry can fetch it again.
-    const results = await Promise.allSettled(files.filter(file => !file.arrived).map(fetchFile));
-    const failed = results.find(result => result.status === 'rejected');
-    if (failed) throw failed.reason;
-    await start();
+    await Promise.all([fetched('piyorakku.js'), fetched('piyorakku.data')]);
   } catch (e) {
+    // Every file ends, arrived or failed, before Retry can fetch it again.
+    await Promise.allSettled(fetching.values());
     failed(e.message);
+    return;
   }
+  start(fetched('piyorakku.wasm'));
 }
 
 // What is left to fetch stays under the message.
