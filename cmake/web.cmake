@@ -102,7 +102,7 @@ function(piyo_web_site target)
   set_target_properties(${target} PROPERTIES
     SUFFIX .js
     RUNTIME_OUTPUT_DIRECTORY ${site}
-    LINK_DEPENDS "${stamp};${CMAKE_SOURCE_DIR}/web/sdl-library-functions.json;${CMAKE_SOURCE_DIR}/web/never-waiting-functions.json")
+    LINK_DEPENDS "${stamp};${CMAKE_SOURCE_DIR}/web/sdl-library-functions.json;${CMAKE_SOURCE_DIR}/web/never-waiting-functions.json;${CMAKE_SOURCE_DIR}/tools/filter-site-pictures")
   target_link_options(${target} PRIVATE
     ${PIYO_WEB_LINK_OPTIONS}
     -sEXPORTED_RUNTIME_METHODS=FS
@@ -111,8 +111,13 @@ function(piyo_web_site target)
   # The program and its data package are stored gzipped: download.js unpacks
   # them, so that a server that compresses nothing sends them small too.
   # zopfli packs them 5 % tighter than gzip -9 does (five rounds find all
-  # there is to gain here), and any gzip reader unpacks them.
+  # there is to gain here), and any gzip reader unpacks them. The pictures
+  # that pack smaller with their rows stored as differences are stored so
+  # first (tools/filter-site-pictures).
+  set(pictures ${asset_files})
+  list(FILTER pictures INCLUDE REGEX "\\.bmp$")
   add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tools/filter-site-pictures ${site}/piyorakku.data ${pictures}
     COMMAND ${PIYO_ZOPFLI} --i5 ${site}/piyorakku.data ${site}/piyorakku.wasm
     COMMAND ${CMAKE_COMMAND} -E rename ${site}/piyorakku.data.gz ${site}/piyorakku.data
     COMMAND ${CMAKE_COMMAND} -E rename ${site}/piyorakku.wasm.gz ${site}/piyorakku.wasm

@@ -161,12 +161,38 @@ async function unpackedStream(body) {
   return !first.done && packed(first.value) ? stream.pipeThrough(new DecompressionStream('gzip')) : stream;
 }
 
+// The pictures whose rows the build stored as differences, each byte less
+// the one of the same colour before it (tools/filter-site-pictures), get
+// their bytes back, in place. Their table stays after the package's files,
+// where its loader does not look.
+function unfilterPictures(data) {
+  const MAGIC = 'PIYOROWS';
+  const PIXEL_BYTES = 3;
+  const ENTRY_BYTES = 16;
+  const bytes = new Uint8Array(data);
+  const tail = bytes.length - MAGIC.length;
+  if (tail < 4 || String.fromCharCode(...bytes.subarray(tail)) !== MAGIC) return data;
+  const damaged = new Error('The game arrived damaged (its pictures): try again.');
+  const table = new DataView(data);
+  const count = table.getUint32(tail - 4, true);
+  const tableAt = tail - 4 - ENTRY_BYTES * count;
+  if (tableAt < 0) throw damaged;
+  for (let entry = tableAt; entry < tail - 4; entry += ENTRY_BYTES) {
+    const [start, rows, stride, rowBytes] = [0, 4, 8, 12].map(at => table.getUint32(entry + at, true));
+    if (rowBytes > stride || start + rows * stride > tableAt) throw damaged;
+    for (let row = start; row < start + rows * stride; row += stride) {
+      for (let i = row + PIXEL_BYTES; i < row + rowBytes; i++) bytes[i] += bytes[i - PIXEL_BYTES];
+    }
+  }
+  return data;
+}
+
 // What a file becomes once it has arrived: the data package unpacked, the
 // program compiled (or else unpacked, to be compiled from its bytes at the
 // start), the rest as bytes.
 async function arrival(url, name, cache, arriving) {
   const {bytes, made} = await fetchBody(url, name, cache, arriving);
-  if (name.endsWith('.data')) return {data: (await made) || await unpack(bytes, name)};
+  if (name.endsWith('.data')) return {data: unfilterPictures((await made) || await unpack(bytes, name))};
   if (!name.endsWith('.wasm')) return {bytes};
   const compiled = await made;
   return compiled ? {module: compiled, fetched: bytes} : {bytes: new Uint8Array(await unpack(bytes, name))};
@@ -181,6 +207,7 @@ ${fetchBody}
 ${packed}
 ${unpack}
 ${unpackedStream}
+${unfilterPictures}
 ${arrival}
 onmessage = async ({data: {url, name, cache}}) => {
   let arrived;

@@ -6,6 +6,8 @@
 Checks, against the desktop build's own headless driver (piyorakku-sim in the
 native build folder) where the desktop has an answer:
 - the page makes no request outside its folder;
+- the program folder the data package unpacks to holds the desktop's
+  pictures and sounds, byte for byte;
 - the title's play field is the desktop's title frame, pixel for pixel;
 - START starts a round: the tab's title becomes the frame clock's caption,
   and the "残り" status line counts down from 60 (each capture's ink matches
@@ -240,6 +242,25 @@ def test_title(game, site, desktop):
     shown = check_title(game, desktop)
     print('title: the play field equals the desktop\'s title frame (0 of 120000 pixels differ)')
     return shown
+
+
+def test_program_folder(game):
+    "The program folder the data package unpacks to holds the desktop's pictures and sounds byte for byte."
+    assets = os.path.join(SOURCE, 'assets')
+    names = [folder + '/' + name for folder in ('cg', 'dat') for name in sorted(os.listdir(os.path.join(assets, folder)))]
+    differ = []
+    for name in names:
+        with open(os.path.join(assets, name), 'rb') as f:
+            desktop = f.read()
+        shown = base64.b64decode(game.page.js('''
+            const b = Module.FS.readFile('/game/' + arguments[0]);
+            let s = '';
+            for (let i = 0; i < b.length; i += 0x8000) s += String.fromCharCode.apply(null, b.subarray(i, i + 0x8000));
+            return btoa(s);''', name))
+        if shown != desktop:
+            differ.append(name)
+    check(not differ, "the browser's program folder differs from the desktop's in %s" % differ)
+    print("program folder: its %d pictures and sounds are the desktop's bytes" % len(names))
 
 
 def check_title(game, desktop):
@@ -538,6 +559,7 @@ def main():
         game = Game(page, site.url)
         page.open(site.url)
         test_title(game, site, desktop)
+        test_program_folder(game)
         check(game.report() is None, 'a fresh browser offers a results report before any round')
         if args.shots:
             page.screenshot(os.path.join(args.shots, 'title.png'))
