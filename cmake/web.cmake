@@ -108,8 +108,9 @@ function(piyo_web_site target)
     -sEXPORTED_RUNTIME_METHODS=FS
     -lidbfs.js
     --preload-file ${data}@/game)
-  # The program and its data package are stored gzipped: download.js unpacks
-  # them, so that a server that compresses nothing sends them small too.
+  # The program, its script and its data package are stored gzipped:
+  # download.js unpacks them, so that a server that compresses nothing sends
+  # them small too.
   # zopfli packs them 5 % tighter than gzip -9 does (five rounds find all
   # there is to gain here), and any gzip reader unpacks them. The pictures
   # that pack smaller with their rows stored as differences are stored so
@@ -118,10 +119,11 @@ function(piyo_web_site target)
   list(FILTER pictures INCLUDE REGEX "\\.bmp$")
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tools/filter-site-pictures ${site}/piyorakku.data ${pictures}
-    COMMAND ${PIYO_ZOPFLI} --i5 ${site}/piyorakku.data ${site}/piyorakku.wasm
+    COMMAND ${PIYO_ZOPFLI} --i5 ${site}/piyorakku.data ${site}/piyorakku.wasm ${site}/piyorakku.js
     COMMAND ${CMAKE_COMMAND} -E rename ${site}/piyorakku.data.gz ${site}/piyorakku.data
     COMMAND ${CMAKE_COMMAND} -E rename ${site}/piyorakku.wasm.gz ${site}/piyorakku.wasm
-    COMMENT "Packing the browser build's program and data")
+    COMMAND ${CMAKE_COMMAND} -E rename ${site}/piyorakku.js.gz ${site}/piyorakku.js
+    COMMENT "Packing the browser build's program, its script and data")
   list(TRANSFORM PIYO_SITE_TEMPLATES PREPEND ${CMAKE_SOURCE_DIR}/web/ OUTPUT_VARIABLE templates)
   add_custom_target(web_site ALL
     COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DTEMPLATES=${CMAKE_SOURCE_DIR}/web

@@ -120,9 +120,9 @@ async function fetchBody(url, name, cache, arriving) {
   return {bytes, made};
 }
 
-// The program and its data are stored gzipped, so that a server that
-// compresses nothing sends them small too; a server may already have taken
-// the gzip off on the way (a file served with its encoding).
+// The program, its script and its data are stored gzipped, so that a server
+// that compresses nothing sends them small too; a server may already have
+// taken the gzip off on the way (a file served with its encoding).
 function packed(bytes) {
   return bytes.length >= 2 && bytes[0] === 0x1f && bytes[1] === 0x8b;
 }
@@ -189,11 +189,11 @@ function unfilterPictures(data) {
 
 // What a file becomes once it has arrived: the data package unpacked, the
 // program compiled (or else unpacked, to be compiled from its bytes at the
-// start), the rest as bytes.
+// start), the program's script unpacked.
 async function arrival(url, name, cache, arriving) {
   const {bytes, made} = await fetchBody(url, name, cache, arriving);
   if (name.endsWith('.data')) return {data: unfilterPictures((await made) || await unpack(bytes, name))};
-  if (!name.endsWith('.wasm')) return {bytes};
+  if (!name.endsWith('.wasm')) return {bytes: new Uint8Array(await unpack(bytes, name))};
   const compiled = await made;
   return compiled ? {module: compiled, fetched: bytes} : {bytes: new Uint8Array(await unpack(bytes, name))};
 }
@@ -286,7 +286,7 @@ async function fetchFile(file) {
   };
   file.received = 0;
   // The program's script is small: the page takes it itself.
-  file.arrived = file.name.endsWith('.js') ? await fetchBody(file.url, file.name, cache, arriving)
+  file.arrived = file.name.endsWith('.js') ? await arrival(file.url, file.name, cache, arriving)
                                            : await fetchInWorker(file, cache, arriving);
 }
 
