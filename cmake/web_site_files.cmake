@@ -4,12 +4,12 @@
 
 # What the page fetches with its download bar (download.js), in this order.
 set(PIYO_SITE_DOWNLOADED piyorakku.js piyorakku.wasm piyorakku.data)
-# The page itself (index.html) and the service worker are templates the
-# build's version is written into. The page's style (page.css), its script
-# (page.js) and the download's script (download.js) are written into the
-# page: it paints with no request of its own, and the large files are asked
-# for once it has.
-set(PIYO_SITE_TEMPLATES index.html service-worker.js download.js page.css page.js)
+# The page's own files from web/, which it names with the build's version
+# (so that a page only ever meets its own build's files). The page itself
+# (index.html) and the service worker are templates the version is written
+# into, and the download's script (download.js) is written into the page.
+set(PIYO_SITE_PAGE_FILES page.css page.js)
+set(PIYO_SITE_TEMPLATES index.html service-worker.js download.js)
 # What the browser asks for by the names the page and the manifest give.
 set(PIYO_SITE_PLAIN_FILES manifest.webmanifest icons/piyorakku-32.png icons/piyorakku-192.png
     icons/piyorakku-512.png)

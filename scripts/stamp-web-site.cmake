@@ -1,6 +1,6 @@
 # Gives a built site its version and writes the two files that name it: the
-# page (index.html, with its style, its script and the download's script
-# written into it) and its service worker. The version is a digest of every file the site serves and
+# page (index.html, with the download's script written into it) and its
+# service worker. The version is a digest of every file the site serves and
 # of the templates, so any change makes a new build, and the same files
 # always the same one.
 #   cmake -DSITE=<site folder> -DTEMPLATES=<the web/ folder> -P stamp-web-site.cmake
@@ -13,7 +13,7 @@ endforeach()
 
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/web_site_files.cmake)
 set(downloaded ${PIYO_SITE_DOWNLOADED})
-set(versioned ${downloaded})
+set(versioned ${PIYO_SITE_PAGE_FILES} ${downloaded})
 set(plain ${PIYO_SITE_PLAIN_FILES})
 
 set(digests "")
@@ -58,17 +58,9 @@ foreach(side Width Height)
   set(GAME_${upper} ${CMAKE_MATCH_1})
 endforeach()
 
-# What is written into the page must not end its element early.
-foreach(part DOWNLOAD_SCRIPT:download.js:script PAGE_SCRIPT:page.js:script PAGE_STYLE:page.css:style)
-  string(REPLACE ":" ";" part ${part})
-  list(GET part 0 name)
-  list(GET part 1 file)
-  list(GET part 2 element)
-  file(READ ${TEMPLATES}/${file} ${name})
-  string(TOLOWER "${${name}}" lower)
-  if(lower MATCHES "</${element}")
-    message(FATAL_ERROR "${TEMPLATES}/${file} holds \"</${element}\", which would end the page's ${element} early")
-  endif()
-endforeach()
+file(READ ${TEMPLATES}/download.js DOWNLOAD_SCRIPT)
+if(DOWNLOAD_SCRIPT MATCHES "</script")
+  message(FATAL_ERROR "${TEMPLATES}/download.js holds \"</script\", which would end the page's script early")
+endif()
 configure_file(${TEMPLATES}/index.html ${SITE}/index.html @ONLY)
 configure_file(${TEMPLATES}/service-worker.js ${SITE}/service-worker.js @ONLY)

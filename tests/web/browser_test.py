@@ -518,8 +518,8 @@ def test_new_build(game, site, work):
     old = build_of(page)
     new_site = os.path.join(work, 'next-build')
     shutil.copytree(site.folder, new_site)
-    with open(os.path.join(new_site, 'manifest.webmanifest'), 'a') as f:
-        f.write('\n')  # still the same manifest, in a file of other bytes
+    with open(os.path.join(new_site, 'page.css'), 'a') as f:
+        f.write('\n/* the next build */\n')
     subprocess.run(['cmake', '-DSITE=' + new_site, '-DTEMPLATES=' + os.path.join(SOURCE, 'web'),
                     '-P', os.path.join(SOURCE, 'scripts', 'stamp-web-site.cmake')], check=True)
     site.serve(new_site)
