@@ -61,10 +61,14 @@ int main() {
   }
   const std::unique_ptr<platform::AudioOutput> sound = platform::MakeSdlAudioOutput(platform::PageAudioWatch());
   platform::SetAudioOutput(sound.get());
+  // The start is several steps, each with a turn of the page's after it, so
+  // that the page answers while the game starts.
+  platform::GiveThePageATurn();
 
   std::unique_ptr<shell::GameWindow> window;
   try {
     SettleWebFolders();
+    platform::GiveThePageATurn();
     window = shell::LaunchGame();
   } catch (const std::exception& e) {
     platform::Application::ShowException(e);

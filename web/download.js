@@ -323,6 +323,12 @@ async function start(programArrived) {
   // copy it to the browser's store of Blobs.
   const program = document.createElement('script');
   program.textContent = new TextDecoder().decode(byName('piyorakku.js').arrived.bytes);
+  // Its reading is a long task of its own: the page gets a turn first.
+  await new Promise(resume => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = resume;
+    channel.port2.postMessage(null);
+  });
   document.body.append(program);
 }
 
