@@ -139,8 +139,9 @@ async function unpack(bytes, name) {
   }
 }
 
-// The program unpacked as it arrives, for its compiling. Whatever fails
-// here is left to unpack(), once the program has arrived.
+// A file unpacked as it arrives: the program for its compiling, the data
+// package for the program. Whatever fails here is left to unpack(), once
+// the whole file has arrived.
 async function unpackedStream(body) {
   const reader = body.getReader();
   const first = await reader.read();
@@ -198,7 +199,7 @@ async function arrival(url, name, cache, arriving) {
   return compiled ? {module: compiled, fetched: bytes} : {bytes: new Uint8Array(await unpack(bytes, name))};
 }
 
-// The workers' program: the data's unpacking and the program's compiling,
+// The worker's program: the data's unpacking and the program's compiling,
 // done on the page's own thread, would hold the page still for a moment.
 // What arrived is handed over without a copy: the compiled program alone
 // where the browser can hand one over, otherwise its bytes.
