@@ -110,11 +110,10 @@ function(piyo_web_site target)
     --preload-file ${data}@/game)
   # The program, its script and its data package are stored gzipped:
   # download.js unpacks them, so that a server that compresses nothing sends
-  # them small too.
-  # zopfli packs them 5 % tighter than gzip -9 does (five rounds find all
-  # there is to gain here), and any gzip reader unpacks them. The pictures
-  # that pack smaller with their rows stored as differences are stored so
-  # first (tools/filter-site-pictures).
+  # them small too. zopfli packs them 5 % tighter than gzip -9 does (five
+  # rounds find all there is to gain here), and any gzip reader unpacks them.
+  # The pictures that pack smaller with their rows stored as differences are
+  # stored so first (tools/filter-site-pictures).
   set(pictures ${asset_files})
   list(FILTER pictures INCLUDE REGEX "\\.bmp$")
   add_custom_command(TARGET ${target} POST_BUILD

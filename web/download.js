@@ -83,18 +83,20 @@ async function fetchBody(url, name, cache, arriving) {
       .catch(e => console.warn('the game is not kept for offline play:', e));
   }
   // The program compiles and the data unpacks as they arrive. What fails
-  // to do so is done again from the bytes once they are all here, and says
-  // why if it fails again.
+  // to do so (a browser that cannot, a file a server sent unpacked) is done
+  // again from the bytes once they are all here, and says why if it fails
+  // again.
   let body = response.body;
   let made = null;
   const compiles = name.endsWith('.wasm') && WebAssembly.compileStreaming;
   if (compiles || name.endsWith('.data')) {
     const [early, kept] = body.tee();
     body = kept;
-    made = unpackedStream(early)
-      .then(stream => compiles ? WebAssembly.compileStreaming(new Response(stream, {headers: {'Content-Type': 'application/wasm'}}))
-                               : new Response(stream).arrayBuffer())
-      .catch(() => null);
+    made = Promise.resolve().then(() => {
+      const unpacked = early.pipeThrough(new DecompressionStream('gzip'));
+      return compiles ? WebAssembly.compileStreaming(new Response(unpacked, {headers: {'Content-Type': 'application/wasm'}}))
+                      : new Response(unpacked).arrayBuffer();
+    }).catch(() => null);
   }
   const reader = body.getReader();
   const chunks = [];
@@ -123,12 +125,8 @@ async function fetchBody(url, name, cache, arriving) {
 // The program, its script and its data are stored gzipped, so that a server
 // that compresses nothing sends them small too; a server may already have
 // taken the gzip off on the way (a file served with its encoding).
-function packed(bytes) {
-  return bytes.length >= 2 && bytes[0] === 0x1f && bytes[1] === 0x8b;
-}
-
 async function unpack(bytes, name) {
-  if (!packed(bytes)) return bytes.buffer;
+  if (bytes.length < 2 || bytes[0] !== 0x1f || bytes[1] !== 0x8b) return bytes.buffer;
   if (typeof DecompressionStream !== 'function') {
     throw new Error('This browser cannot unpack the game: a newer browser plays it.');
   }
@@ -137,29 +135,6 @@ async function unpack(bytes, name) {
   } catch (e) {
     throw new Error('The game arrived damaged (' + name + '): try again.');
   }
-}
-
-// A file unpacked as it arrives: the program for its compiling, the data
-// package for the program. Whatever fails here is left to unpack(), once
-// the whole file has arrived.
-async function unpackedStream(body) {
-  const reader = body.getReader();
-  const first = await reader.read();
-  const stream = new ReadableStream({
-    start(controller) {
-      if (first.done) controller.close();
-      else controller.enqueue(first.value);
-    },
-    async pull(controller) {
-      const next = await reader.read();
-      if (next.done) controller.close();
-      else controller.enqueue(next.value);
-    },
-    cancel(reason) {
-      return reader.cancel(reason);
-    },
-  });
-  return !first.done && packed(first.value) ? stream.pipeThrough(new DecompressionStream('gzip')) : stream;
 }
 
 // The pictures whose rows the build stored as differences, each byte less
@@ -205,9 +180,7 @@ async function arrival(url, name, cache, arriving) {
 // where the browser can hand one over, otherwise its bytes.
 const workerSource = `'use strict';
 ${fetchBody}
-${packed}
 ${unpack}
-${unpackedStream}
 ${unfilterPictures}
 ${arrival}
 onmessage = async ({data: {url, name, cache}}) => {
