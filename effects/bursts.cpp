@@ -75,7 +75,8 @@ void DrawDotBurst(platform::Canvas& overlay, EffectKind kind, int32_t age, int32
   }
 }
 
-void DrawSquareBurst(platform::Canvas& overlay, EffectKind kind, int32_t age, int32_t x, int32_t y) {
+void DrawSquareBurst(platform::Canvas& overlay, EffectKind kind, int32_t age, int32_t x, int32_t y,
+                     world::RandomSequence random) {
   const bool bomb = kind == EffectKind::BlastSquares;
   const SquareColors* colors = bomb ? kBombSquares : kHitSquares;
   overlay.brush.style = platform::BrushStyle::Solid;
@@ -87,7 +88,7 @@ void DrawSquareBurst(platform::Canvas& overlay, EffectKind kind, int32_t age, in
     const int32_t rho = (bomb ? 3 : 2) * r + 10;
     const int32_t s = (bomb ? 5 : 4) - r / 5;
     for (int32_t j = 1; j <= 5; ++j) {
-      const BurstPoint p = PointAt(x, y, world::Random(60) * j, rho);
+      const BurstPoint p = PointAt(x, y, random.Next(60) * j, rho);
       // The square's centre is lifted r pixels above the point.
       overlay.Rectangle(p.x - s, p.y - s - r, p.x + s, p.y + s - r);
     }

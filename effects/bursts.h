@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "world/effect_kind.h"
+#include "world/random.h"
 
 namespace platform {
 class Canvas;
@@ -19,8 +20,10 @@ using world::EffectKind;
 // pink-and-red scheme; `tick` picks the fill shade.
 void DrawDotBurst(platform::Canvas& overlay, EffectKind kind, int32_t age, int32_t x, int32_t y,
                   std::string_view scheme, int32_t tick);
-// Six rings of five squares at random angles (30 random numbers a call).
-void DrawSquareBurst(platform::Canvas& overlay, EffectKind kind, int32_t age, int32_t x, int32_t y);
+// Six rings of five squares at random angles: the 30 numbers that follow
+// `random` (a copy of the world's sequence as the burst found it).
+void DrawSquareBurst(platform::Canvas& overlay, EffectKind kind, int32_t age, int32_t x, int32_t y,
+                     world::RandomSequence random);
 
 // The point at `degrees` and distance `rho` from (x, y), with the game's own
 // 3.1415 for pi and the products truncated toward zero.

@@ -131,6 +131,7 @@ bool SimRun::StartUp() {
     return false;
   }
   world::SetRandomSeed(options_.seed);
+  Probe().SetRoundSeed(options_.round_seed);
   Probe().SetOnFrame([this] { EndFrame(); });
   bytes_per_sec_ = device_.IsOpen() ? device_.OpenFormat().BytesPerSecond() : 0;
   return true;

@@ -5,6 +5,7 @@
 // thin command line around it; tests drive it in-process.
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,9 @@ struct SimOptions {
   // a clicking player (START, then a left click every kRoundsClickMs), and
   // end when the last one is over. Lines then also carry "round" and "rss_kb".
   int64_t rounds = 0;
+  // Every START plays a round on this seed (world::RoundStartFromSeed), as
+  // a round on a scores server's ticket does.
+  std::optional<uint32_t> round_seed;
 };
 
 constexpr int64_t kRoundsClickMs = 270;

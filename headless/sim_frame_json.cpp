@@ -1,11 +1,11 @@
 #include "headless/sim_frame_json.h"
 
-#include <cstdio>
+#include "headless/json_line.h"
+
 #include <exception>
 #include <fstream>
 #include <vector>
 
-#include "effects/effect_table.h"
 #include "shell/game_probe.h"
 #include "world/game_state.h"
 
@@ -14,61 +14,6 @@ namespace headless {
 namespace {
 
 using world::game;
-
-void AppendEscaped(std::string& out, const std::string& text) {
-  out += '"';
-  for (const char byte : text) {
-    // Control characters are escaped by their byte value; UTF-8 passes as it is.
-    const auto c = static_cast<unsigned char>(byte);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-}
-
-class JsonLine {
- public:
-  void Field(const char* name, int64_t value) {
-    Key(name);
-    text_ += std::to_string(value);
-  }
-  void Field(const char* name, bool value) {
-    Key(name);
-    text_ += value ? "true" : "false";
-  }
-  void Field(const char* name, const std::string& value) {
-    Key(name);
-    AppendEscaped(text_, value);
-  }
-  void Raw(const char* name, const std::string& json) {
-    Key(name);
-    text_ += json;
-  }
-  std::string Finish() { return text_ + "}"; }
-
- private:
-  void Key(const char* name) {
-    text_ += first_ ? "{" : ",";
-    first_ = false;
-    AppendEscaped(text_, name);
-    text_ += ':';
-  }
-  std::string text_;
-  bool first_ = true;
-};
 
 std::string EnemiesJson() {
   std::string out = "[";
@@ -83,7 +28,7 @@ std::string EnemiesJson() {
     j.Field("y", int64_t{enemy.y});
     j.Field("vx", int64_t{enemy.vx});
     j.Field("vy", int64_t{enemy.vy});
-    j.Field("hittable", int64_t{enemy.hittable});
+    j.Field("hittable", int64_t{enemy.hittable ? 1 : 0});
     j.Field("age", int64_t{enemy.age});
     if (!first) out += ',';
     first = false;
@@ -95,8 +40,8 @@ std::string EnemiesJson() {
 std::string EffectsJson() {
   std::string out = "[";
   bool first = true;
-  const effects::EffectTable& table = effects::table;
-  for (std::size_t slot = 0; slot < effects::kEffectSlots; ++slot) {
+  const world::EffectTable& table = game.effects;
+  for (std::size_t slot = 0; slot < world::kEffectSlots; ++slot) {
     if (table.age[slot] < 1) continue;
     JsonLine j;
     j.Field("slot", static_cast<int64_t>(slot));
@@ -116,7 +61,7 @@ std::string CuesJson(const std::vector<std::string>& cues) {
   std::string out = "[";
   for (size_t i = 0; i < cues.size(); ++i) {
     if (i > 0) out += ',';
-    AppendEscaped(out, cues[i]);
+    AppendJsonString(out, cues[i]);
   }
   return out + "]";
 }
@@ -139,28 +84,29 @@ int64_t ResidentKib() {
 }  // namespace
 
 std::string FrameJson(shell::GameProbe& probe, int64_t frame, int64_t ms, int64_t round) {
-  const world::PlayerRecord& record = game.record;
+  const world::Heroine& hero = game.hero;
   JsonLine j;
   j.Field("frame", frame);
   j.Field("ms", ms);
   j.Field("tick", int64_t{game.tick});
   j.Field("round_seconds", int64_t{game.round_seconds});
   j.Field("round_over", probe.RoundOver());
-  j.Field("score", int64_t{record.score});
-  j.Field("hi_score", int64_t{record.hi_score});
-  j.Field("combo", int64_t{record.combo});
+  j.Field("score", int64_t{game.score});
+  j.Field("hi_score", int64_t{game.record.hi_score});
+  j.Field("combo", int64_t{game.combo});
   j.Field("combo_timer", int64_t{game.combo_timer});
-  j.Field("lives", int64_t{record.lives});
-  j.Field("bombs", int64_t{record.bombs});
-  j.Field("hero_y", int64_t{record.hero_y});
-  j.Field("hero_vy", int64_t{record.hero_vy});
-  j.Field("hero_state", int64_t{record.hero_state});
-  j.Field("jump_phase", int64_t{record.jump_phase});
-  j.Field("jump_request", int64_t{game.jump_request});
+  j.Field("lives", int64_t{game.lives});
+  j.Field("bombs", int64_t{game.bombs});
+  j.Field("hero_y", int64_t{hero.y});
+  j.Field("hero_vy", int64_t{hero.vy});
+  // The heroine's state as numbered: 1 unhurt, 10 down to 2 blinking after a hurt.
+  j.Field("hero_state", int64_t{hero.on_field ? hero.hurt_frames + 1 : 0});
+  j.Field("jump_phase", int64_t{hero.jump_phase});
+  j.Field("jump_request", static_cast<int64_t>(game.jump_request));
   std::string last_three = "[";
-  for (size_t i = 0; i < game.last_three.size(); ++i) {
+  for (size_t i = 0; i < game.last_three_stomped.size(); ++i) {
     if (i > 0) last_three += ',';
-    last_three += std::to_string(game.last_three[i]);
+    last_three += game.last_three_stomped[i] ? '1' : '0';
   }
   j.Raw("last_three", last_three + "]");
   j.Field("ground_slide_x", int64_t{game.ground_slide_x});

@@ -155,3 +155,20 @@ std::string ReportFilePath() {
 }
 
 }  // namespace records
+
+namespace records {
+
+namespace {
+
+// The record file's folder, ending in '/'.
+std::string RecordFolder() {
+  const std::string record = RecordFilePath();
+  return record.substr(0, record.find_last_of('/') + 1);
+}
+
+}  // namespace
+
+std::string BestRoundReplayPath() { return RecordFolder() + "best-round.replay"; }
+std::string LastRoundReplayPath() { return RecordFolder() + "last-round.replay"; }
+
+}  // namespace records

@@ -72,5 +72,9 @@ void UseRecordPlace(const RecordPlace& place);
 void ResetRecordState();
 std::string RecordFilePath();
 std::string ReportFilePath();
+// The replays kept beside the record file: the round whose score is the
+// record's high score, and the round that ended last.
+std::string BestRoundReplayPath();
+std::string LastRoundReplayPath();
 
 }  // namespace records

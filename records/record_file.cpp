@@ -1,6 +1,11 @@
 #include "records/record_file.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <optional>
 #include <new>
 #include <string>
 #include <utility>
@@ -16,6 +21,7 @@
 #include "records/record_state.h"
 #include "records/results_report.h"
 #include "world/game_state.h"
+#include "world/replay.h"
 
 namespace records {
 
@@ -66,6 +72,35 @@ void CountFrom(const std::string& path, const world::PlayerRecord& record) {
   state.counted = record;
 }
 
+// The claimed score of the replay at `path`; empty when there is none or it
+// cannot be read (it is then replaced or removed like any other).
+std::optional<int32_t> KeptReplayScore(const std::string& path) {
+  const platform::RegularFileRead file = platform::ReadRegularFile(path, world::kMaxReplayBytes);
+  if (!file.read) return std::nullopt;
+  try {
+    return world::DecodeReplay(file.bytes).claimed.score;
+  } catch (const world::ReplayError&) {
+    return std::nullopt;
+  }
+}
+
+void KeepRounds(RoundsToKeep& rounds, int32_t hi_score) {
+  if (rounds.last) {
+    platform::SaveFileSafely(LastRoundReplayPath(), world::EncodeReplay(*rounds.last), "replay of the last round");
+    rounds.last.reset();
+  }
+  const std::string best_path = BestRoundReplayPath();
+  const std::optional<int32_t> kept = KeptReplayScore(best_path);
+  if (rounds.best && rounds.best->claimed.score == hi_score && (!kept || *kept < hi_score)) {
+    platform::SaveFileSafely(best_path, world::EncodeReplay(*rounds.best), "replay of the best round");
+  } else if (kept && *kept != hi_score) {
+    if (::unlink(best_path.c_str()) != 0 && errno != ENOENT) {
+      Fail("remove the replay of an erased best round", best_path, std::strerror(errno));
+    }
+  }
+  rounds.best.reset();
+}
+
 }  // namespace
 
 void LoadRecord(world::PlayerRecord& record) {
@@ -80,7 +115,7 @@ void LoadRecord(world::PlayerRecord& record) {
   CountFrom(path, record);
 }
 
-void SaveRecord(world::PlayerRecord& record) {
+void SaveRecord(world::PlayerRecord& record, RoundsToKeep* rounds) {
   const std::string path = RecordFilePath();
   const platform::SaveLocks locks = LockRecord(path, platform::FollowLinks(path, "write the record file"));
 
@@ -102,6 +137,7 @@ void SaveRecord(world::PlayerRecord& record) {
   world::ClearOwnBests(record);
   CountFrom(path, record);
   platform::SaveFileSafely(ReportFilePath(), report, "results report");
+  if (rounds) KeepRounds(*rounds, merged.hi_score);
 }
 
 void CopyRecordFile(const std::string& from, const std::string& to) {

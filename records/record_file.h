@@ -1,9 +1,11 @@
 #pragma once
 // The player's record file my.dat and the results report 成績.txt: how they
 // are read and written. Which folder holds them is game_folders' choice.
+#include <optional>
 #include <string>
 
 #include "world/game_state.h"
+#include "world/round_record.h"
 
 namespace records {
 
@@ -23,7 +25,20 @@ void LoadRecord(world::PlayerRecord& record);
 // close request, then throws naming the record. A file system without locks
 // saves unlocked.
 // What `record` reached since (its own_ fields) is counted afresh once saved.
-void SaveRecord(world::PlayerRecord& record);
+//
+// With `rounds`, the rounds ended since the last save are kept beside the
+// record, under the same locks, once the record and the report are saved:
+// the last one as last-round.replay, the best one as best-round.replay when
+// its score is the record's high score and the replay kept there scores
+// less. A best-round.replay whose score is no longer the record's high score
+// (a reset, here or in another copy) is removed. A replay that cannot be
+// written throws naming it, the record saved already; what was saved is
+// taken out of `rounds`, what failed stays for the next save.
+struct RoundsToKeep {
+  std::optional<world::Replay> last;
+  std::optional<world::Replay> best;
+};
+void SaveRecord(world::PlayerRecord& record, RoundsToKeep* rounds = nullptr);
 // Copies a record file (the shipped one, on the first run in the player's
 // data folder) the way SaveRecord writes one: complete or not at all.
 // Throws platform::Exception naming the file and what is wrong.

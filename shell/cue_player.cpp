@@ -20,19 +20,19 @@ const mixer::Sound* CuePlayer::Wave(const std::string& file) {
   return kept->second ? &*kept->second : nullptr;
 }
 
-void CuePlayer::Preload(const std::string& file) {
+void CuePlayer::Preload(world::Cue cue) {
   try {
-    slots.fill(Wave(file));
+    slots.fill(Wave(SoundOf(cue).file));
   } catch (...) {
   }
 }
 
-void CuePlayer::Play(int channel, const std::string& file) {
+void CuePlayer::Play(world::Cue cue) {
+  const auto [channel, file] = SoundOf(cue);
   try {
     if (record) noted_.push_back(std::to_string(channel) + ":" + file);
   } catch (...) {
   }
-  if (channel < 0 || channel >= world::kCueChannels) return;
   try {
     const mixer::Sound* wave = Wave(file);
     if (wave == nullptr) return;

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "mixer/sound_mixer.h"
-#include "world/world_host.h"
+#include "shell/cue_table.h"
+#include "world/cue.h"
 
 namespace shell {
 
@@ -22,17 +23,16 @@ class CuePlayer {
   CuePlayer(const CuePlayer&) = delete;
   CuePlayer& operator=(const CuePlayer&) = delete;
 
-  // Loads dat/`file` and puts it in every slot.
-  void Preload(const std::string& file);
-  // Queues dat/`file` on `channel` (0..5) and puts it in that channel's slot;
-  // another channel number is only noted.
-  void Play(int channel, const std::string& file);
+  // Loads the wave of `cue` and puts it in every slot.
+  void Preload(world::Cue cue);
+  // Queues the wave of `cue` on its channel and puts it in that channel's slot.
+  void Play(world::Cue cue);
   // Lets go of every kept sound (the mixer drops their plays still queued)
   // and forgets the files that could not be loaded.
   void ReleaseAll();
 
   // Slot n holds the sound last queued on (or preloaded for) channel n; null: none.
-  std::array<const mixer::Sound*, world::kCueChannels> slots{};
+  std::array<const mixer::Sound*, kCueChannels> slots{};
 
   // Waves kept converted: one for each cue file loaded so far.
   int LiveWaves() const;

@@ -1,7 +1,5 @@
 #include "shell/frame_clock.h"
 
-#include "world/game_state.h"
-
 namespace shell {
 
 namespace {
@@ -11,14 +9,14 @@ constexpr platform::Millis kSecond = 1000;
 
 }  // namespace
 
-void FrameClock::Step(const std::function<void()>& frame) {
+void FrameClock::Step(const std::function<void()>& frame, const std::function<void()>& second) {
   if (platform::Now() > next_frame_at) {
     next_frame_at = platform::Now() + kFramePace;
     frame();
   }
   if (platform::Now() > next_second_at) {
     next_second_at = platform::Now() + kSecond;
-    world::game.round_seconds += 1;
+    second();
   }
 }
 

@@ -15,9 +15,9 @@ namespace shell {
 class FrameClock {
  public:
   // One step of the clock: runs `frame` when the next frame is due, then
-  // counts a round second when one is due. New deadlines count from now, so
+  // `second` when a round second is due. New deadlines count from now, so
   // late frames and seconds are not made up.
-  void Step(const std::function<void()>& frame);
+  void Step(const std::function<void()>& frame, const std::function<void()>& second);
 
   // Counts a frame. Once a second returns the caption "FLM:<frames>
   // 1F@<interval>ms." and nudges the interval it shows toward the frames

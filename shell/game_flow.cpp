@@ -1,16 +1,16 @@
 // Game flow and input: the title animation, START, the mouse, the reset key
-// and the end of a round.
+// and the save at the end of a round.
+#include "shell/game_flow.h"
+
 #include <exception>
+#include <optional>
 #include <string>
 
-#include "effects/effect_table.h"
 #include "platform/gfx/canvas.h"
 #include "platform/window/dialogs.h"
-#include "platform/window/form.h"
 #include "records/record_file.h"
-#include "shell/game_flow.h"
 #include "world/game_state.h"
-#include "world/spawn.h"
+#include "world/round.h"
 
 namespace shell {
 
@@ -18,25 +18,16 @@ namespace {
 
 using world::game;
 
-// The round's first mouse starts beyond the right edge, so it walks in a
-// moment after START.
-constexpr int32_t kFirstEnemyX = 500;
-// The dark bomb starts below the field's middle and rises into view.
-constexpr int32_t kBombStartX = 200;
-constexpr int32_t kBombStartY = 375;
-
 }  // namespace
 
-GameFlow::GameFlow(world::WorldHost& host) : host_(host) {
+GameFlow::GameFlow(world::RoundView& view, FramePainter& painter, CuePlayer& cues)
+    : view_(view), painter_(painter), cues_(cues) {
   title_timer_.SetInterval(60);
   title_timer_.on_timer = [this] { StepTitle(); };
   title_timer_.SetEnabled(true);
 }
 
-void GameFlow::ShowTitle() {
-  round_over_ = true;
-  title_showing_ = true;
-}
+void GameFlow::ShowTitle() { title_showing_ = true; }
 
 void GameFlow::StepTitle() {
   if (!title_showing_) return;
@@ -44,72 +35,50 @@ void GameFlow::StepTitle() {
   // The title's frames are drawn on ticks 1 to 10, the finished title on
   // tick 11. Nothing is cleared between them: each is drawn over the one
   // before.
-  if (game.tick >= 1 && game.tick <= world::kTitleFrames) {
-    host_.PlayField().Draw(0, 0, host_.Picture(world::kFirstTitleFramePicture + game.tick - 1));
-  } else if (game.tick == world::kTitleFrames + 1) {
-    host_.PlayField().Draw(0, 0, host_.Picture(world::kTitlePicture));
+  platform::Canvas& field = painter_.Field();
+  if (game.tick >= 1 && game.tick <= kTitleFrames) {
+    field.Draw(0, 0, painter_.Picture(kFirstTitleFramePicture + game.tick - 1));
+  } else if (game.tick == kTitleFrames + 1) {
+    field.Draw(0, 0, painter_.Picture(kTitlePicture));
   }
 }
 
 void GameFlow::Start() {
-  world::ResetForRound();
-  effects::ClearEffectAges();
-  round_over_ = false;
+  save_due_ = false;  // a round abandoned by START is not saved
+  if (round_seed_) {
+    world::StartRoundFrom(view_, world::RoundStartFromSeed(*round_seed_));
+  } else {
+    world::StartRound(view_);
+  }
   title_showing_ = false;
-  host_.PlayCue(world::kStompChannel, "start.wav");
   title_timer_.SetEnabled(false);
-  world::SpawnEnemy(kFirstEnemyX, world::kGroundY, world::EnemyKind::Mouse);
 }
 
 void GameFlow::PlayFieldPressed(platform::MouseButton button) {
-  world::PlayerRecord& record = game.record;
   if (button == platform::MouseButton::Right) {
-    if (record.bombs < 1) return;
-    host_.AddEffect(kBombStartX, kBombStartY, world::EffectKind::DarkBomb, "");
-    // She leaps out of sight above the field and falls back on the jump's arc.
-    record.hero_y = -10;
-    game.jump_request = 0;
-    record.jump_phase = 1;
-    game.combo_timer = 60;
-    record.bombs -= 1;
-    host_.PlayCue(world::kDarkBombChannel, "ankoku.wav");
-    return;
+    world::PressDarkBomb(view_);
+  } else {
+    world::PressJump();
   }
-  if (game.jump_request == 0) game.jump_request = 1;
 }
 
 void GameFlow::KeyPressed(platform::Key key) {
   if (key != platform::Key::Enter) return;
-  host_.PlayCue(world::kStompChannel, "1.wav");
+  cues_.Play(world::Cue::ResetQuestion);
   if (platform::AskYesNo("初期化しますがよろしいですか？") != platform::DialogAnswer::Yes) return;
   world::ResetBests(game.record);
   SaveNow();
 }
 
-void GameFlow::EndRound() {
-  world::PlayerRecord& record = game.record;
-  world::CountFinishedRound(record);
-  round_over_ = true;
-  host_.PlayCue(world::kHeroineChannel, "crap.wav");
-
-  platform::Canvas& canvas = host_.PlayField();
-  canvas.brush.style = platform::BrushStyle::Clear;
-  canvas.font.size = 50;
-  canvas.font.color = platform::kWhite;
-
-  const std::string over = "おちまいｏ";
-  canvas.DrawText((world::kFieldWidth - canvas.TextWidth(over)) / 2, 60, over);
-  int y = 60 + canvas.TextHeight(over);
-
-  canvas.font.size = 25;
-  const std::string score = "SCORE:" + std::to_string(record.score) + "ﾈｽﾞﾐ";
-  canvas.DrawText((world::kFieldWidth - canvas.TextWidth(score)) / 2, y, score);
-  y += canvas.TextHeight(score);
-
-  canvas.font.size = 20;
-  const std::string best = "HI-SCORE:" + std::to_string(record.hi_score) + "ﾈｽﾞﾐ";
-  canvas.DrawText((world::kFieldWidth - canvas.TextWidth(best)) / 2, y, best);
-
+void GameFlow::SaveIfDue() {
+  if (std::optional<world::Replay> round = world::TakeFinishedRound()) {
+    if (!rounds_to_keep_.best || rounds_to_keep_.best->claimed.score < round->claimed.score) {
+      rounds_to_keep_.best = *round;
+    }
+    rounds_to_keep_.last = std::move(round);
+  }
+  if (!save_due_) return;
+  save_due_ = false;
   SaveNow();
 }
 
@@ -120,7 +89,7 @@ void GameFlow::EndRound() {
 void GameFlow::SaveNow() {
   if (!save_every_round_) return;
   try {
-    records::SaveRecord(game.record);
+    records::SaveRecord(game.record, &rounds_to_keep_);
   } catch (const std::exception& error) {
     if (error.what() != last_save_failure_) {
       last_save_failure_ = error.what();

@@ -1,30 +1,48 @@
 #pragma once
 // The game flow: the title animation, START, the player's press on the play
-// field, the reset key and the end of a round. It draws on and plays through
-// the window that holds it. Loop thread only.
+// field, the reset key and what follows the end of a round (its save). The
+// round itself, its rules and its end, is world/round.h's; the flow turns
+// the player's input into the round's inputs. Loop thread only.
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "platform/loop/timers.h"
 #include "platform/window/form.h"
-#include "world/world_host.h"
+#include "records/record_file.h"
+#include "shell/cue_player.h"
+#include "shell/frame_painter.h"
+#include "world/round_view.h"
 
 namespace shell {
 
 class GameFlow {
  public:
-  // `host` is the window that holds the flow; it must outlive it.
-  explicit GameFlow(world::WorldHost& host);
+  // `view` is what the round shows and plays through (the window), `painter`
+  // what draws the title, `cues` what plays the reset question's cue; all
+  // must outlive the flow.
+  GameFlow(world::RoundView& view, FramePainter& painter, CuePlayer& cues);
 
   void ShowTitle();  // start-up has finished: the title animates, no round is in play
   void StepTitle();  // one step of the title animation, every 60 ms
   void Start();      // START: a new round
   void PlayFieldPressed(platform::MouseButton button);  // left: jump, right: dark bomb
   void KeyPressed(platform::Key key);  // Enter asks whether to reset the bests
-  void EndRound();   // the round's time or the last life is gone
+  // The round ended; it is saved once the round's step that ended it is done.
+  void RoundEnded() { save_due_ = true; }
+  // After every input of the round: a round that has ended is kept to be
+  // saved with the record, and saved now when every round is.
+  void SaveIfDue();
+  // The rounds ended since the last save that went through, for the save at
+  // the close.
+  records::RoundsToKeep& RoundsToKeep() { return rounds_to_keep_; }
 
-  bool RoundOver() const { return round_over_; }
+  // START plays every round from this seed (world::RoundStartFromSeed)
+  // rather than from where the world stands; empty: from the world.
+  void SetRoundSeed(std::optional<uint32_t> seed) { round_seed_ = seed; }
+
   bool TitleShowing() const { return title_showing_; }
   const platform::Timer& TitleTimer() const { return title_timer_; }
 
@@ -38,10 +56,14 @@ class GameFlow {
   void SetOnSaved(std::function<void()> on_saved) { on_saved_ = std::move(on_saved); }
 
  private:
-  world::WorldHost& host_;
+  world::RoundView& view_;
+  FramePainter& painter_;
+  CuePlayer& cues_;
   platform::Timer title_timer_;  // the title animation, every 60 ms
-  bool round_over_ = false;      // no round in play; the frame clock idles
   bool title_showing_ = false;   // the title animation may draw
+  bool save_due_ = false;        // a round ended and is not saved yet
+  std::optional<uint32_t> round_seed_;
+  records::RoundsToKeep rounds_to_keep_;
   bool save_every_round_ = true;
   std::function<void()> on_saved_;
   std::string last_save_failure_;  // the message of the failed save shown last; empty after a save went through

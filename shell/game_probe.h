@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "shell/game_window.h"
+#include "world/round.h"
 
 namespace shell {
 
@@ -29,13 +30,17 @@ class GameProbe {
   void StepTitle() { window_.flow_.StepTitle(); }
   void RunFrameClock() { window_.RunFrameClock(); }
   void FrameTick() { window_.FrameTick(); }
-  void EndRound() { window_.flow_.EndRound(); }
+  void EndRound() {  // the round ends as at time-up
+    world::EndRound(window_, world::RoundEnd::TimeUp);
+    window_.flow_.SaveIfDue();
+  }
   void Destroy() { window_.OnDestroy(); }  // what the loop runs when the window goes
 
   // The flow.
-  bool RoundOver() const { return window_.flow_.RoundOver(); }
+  bool RoundOver() const { return world::RoundOver(); }
   bool TitleShowing() const { return window_.flow_.TitleShowing(); }
   void SetSaveEveryRound(bool save) { window_.flow_.SetSaveEveryRound(save); }
+  void SetRoundSeed(std::optional<uint32_t> seed) { window_.flow_.SetRoundSeed(seed); }
   // Called at the end of every frame of play; nullptr for none.
   void SetOnFrame(std::function<void()> on_frame) { window_.on_frame_ = std::move(on_frame); }
 
@@ -43,8 +48,9 @@ class GameProbe {
   const std::string& Caption() const { return window_.Caption(); }
   platform::Bitmap& PlayField() { return window_.play_field_.picture; }
   const platform::Bitmap& Overlay() const { return window_.overlay_; }
-  const platform::Bitmap& Picture(int slot) { return window_.Picture(slot); }
-  world::WorldHost& Host() { return window_; }
+  const platform::Bitmap& Picture(int slot) { return window_.painter_.Picture(slot); }
+  world::RoundView& View() { return window_; }
+  FramePainter& Painter() { return window_.painter_; }
   CuePlayer& Cues() { return window_.cues_; }
   mixer::SoundMixer& Sound() { return window_.sound_; }
   FrameClock& Clock() { return window_.frame_clock_; }

@@ -1,15 +1,13 @@
 #include "shell/game_window.h"
 
-#include "effects/effect_table.h"
 #include "platform/core/error.h"
 #include "platform/files/paths.h"
 #include "platform/window/application.h"
 #include "records/record_file.h"
 #include "shell/picture_files.h"
-#include "world/frame_step.h"
 #include "world/game_state.h"
 #include "world/random.h"
-#include "world/spawn.h"
+#include "world/round.h"
 
 namespace shell {
 
@@ -29,7 +27,7 @@ constexpr int kBackgroundHolders = 2;
 GameWindow::GameWindow() {
   // Without a wave output device this throws, and the window is never built.
   sound_.Activate();
-  sound_.ClaimFirstChannels(world::kCueChannels);
+  sound_.ClaimFirstChannels(kCueChannels);
 
   SetCaption(kStartCaption);
   SetClientSize(kClientWidth, kClientHeight);
@@ -68,7 +66,7 @@ GameWindow::~GameWindow() {
 }
 
 void GameWindow::OnCreate() {
-  cues_.Preload("1.wav");
+  cues_.Preload(kPreloadedCue);
 
   world::Randomize();
 
@@ -78,10 +76,10 @@ void GameWindow::OnCreate() {
 
   records::LoadRecord(world::game.record);
 
-  for (std::size_t slot = 0; slot < world::kPictureSlots; ++slot) {
+  for (std::size_t slot = 0; slot < kPictureSlots; ++slot) {
     pictures_[slot] = std::make_unique<platform::Bitmap>();
     platform::Bitmap& picture = *pictures_[slot];
-    if (slot < world::kLoadedPictures) picture.LoadFromFile(platform::ProgramPath(kPictureFiles[slot]));
+    if (slot < kLoadedPictures) picture.LoadFromFile(platform::ProgramPath(kPictureFiles[slot]));
     picture.transparent = true;
   }
 
@@ -91,7 +89,7 @@ void GameWindow::OnCreate() {
 
 void GameWindow::OnClose() {
   try {
-    records::SaveRecord(world::game.record);
+    records::SaveRecord(world::game.record, &flow_.RoundsToKeep());
   } catch (const std::exception& error) {
     save_failed_ = true;
     // The save writes beside the old record and leaves it intact on failure,
@@ -115,38 +113,20 @@ void GameWindow::OnDestroy() {
 void GameWindow::OnIdleTick() { RunFrameClock(); }
 
 void GameWindow::RunFrameClock() {
-  if (flow_.RoundOver()) return;
-  frame_clock_.Step([this] { FrameTick(); });
-  // The frame may already have ended the round with the last life.
-  if (!flow_.RoundOver() && world::game.round_seconds > world::kRoundSeconds) flow_.EndRound();
+  if (world::RoundOver()) return;
+  frame_clock_.Step([this] { FrameTick(); }, [this] { RoundSecond(); });
 }
 
 void GameWindow::FrameTick() {
   if (const auto caption = frame_clock_.CountFrame()) SetCaption(*caption);
-  world::AdvanceTick();
-  world::SpawnOnSchedule();
-  world::StepFrame(*this);
-
-  world::GameWorld& game = world::game;
-  game.combo_timer -= 1;
-  if (game.combo_timer <= 0) {
-    game.record.combo = 1;
-    game.combo_timer = 0;
-  }
+  world::PlayFrame(*this);
   if (on_frame_) on_frame_();
+  flow_.SaveIfDue();
 }
 
-const platform::Bitmap& GameWindow::Picture(int slot) {
-  // The world names slots by signed numbers; this one is checked first.
-  const auto index = static_cast<std::size_t>(slot);
-  if (slot < 0 || slot >= world::kPictureSlots || !pictures_[index]) {
-    throw platform::Exception("no picture in bitmap slot " + std::to_string(slot));
-  }
-  return *pictures_[index];
-}
-
-void GameWindow::AddEffect(int32_t x, int32_t y, world::EffectKind kind, const std::string& text) {
-  effects::AddEffect(x, y, kind, text);
+void GameWindow::RoundSecond() {
+  world::CountRoundSecond(*this);
+  flow_.SaveIfDue();
 }
 
 }  // namespace shell

@@ -1,15 +1,14 @@
 #pragma once
 // The game window: the play field, the START button, the timers and the
 // sound component; start-up and close; the game flow and the player's
-// input. It is the host the game world draws on and calls back into.
-// Loop thread only.
+// input. It is the view a round shows its frames and plays its cues
+// through. Loop thread only.
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "effects/effect_animator.h"
 #include "mixer/sound_mixer.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/loop/timers.h"
@@ -17,12 +16,13 @@
 #include "platform/window/form.h"
 #include "shell/cue_player.h"
 #include "shell/frame_clock.h"
+#include "shell/frame_painter.h"
 #include "shell/game_flow.h"
-#include "world/world_host.h"
+#include "world/round_view.h"
 
 namespace shell {
 
-class GameWindow : public platform::Form, public world::WorldHost {
+class GameWindow : public platform::Form, public world::RoundView {
  public:
   // Builds the window: controls, places, handlers. Takes the sound device
   // and opens the cue channels; without a device this raises the mixer's
@@ -50,30 +50,34 @@ class GameWindow : public platform::Form, public world::WorldHost {
 
   void RunFrameClock();  // one step of the frame clock while a round is in play
   void FrameTick();      // one frame of play
+  void RoundSecond();    // one second of the round's clock
 
-  // WorldHost.
-  platform::Canvas& PlayField() override { return play_field_.canvas(); }
-  platform::Canvas& Overlay() override { return overlay_.canvas(); }
-  const platform::Bitmap& Picture(int slot) override;
-  void PlayCue(int channel, const std::string& file) override { cues_.Play(channel, file); }
-  void AddEffect(int32_t x, int32_t y, world::EffectKind kind, const std::string& text) override;
-  void AnimateEffects() override { animator_.AnimateEffects(*this); }
-  void EndRound() override { flow_.EndRound(); }
+  // RoundView: the round's frames drawn by the painter, its cues played.
+  void PlayCue(world::Cue cue) override { cues_.Play(cue); }
+  void BeginFrame() override { painter_.BeginFrame(); }
+  void ShowGroundLine(int line, int32_t left) override { painter_.ShowGroundLine(line, left); }
+  void ShowRoundOver() override { painter_.ShowRoundOver(); }
+  void ShowEnemy(const world::Enemy& enemy) override { painter_.ShowEnemy(enemy); }
+  void ShowHeroine() override { painter_.ShowHeroine(); }
+  void ShowEffect(const world::ShownEffect& effect) override { painter_.ShowEffect(effect); }
+  void ShowStatus() override { painter_.ShowStatus(); }
+  void EndFrame() override { painter_.EndFrame(); }
+  void RoundEnded() override { flow_.RoundEnded(); }
 
   platform::Image play_field_;     // 400 x 300, where everything is drawn
   platform::Bitmap overlay_;       // unseen: the frame's bursts, OR-ed onto the play field
   platform::Button start_button_;  // START
-  GameFlow flow_{*this};           // holds the title timer, made before the frame timer
-  platform::IdleTimer frame_timer_;  // drives the frame clock, 30 ms idle ticks
+  PictureTable pictures_;
+  FramePainter painter_{play_field_.canvas(), overlay_.canvas(), pictures_};
   mixer::SoundMixer sound_;        // channels 0..5 open, one per cue channel
   CuePlayer cues_{sound_};
+  GameFlow flow_{*this, painter_, cues_};  // holds the title timer, made before the frame timer
+  platform::IdleTimer frame_timer_;  // drives the frame clock, 30 ms idle ticks
   FrameClock frame_clock_;
-  effects::EffectAnimator animator_;
 
   // Called at the end of every FrameTick (the headless driver prints a line).
   std::function<void()> on_frame_;
 
-  std::array<std::unique_ptr<platform::Bitmap>, world::kPictureSlots> pictures_;
   bool started_up_ = false;
   bool save_failed_ = false;
 };

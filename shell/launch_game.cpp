@@ -1,6 +1,5 @@
 #include "shell/launch_game.h"
 
-#include "effects/effect_table.h"
 #include "platform/loop/event_filter.h"
 #include "platform/loop/loop_wait.h"
 #include "platform/window/application.h"
@@ -21,7 +20,6 @@ std::unique_ptr<GameWindow> LaunchGame() {
 
 void ResetProgramState() {
   world::ResetState();
-  effects::ResetState();
   records::ResetRecordState();
   platform::ResetLoopWaitState();
   platform::ResetEventFilterState();

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <string>
 
+#include "headless/replay_verify.h"
 #include "headless/sim_driver.h"
 #include "headless/sim_output.h"
 #include "platform/gfx/fonts.h"
@@ -18,10 +19,16 @@ namespace {
 
 const char* const kUsage =
     "usage: piyorakku-sim [--seed N] [--ms N] [--script FILE] [--folder DIR] [--bmp FRAME FILE]\n"
-    "                     [--rounds N] [--font FILE]\n"
+    "                     [--rounds N] [--round-seed N] [--font FILE]\n"
+    "       piyorakku-sim --verify FILE\n"
     "  --bmp FRAME FILE  save the play field after that frame; frame 0: when the run ends\n"
     "  --rounds N  play N rounds back to back with a clicking player, then stop\n"
-    "  --font FILE  draw every text in this font, as the browser build draws them in the one it ships\n";
+    "  --round-seed N  play every round from this seed, as a round on a scores server's ticket\n"
+    "  --font FILE  draw every text in this font, as the browser build draws them in the one it ships\n"
+    "  --verify FILE  play the replay FILE with no window and check what it claims: one JSON line;\n"
+    "                 exit 0 verified, 1 it differs, 2 it cannot be read or is of other rules\n"
+    "The record, my.dat, and the replays of the best and the last round, best-round.replay and\n"
+    "last-round.replay, are kept in the program folder's dat/ when the run closes the window.\n";
 
 bool ParseNumber(const char* text, int64_t max, int64_t& value) {
   char* end = nullptr;
@@ -65,6 +72,12 @@ int main(int argc, char** argv) {
     } else if (arg == "--rounds") {
       if (!value(1) || !ParseNumber(argv[++i], 1000000, n) || n < 1) return Usage("--rounds needs a number from 1 to 1000000");
       options.rounds = n;
+    } else if (arg == "--round-seed") {
+      if (!value(1) || !ParseNumber(argv[++i], 0xFFFFFFFFll, n)) return Usage("--round-seed needs a number from 0 to 4294967295");
+      options.round_seed = static_cast<uint32_t>(n);
+    } else if (arg == "--verify") {
+      if (!value(1)) return Usage("--verify needs a replay file");
+      return headless::VerifyReplayFile(argv[i + 1], std::cout, std::cerr);
     } else if (arg == "--font") {
       if (!value(1)) return Usage("--font needs a font file");
       platform::DrawEveryFaceFrom(argv[++i]);

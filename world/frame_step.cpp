@@ -2,169 +2,156 @@
 
 #include <cstdlib>
 
-#include "platform/gfx/bitmap.h"
-#include "platform/gfx/canvas.h"
+#include "world/effect_table.h"
 #include "world/game_state.h"
+#include "world/round.h"
+#include "world/round_view.h"
 #include "world/scoring.h"
-#include "world/status.h"
-#include "world/world_host.h"
 
 namespace world {
 
 namespace {
 
-constexpr platform::Color kGroundColors[5] = {0xFF00FF, 0xDD00DD, 0xBB00BB, 0x990099, 0x770077};
 constexpr int32_t kGroundRestX = 70;
+constexpr int32_t kGroundLineIndent = 16;  // each line starts this much further left than the one above
+constexpr int32_t kTouchDistance = 20;     // closer than this on both axes, she touches an enemy
+constexpr int32_t kHurtFrames = 9;
+constexpr int32_t kClickLift = 10;         // a jump asked in a bounce's rising half lifts her at once
+constexpr int32_t kFallSpeed = 3;          // how fast a downed enemy falls
 
-void Clear(platform::Canvas& canvas) {
-  canvas.brush.style = platform::BrushStyle::Solid;
-  canvas.brush.color = platform::kBlack;
-  canvas.FillRect(0, 0, kFieldWidth, kFieldHeight);
-}
-
-void DrawGroundLines(platform::Canvas& field) {
-  for (int i = 0; i < 5; ++i) {
+// The ground lines slide a step before each is shown.
+void SlideGroundLines(RoundView& view) {
+  for (int line = 0; line < kGroundLines; ++line) {
     if (game.ground_slide_x > kGroundRestX) {
       game.ground_slide_x -= (game.ground_slide_x - kGroundRestX) / 10 + 1;
     }
-    const int y = kGroundY + 3 * i;
-    field.pen.color = kGroundColors[i];
-    field.MoveTo(game.ground_slide_x - 16 * i, y);
-    field.LineTo(kFieldWidth, y);
+    view.ShowGroundLine(line, game.ground_slide_x - kGroundLineIndent * line);
   }
 }
 
-void HitPass(WorldHost& host) {
-  PlayerRecord& record = game.record;
+void HitPass(RoundView& view) {
+  Heroine& hero = game.hero;
   for (std::size_t slot = kEnemySlots; slot-- > 0;) {
     Enemy& enemy = game.enemies[slot];
-    if (enemy.age < 1 || enemy.hittable < 1) continue;
-    if (std::abs(record.hero_x - enemy.x) >= 20 || std::abs(record.hero_y - enemy.y) >= 20) continue;
-    if (record.jump_phase >= 1) {
+    if (enemy.age < 1 || !enemy.hittable) continue;
+    if (std::abs(hero.x - enemy.x) >= kTouchDistance || std::abs(hero.y - enemy.y) >= kTouchDistance) continue;
+    if (hero.jump_phase >= 1) {
       // Stomped from the air: she bounces and the enemy drops out.
-      record.jump_phase = 1;
-      enemy.hittable = 0;
-      game.jump_request = 0;
-      host.PlayCue(kStompChannel, "pan.wav");
-      host.AddEffect(enemy.x, enemy.y, EffectKind::StompSquares, "");
-      ScoreKill(host, enemy.x, enemy.y, enemy.points);
-      host.PlayCue(kHeroineChannel, "yahoo.wav");
-      CheckTriple(host, 1);
+      hero.jump_phase = 1;
+      enemy.hittable = false;
+      game.jump_request = JumpRequest::None;
+      view.PlayCue(Cue::Stomp);
+      AddEffect(enemy.x, enemy.y, EffectKind::StompSquares, "");
+      ScoreKill(enemy.x, enemy.y, enemy.points);
+      view.PlayCue(Cue::Cheer);
+      CheckTriple(view);
       if (enemy.kind == EnemyKind::GoldenMouse) {
-        record.lives += 1;
-        host.PlayCue(kGoldenMouseChannel, "rare.wav");
+        game.lives += 1;
+        view.PlayCue(Cue::GoldenMouse);
       }
-    } else if (record.hero_state == 1) {
-      host.PlayCue(kHurtChannel, "nya.wav");
-      record.lives -= 1;
-      record.hero_state = 10;
-      if (record.lives <= 0) host.EndRound();
+    } else if (Unhurt(hero)) {
+      view.PlayCue(Cue::Hurt);
+      game.lives -= 1;
+      hero.hurt_frames = kHurtFrames;
+      if (game.lives <= 0) EndRound(view, RoundEnd::LastLife);
     }
   }
 }
 
-void StartJump(WorldHost& host) {
-  PlayerRecord& record = game.record;
-  if (game.jump_request != 1) return;
-  // A click in the rising half of a bounce lifts her at once.
-  if (record.jump_phase >= 1 && record.jump_phase <= 5) record.hero_y -= 10;
-  host.PlayCue(kHeroineChannel, "1.wav");
-  record.jump_phase = 1;
-  game.jump_request = 2;
+void StartJump(RoundView& view) {
+  Heroine& hero = game.hero;
+  if (game.jump_request != JumpRequest::Asked) return;
+  if (hero.jump_phase >= 1 && hero.jump_phase <= 5) hero.y -= kClickLift;
+  view.PlayCue(Cue::Jump);
+  hero.jump_phase = 1;
+  game.jump_request = JumpRequest::Started;
 }
 
 void JumpArc() {
-  PlayerRecord& record = game.record;
-  if (record.jump_phase < 1) return;
-  if (record.jump_phase <= 5) {
-    record.hero_vy = 2 * record.jump_phase - 12;
-  } else if (record.jump_phase <= 10) {
-    record.hero_vy = 2 * record.jump_phase - 10;
-  } else if (record.hero_y < kGroundY) {
-    record.hero_vy = 2 * record.jump_phase - 10;
+  Heroine& hero = game.hero;
+  if (hero.jump_phase < 1) return;
+  if (hero.jump_phase <= 5) {
+    hero.vy = 2 * hero.jump_phase - 12;
+  } else if (hero.jump_phase <= 10) {
+    hero.vy = 2 * hero.jump_phase - 10;
+  } else if (hero.y < kGroundY) {
+    hero.vy = 2 * hero.jump_phase - 10;
   } else {
-    record.hero_y = kGroundY;
-    record.hero_vy = 0;
-    record.jump_phase = 0;
-    game.jump_request = 0;
-    game.last_three = {0, 0, 0};
+    hero.y = kGroundY;
+    hero.vy = 0;
+    hero.jump_phase = 0;
+    game.jump_request = JumpRequest::None;
+    game.last_three_stomped = {};
   }
-  if (record.jump_phase >= 1) record.jump_phase += 1;
+  if (hero.jump_phase >= 1) hero.jump_phase += 1;
 }
 
-void MoveEnemies(WorldHost& host) {
-  platform::Canvas& field = host.PlayField();
+void MoveEnemies(RoundView& view) {
   for (Enemy& enemy : game.enemies) {
     if (enemy.age < 1) {
-      enemy.x = enemy.y = enemy.vx = enemy.vy = enemy.half_size = 0;
-      enemy.kind = EnemyKind::None;
+      const int32_t points = enemy.points;
+      const bool hittable = enemy.hittable;
+      enemy = Enemy{};
+      enemy.points = points;
+      enemy.hittable = hittable;
       continue;
     }
     enemy.age += 1;
     enemy.y += enemy.vy;
     enemy.x += enemy.vx;
     // A downed enemy keeps its speed for this frame and falls from the next.
-    if (enemy.hittable == 0) {
-      enemy.vy = 3;
+    if (!enemy.hittable) {
+      enemy.vy = kFallSpeed;
       enemy.vx = 0;
     }
-    DrawSprite(field, host.Picture(PictureOf(enemy.kind)), enemy.x, enemy.y, enemy.half_size);
+    view.ShowEnemy(enemy);
     if (enemy.x < -enemy.half_size || enemy.y - enemy.half_size > kFieldHeight) enemy.age = 0;
   }
 }
 
-void MoveHeroine(WorldHost& host) {
-  PlayerRecord& record = game.record;
-  if (record.hero_state >= 2) record.hero_state -= 1;
-  if (record.lives >= 1) record.hero_y += record.hero_vy;
-  if (record.hero_y >= kGroundY) record.hero_y = kGroundY;
+void MoveHeroine(RoundView& view) {
+  Heroine& hero = game.hero;
+  if (hero.hurt_frames >= 1) hero.hurt_frames -= 1;
+  if (game.lives >= 1) hero.y += hero.vy;
+  if (hero.y >= kGroundY) hero.y = kGroundY;
 
-  // While hurt she blinks: drawn on even ticks only, and the trail waits.
-  const bool drawn = record.hero_state == 1 || (record.hero_state >= 2 && game.tick % 2 == 0);
-  if (!drawn) return;
-  platform::Canvas& field = host.PlayField();
-  game.trail_x[0] = record.hero_x;
-  game.trail_y[0] = record.hero_y;
-  for (std::size_t k = 3; k >= 1; --k) {
-    DrawSprite(field, host.Picture(kFirstAfterimagePicture + static_cast<int>(k) - 1), game.trail_x[k], game.trail_y[k],
-               record.hero_half);
+  // While hurt she blinks: shown on even ticks only, and the trail waits.
+  const bool shown = hero.on_field && (hero.hurt_frames == 0 || game.tick % 2 == 0);
+  if (!shown) return;
+  for (std::size_t k = kTrailLength - 1; k >= 1; --k) {
     game.trail_x[k] = game.trail_x[k - 1];
     game.trail_y[k] = game.trail_y[k - 1];
   }
-  DrawSprite(field, host.Picture(kHeroinePicture), record.hero_x, record.hero_y, record.hero_half);
+  game.trail_x[0] = game.trail_x[1] = hero.x;
+  game.trail_y[0] = game.trail_y[1] = hero.y;
+  view.ShowHeroine();
+}
+
+// Moves v toward t by a third of the distance plus one; never passes t.
+void Slide(int32_t& v, int32_t t) {
+  if (v > t) v = v - ((v - t) / 3 + 1);
+}
+
+void SlideStatusLines() {
+  Slide(game.time_text_x, 390);
+  Slide(game.score_text_x, 400);
+  Slide(game.combo_text_x, 400);
 }
 
 }  // namespace
 
-void DrawSprite(platform::Canvas& field, const platform::Bitmap& picture, int32_t cx, int32_t cy,
-                int32_t half) {
-  const int32_t left = cx - half;
-  const int32_t top = cy - half;
-  if (left < 2 || top < 2) {
-    field.Draw(left, top, picture);
-    return;
-  }
-  // The source is only read; the bitmap hands out its canvas non-const.
-  platform::Canvas& source = const_cast<platform::Bitmap&>(picture).canvas();
-  platform::Blit(field, left, top, picture.Width(), picture.Height(), source, 0, 0,
-                 platform::RasterOp::Or);
-}
-
-void StepFrame(WorldHost& host) {
-  platform::Canvas& field = host.PlayField();
-  platform::Canvas& overlay = host.Overlay();
-  Clear(field);
-  Clear(overlay);
-  DrawGroundLines(field);
-  HitPass(host);
-  StartJump(host);
+void StepFrame(RoundView& view) {
+  view.BeginFrame();
+  SlideGroundLines(view);
+  HitPass(view);
+  StartJump(view);
   JumpArc();
-  MoveEnemies(host);
-  MoveHeroine(host);
-  host.AnimateEffects();
-  DrawStatus(host);
-  platform::Blit(field, 0, 0, kFieldWidth, kFieldHeight, overlay, 0, 0,
-                 platform::RasterOp::Or);
+  MoveEnemies(view);
+  MoveHeroine(view);
+  StepEffects(view);
+  SlideStatusLines();
+  view.ShowStatus();
+  view.EndFrame();
 }
 
 }  // namespace world

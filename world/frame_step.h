@@ -1,24 +1,12 @@
 #pragma once
-// One frame of play: clear and redraw the play field, test the heroine
-// against every enemy, move the heroine and the enemies, run the effects and
-// the status lines, then light the overlay up over the field. Loop thread only.
-#include <cstdint>
-
-namespace platform {
-class Bitmap;
-class Canvas;
-}  // namespace platform
-
+// One frame's step of play, shown through the view as it goes: the ground
+// lines slide in, the heroine is tested against every enemy, she jumps and
+// moves, the enemies move, the effects age, the status lines slide in. Loop
+// thread only.
 namespace world {
 
-class WorldHost;
+class RoundView;
 
-void StepFrame(WorldHost& host);
-
-// Draws `picture` centred at (cx, cy) with half size `half`: OR-combined onto
-// the field, or with its transparent colour left out when it touches the left
-// or top border.
-void DrawSprite(platform::Canvas& field, const platform::Bitmap& picture, int32_t cx, int32_t cy,
-                int32_t half);
+void StepFrame(RoundView& view);
 
 }  // namespace world

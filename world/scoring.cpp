@@ -2,66 +2,84 @@
 
 #include <string>
 
+#include "world/effect_table.h"
 #include "world/game_state.h"
-#include "world/random.h"
-#include "world/world_host.h"
+#include "world/round_view.h"
 
 namespace world {
 
-void ScoreKill(WorldHost& host, int32_t x, int32_t y, int32_t base) {
+namespace {
+
+constexpr int32_t kComboFrames = 50;  // a kill keeps the combo up this long
+// Where CheckTriple's chain bonus shows, and what it pays times the combo.
+constexpr int32_t kChainTextX = 20;
+constexpr int32_t kChainTextY = 40;
+constexpr int32_t kChainBase = 3;
+constexpr int32_t kChainBurstX = 60;
+constexpr int32_t kChainBurstY = 20;
+
+void RaiseBestCombo() {
   PlayerRecord& record = game.record;
-  const int32_t pts = base * record.combo;  // the combo before this enemy raises it
-  const int32_t r = world::Random(60);
-  host.AddEffect(x + r - 30, y - 10, EffectKind::ScoreText, std::to_string(pts) + "Pt.");
-  record.score = record.score + pts;
-  RaiseHiScore(record);
-  record.combo = record.combo + 1;
-  if (record.combo > record.best_combo) record.best_combo = record.combo;
-  if (record.combo > record.own_best_combo) record.own_best_combo = record.combo;
-  game.combo_timer = 50;
+  if (game.combo > record.best_combo) record.best_combo = game.combo;
+  if (game.combo > record.own_best_combo) record.own_best_combo = game.combo;
+  if (game.combo > game.round_best_combo) game.round_best_combo = game.combo;
 }
 
-void CheckTriple(WorldHost& host, int32_t mark) {
-  auto& marks = game.last_three;
+}  // namespace
+
+void ScoreKill(int32_t x, int32_t y, int32_t base) {
+  const int32_t pts = base * game.combo;  // the combo before this enemy raises it
+  const int32_t r = Random(60);
+  AddEffect(x + r - 30, y - 10, EffectKind::ScoreText, std::to_string(pts) + "Pt.");
+  game.score = game.score + pts;
+  RaiseHiScore(game.record, game.score);
+  game.combo = game.combo + 1;
+  RaiseBestCombo();
+  game.combo_timer = kComboFrames;
+}
+
+void CheckTriple(RoundView& view) {
+  auto& marks = game.last_three_stomped;
   marks[0] = marks[1];
   marks[1] = marks[2];
-  marks[2] = mark;
-  if (marks[0] != marks[1] || marks[1] != marks[2]) return;
+  marks[2] = true;
+  if (!marks[0] || !marks[1]) return;
 
-  // The burst grows with the combo; its text names the colour scheme.
-  const int32_t m = game.record.combo * 3;
+  // The burst grows with the combo; its text names the colour scheme, 1.
+  const int32_t m = game.combo * 3;
   const EffectKind burst =
       m <= 49 ? EffectKind::SmallDotBurst : (m <= 99 ? EffectKind::MediumDotBurst : EffectKind::LargeDotBurst);
-  host.AddEffect(60, 20, burst, std::to_string(marks[0]));
-  ScoreChain(host, 20, 40, 3);
+  AddEffect(kChainBurstX, kChainBurstY, burst, "1");
+  ScoreChain(view, kChainTextX, kChainTextY, kChainBase);
 }
 
-void ScoreChain(WorldHost& host, int32_t x, int32_t y, int32_t base) {
+void ScoreChain(RoundView& view, int32_t x, int32_t y, int32_t base) {
   PlayerRecord& record = game.record;
-  const int32_t pts = base * record.combo;
+  const int32_t pts = base * game.combo;
   if (pts <= 30) {
-    host.PlayCue(kBonusChannel, "kantu.wav");
+    view.PlayCue(Cue::SmallChainBonus);
   } else if (pts <= 59) {
-    host.PlayCue(kBonusChannel, "kantu2.wav");
+    view.PlayCue(Cue::ChainBonus);
   } else {
-    host.PlayCue(kBonusChannel, "kantu3.wav");
+    view.PlayCue(Cue::BigChainBonus);
   }
-  const int32_t r = world::Random(60);
-  host.AddEffect(x + r, y, EffectKind::ChainText, "ｶﾁｶ→ｺﾝﾎﾞ" + std::to_string(pts) + "Pt.");
-  record.score = record.score + pts;
-  RaiseHiScore(record);
-  record.chain_count = record.chain_count + 1;
-  if (record.chain_count > record.best_chain) record.best_chain = record.chain_count;
-  if (record.chain_count > record.own_best_chain) record.own_best_chain = record.chain_count;
+  const int32_t r = Random(60);
+  AddEffect(x + r, y, EffectKind::ChainText, "ｶﾁｶ→ｺﾝﾎﾞ" + std::to_string(pts) + "Pt.");
+  game.score = game.score + pts;
+  RaiseHiScore(record, game.score);
+  game.chain_count = game.chain_count + 1;
+  game.round_chains += 1;
+  if (game.chain_count > record.best_chain) record.best_chain = game.chain_count;
+  if (game.chain_count > record.own_best_chain) record.own_best_chain = game.chain_count;
 }
 
-void BlastEnemies(WorldHost& host) {
-  host.PlayCue(kBonusChannel, "crap3.wav");
+void BlastEnemies(RoundView& view) {
+  view.PlayCue(Cue::Blast);
   for (Enemy& enemy : game.enemies) {
-    if (enemy.age >= 1 && enemy.hittable >= 1) {
-      enemy.hittable = 0;
-      host.AddEffect(enemy.x, enemy.y, EffectKind::BlastSquares, std::string());
-      ScoreKill(host, enemy.x, enemy.y, enemy.points);
+    if (enemy.age >= 1 && enemy.hittable) {
+      enemy.hittable = false;
+      AddEffect(enemy.x, enemy.y, EffectKind::BlastSquares, std::string());
+      ScoreKill(enemy.x, enemy.y, enemy.points);
     }
   }
 }

@@ -6,18 +6,18 @@
 
 namespace world {
 
-class WorldHost;
+class RoundView;
 
 // Pays `base` times the combo, queues the rising score text near (x, y),
 // raises the combo and restarts its timer.
-void ScoreKill(WorldHost& host, int32_t x, int32_t y, int32_t base);
-// Notes a hit (`mark` 1: a stomp) in the history of the last three; three
-// equal marks in a row pay the chain bonus with its burst.
-void CheckTriple(WorldHost& host, int32_t mark);
+void ScoreKill(int32_t x, int32_t y, int32_t base);
+// Notes a stomp in the history of the last three; three in a row pay the
+// chain bonus with its burst.
+void CheckTriple(RoundView& view);
 // Pays the chain bonus: `base` times the combo, with its sound and text.
-void ScoreChain(WorldHost& host, int32_t x, int32_t y, int32_t base);
+void ScoreChain(RoundView& view, int32_t x, int32_t y, int32_t base);
 // The dark bomb's blast: downs every hittable enemy, each with its burst of
 // squares, and pays each at the combo of its turn.
-void BlastEnemies(WorldHost& host);
+void BlastEnemies(RoundView& view);
 
 }  // namespace world

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "world/game_state.h"
+
 #include "world/random.h"
 
 namespace world {
@@ -35,7 +37,7 @@ void SpawnEnemy(int32_t x, int32_t y, EnemyKind kind) {
   enemy.kind = kind;
   enemy.half_size = 25;
   enemy.vy = 0;
-  enemy.hittable = 1;
+  enemy.hittable = true;
   if (kind == EnemyKind::GoldenMouse) {
     enemy.vx = -10;
     enemy.points = 10;

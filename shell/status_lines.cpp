@@ -1,24 +1,18 @@
-#include "world/status.h"
+#include "shell/status_lines.h"
 
 #include <charconv>
 #include <string_view>
 
 #include "platform/gfx/canvas.h"
 #include "world/game_state.h"
-#include "world/world_host.h"
 
-namespace world {
+namespace shell {
 
 namespace {
 
 constexpr platform::Color kPulse[10] = {0xFF77FF, 0xFF66FF, 0xFF55FF, 0xEE44EE, 0xDD33DD,
                                         0xCC22CC, 0xDD33DD, 0xEE44EE, 0xFF55FF, 0xFF66FF};
 constexpr platform::Color kBottomColor = 0xFF00FF;
-
-// Moves v toward t by a third of the distance plus one; never passes t.
-void Slide(int32_t& v, int32_t t) {
-  if (v > t) v = v - ((v - t) / 3 + 1);
-}
 
 // A status line assembled without allocating: the lines are rebuilt every frame.
 class Line {
@@ -56,11 +50,10 @@ void TextRightAt(platform::Canvas& field, int32_t right, int32_t top, std::strin
 
 }  // namespace
 
-void DrawStatus(WorldHost& host) {
-  PlayerRecord& record = game.record;
+void DrawStatusLines(platform::Canvas& field, platform::Canvas& overlay) {
+  using world::game;
   const int32_t tick = game.tick;
 
-  platform::Canvas& overlay = host.Overlay();
   // The combo bar grows from the right edge, one pixel per frame left on the timer.
   if (tick % 2 == 0) {
     overlay.brush.color = 0xCC4444;
@@ -73,7 +66,7 @@ void DrawStatus(WorldHost& host) {
 
   // j counts the marks from 1 and places them in pixels, hence signed.
   for (int32_t j = 1; j <= 3; ++j) {
-    if (game.last_three[static_cast<std::size_t>(j - 1)] != 1) continue;
+    if (!game.last_three_stomped[static_cast<std::size_t>(j - 1)]) continue;
     overlay.brush.color = 0xBB55CC;
     overlay.pen.color = 0xEE77FF;
     const int32_t r = (tick + j) % 3 + 5;
@@ -81,40 +74,36 @@ void DrawStatus(WorldHost& host) {
     overlay.Ellipse(cx - r, 10 - r, cx + r, 10 + r);
   }
 
-  platform::Canvas& field = host.PlayField();
   field.brush.style = platform::BrushStyle::Clear;
   const platform::Color pulse = kPulse[tick % 10];
 
   {
     Line line;
-    line << "残り:" << kRoundSeconds - game.round_seconds << "秒";
+    line << "残り:" << world::kRoundSeconds - game.round_seconds << "秒";
     SetFont(field, 17, pulse);
-    Slide(game.time_text_x, 390);
     TextRightAt(field, game.time_text_x, 10, line.view());
   }
   {
     Line line;
-    line << "SCORE:" << record.score << "ﾈｽﾞﾐ";
+    line << "SCORE:" << game.score << "ﾈｽﾞﾐ";
     SetFont(field, 10, pulse);
-    Slide(game.score_text_x, 400);
     TextRightAt(field, game.score_text_x, 32, line.view());
   }
   {
     Line line;
-    line << "HI-SCORE:" << record.hi_score << "ﾈｽﾞﾐ";
+    line << "HI-SCORE:" << game.record.hi_score << "ﾈｽﾞﾐ";
     SetFont(field, 9, pulse);
     TextRightAt(field, game.score_text_x, 44, line.view());
   }
   {
     Line line;
-    line << "COMBO:" << record.combo << "Combo";
+    line << "COMBO:" << game.combo << "Combo";
     SetFont(field, 9, pulse);
-    Slide(game.combo_text_x, 400);
     TextRightAt(field, game.combo_text_x, 56, line.view());
   }
   {
     Line line;
-    line << "ふんばり:" << record.bombs << "Lt.";
+    line << "ふんばり:" << game.bombs << "Lt.";
     SetFont(field, 9, kBottomColor);
     TextRightAt(field, 400, 285, line.view());
   }
@@ -122,10 +111,10 @@ void DrawStatus(WorldHost& host) {
     Line line;
     // Marks past the buffer would lie far beyond the right edge anyway.
     constexpr std::string_view kMark = "＊";
-    for (int32_t i = 0; i < record.lives && line.room() >= kMark.size(); ++i) line << kMark;
+    for (int32_t i = 0; i < game.lives && line.room() >= kMark.size(); ++i) line << kMark;
     SetFont(field, 9, kBottomColor);
     field.DrawText(0, 285, line.view());
   }
 }
 
-}  // namespace world
+}  // namespace shell
