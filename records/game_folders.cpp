@@ -125,6 +125,8 @@ void SettleGameFolders() {
   UseRecordPlace(place);
 }
 
+void SettleProgramFolder() { platform::SetProgramFolder(FindProgramFolder(platform::ProgramFolder()).folder); }
+
 std::string GameFoldersText() {
   try {
     const ProgramFolderFound program = FindProgramFolder(platform::ProgramFolder());
@@ -133,6 +135,9 @@ std::string GameFoldersText() {
       const RecordPlace place = ChooseRecordPlace(program);
       text += "record:         " + place.record_path + "\n";
       text += "results report: " + place.report_path + "\n";
+      const std::string folder = place.record_path.substr(0, place.record_path.find_last_of('/') + 1);
+      text += "best round:     " + folder + "best-round.replay\n";
+      text += "last round:     " + folder + "last-round.replay\n";
     } catch (const platform::Exception& e) {
       text += "record:         " + std::string(e.what()) + "\n";
     }

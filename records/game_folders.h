@@ -59,6 +59,10 @@ void PrepareRecordPlace(const RecordPlace& place, const std::string& shipped_rec
 // platform::Exception naming what fails.
 void SettleGameFolders();
 
+// The program folder alone, found and pointed at as SettleGameFolders does,
+// for what reads no record (watching a replay). Throws platform::Exception.
+void SettleProgramFolder();
+
 // For --help: the program folder and the record's place, a line each, or
 // why they cannot be told. Decides as start-up would, touching nothing.
 std::string GameFoldersText();

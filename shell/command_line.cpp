@@ -2,13 +2,17 @@
 
 #include <string_view>
 
+#include "shell/replay_watch.h"
+
 namespace shell {
 
 namespace {
 
 constexpr std::string_view kScaleOption = "--scale";
 constexpr std::string_view kHelpOption = "--help";
-constexpr const char* kUsage = "usage: piyorakku [--scale N] [--help]";
+constexpr std::string_view kReplayOption = "--replay";
+constexpr std::string_view kSpeedOption = "--speed";
+constexpr const char* kUsage = "usage: piyorakku [--scale N] [--replay FILE [--speed N]] [--help]";
 
 // How many bytes the UTF-8 character at the start of `text` takes when it
 // is well formed and printable; 0 for a control character (C0, DEL, C1), a
@@ -69,10 +73,16 @@ int ParseScale(std::string_view value) {
                    Escaped(value) + "'");
 }
 
+int ParseSpeed(std::string_view value) {
+  if (value.size() == 1 && IsWatchSpeed(value[0] - '0')) return value[0] - '0';
+  throw UsageError("--speed takes 1, 2 or 4, not '" + Escaped(value) + "'");
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& words) {
   CommandLine line;
+  bool speed_given = false;
   for (size_t i = 0; i < words.size(); ++i) {
     const std::string_view word = words[i];
     if (word == kHelpOption) {
@@ -82,10 +92,19 @@ CommandLine ParseCommandLine(const std::vector<std::string>& words) {
       line.window_scale = ParseScale(words[++i]);
     } else if (word.size() > kScaleOption.size() && word.substr(0, kScaleOption.size() + 1) == "--scale=") {
       line.window_scale = ParseScale(word.substr(kScaleOption.size() + 1));
+    } else if (word == kReplayOption) {
+      if (i + 1 == words.size()) throw UsageError("--replay needs a replay file");
+      line.replay = words[++i];
+      if (line.replay.empty()) throw UsageError("--replay needs a replay file");
+    } else if (word == kSpeedOption) {
+      if (i + 1 == words.size()) throw UsageError("--speed needs 1, 2 or 4");
+      line.speed = ParseSpeed(words[++i]);
+      speed_given = true;
     } else {
       throw UsageError("unknown option '" + Escaped(word) + "'");
     }
   }
+  if (speed_given && line.replay.empty()) throw UsageError("--speed is for watching a replay: --replay FILE --speed N");
   return line;
 }
 
@@ -102,7 +121,13 @@ std::string UsageText() {
          "  --scale N  show the window N times larger, N from 1 to 4 (pixels repeated,\n"
          "             clicks mapped back); without it, the normal size, enlarged only\n"
          "             by a high-density display's own factor\n"
-         "  --help     print this help and exit\n";
+         "  --replay FILE  watch the round kept in FILE instead of playing; the\n"
+         "             record is neither read nor written\n"
+         "  --speed N  watch it N times faster, N 1, 2 or 4\n"
+         "  --help     print this help and exit\n"
+         "\n"
+         "Beside the record the game keeps best-round.replay, the round of the high\n"
+         "score, and last-round.replay, the round that ended last.\n";
 }
 
 }  // namespace shell

@@ -24,7 +24,7 @@ constexpr int kBackgroundHolders = 2;
 
 }  // namespace
 
-GameWindow::GameWindow() {
+GameWindow::GameWindow(std::optional<ReplayToWatch> watch) : watch_(std::move(watch)) {
   // Without a wave output device this throws, and the window is never built.
   sound_.Activate();
   sound_.ClaimFirstChannels(kCueChannels);
@@ -36,14 +36,14 @@ GameWindow::GameWindow() {
   play_field_.top = 0;
   play_field_.width = world::kFieldWidth;
   play_field_.height = world::kFieldHeight;
-  play_field_.on_mouse_down = [this](platform::MouseButton button, int, int) { flow_.PlayFieldPressed(button); };
+  play_field_.on_mouse_down = [this](platform::MouseButton button, int, int) { PlayFieldPressed(button); };
 
   start_button_.left = 0;
   start_button_.top = 304;
   start_button_.width = 401;
   start_button_.height = 29;
   start_button_.caption = "START";
-  start_button_.on_click = [this] { flow_.Start(); };
+  start_button_.on_click = [this] { StartPressed(); };
 
   AddControl(play_field_);
   AddControl(start_button_);
@@ -55,7 +55,7 @@ GameWindow::GameWindow() {
   on_create = [this] { OnCreate(); };
   on_close = [this] { OnClose(); };
   on_destroy = [this] { OnDestroy(); };
-  on_key_down = [this](platform::Key key) { flow_.KeyPressed(key); };
+  on_key_down = [this](platform::Key key) { KeyPressed(key); };
 }
 
 GameWindow::~GameWindow() {
@@ -74,7 +74,8 @@ void GameWindow::OnCreate() {
   play_field_.picture.LoadFromFile(platform::ProgramPath(kBackgroundFile), kBackgroundHolders);
   overlay_.CopyFrom(play_field_.picture);
 
-  records::LoadRecord(world::game.record);
+  // Watching a replay leaves the record alone.
+  if (!watch_) records::LoadRecord(world::game.record);
 
   for (std::size_t slot = 0; slot < kPictureSlots; ++slot) {
     pictures_[slot] = std::make_unique<platform::Bitmap>();
@@ -83,11 +84,17 @@ void GameWindow::OnCreate() {
     picture.transparent = true;
   }
 
-  flow_.ShowTitle();
+  if (watch_) {
+    SetCaption(replay_watch_.emplace(*watch_).Caption());
+    replay_watch_->Restart(*this);
+  } else {
+    flow_.ShowTitle();
+  }
   started_up_ = true;
 }
 
 void GameWindow::OnClose() {
+  if (watch_) return;
   try {
     records::SaveRecord(world::game.record, &flow_.RoundsToKeep());
   } catch (const std::exception& error) {
@@ -112,7 +119,28 @@ void GameWindow::OnDestroy() {
 
 void GameWindow::OnIdleTick() { RunFrameClock(); }
 
+void GameWindow::StartPressed() {
+  if (replay_watch_) {
+    replay_watch_->Restart(*this);
+    return;
+  }
+  flow_.Start();
+}
+
+// While a replay is watched, the player's presses are not the round's.
+void GameWindow::PlayFieldPressed(platform::MouseButton button) {
+  if (!replay_watch_) flow_.PlayFieldPressed(button);
+}
+
+void GameWindow::KeyPressed(platform::Key key) {
+  if (!replay_watch_) flow_.KeyPressed(key);
+}
+
 void GameWindow::RunFrameClock() {
+  if (replay_watch_) {
+    replay_watch_->Step(*this);
+    return;
+  }
   if (world::RoundOver()) return;
   frame_clock_.Step([this] { FrameTick(); }, [this] { RoundSecond(); });
 }

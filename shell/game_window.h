@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "mixer/sound_mixer.h"
@@ -18,6 +19,7 @@
 #include "shell/frame_clock.h"
 #include "shell/frame_painter.h"
 #include "shell/game_flow.h"
+#include "shell/replay_watch.h"
 #include "world/round_view.h"
 
 namespace shell {
@@ -26,8 +28,10 @@ class GameWindow : public platform::Form, public world::RoundView {
  public:
   // Builds the window: controls, places, handlers. Takes the sound device
   // and opens the cue channels; without a device this raises the mixer's
-  // error and nothing is left behind.
-  GameWindow();
+  // error and nothing is left behind. With `watch`, the window shows that
+  // replay instead of a game: no title, no record read or written, START
+  // plays it again.
+  explicit GameWindow(std::optional<ReplayToWatch> watch = std::nullopt);
   ~GameWindow() override;
 
   // Whether OnCreate ran to its end; a half-built game must not run.
@@ -49,6 +53,9 @@ class GameWindow : public platform::Form, public world::RoundView {
   void OnIdleTick();
 
   void RunFrameClock();  // one step of the frame clock while a round is in play
+  void StartPressed();   // START: a new round, or the replay watched again
+  void PlayFieldPressed(platform::MouseButton button);
+  void KeyPressed(platform::Key key);
   void FrameTick();      // one frame of play
   void RoundSecond();    // one second of the round's clock
 
@@ -74,6 +81,10 @@ class GameWindow : public platform::Form, public world::RoundView {
   GameFlow flow_{*this, painter_, cues_};  // holds the title timer, made before the frame timer
   platform::IdleTimer frame_timer_;  // drives the frame clock, 30 ms idle ticks
   FrameClock frame_clock_;
+
+  // The replay watched instead of a game, and its player.
+  std::optional<ReplayToWatch> watch_;
+  std::optional<ReplayWatch> replay_watch_;
 
   // Called at the end of every FrameTick (the headless driver prints a line).
   std::function<void()> on_frame_;

@@ -11,9 +11,9 @@ namespace shell {
 
 void SetGameTitle() { platform::Application::SetTitle("ぴよらっく☆"); }
 
-std::unique_ptr<GameWindow> LaunchGame() {
+std::unique_ptr<GameWindow> LaunchGame(std::optional<ReplayToWatch> watch) {
   SetGameTitle();
-  auto window = std::make_unique<GameWindow>();
+  auto window = std::make_unique<GameWindow>(std::move(watch));
   platform::Application::CreateForm(*window);
   return window;
 }

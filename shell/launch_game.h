@@ -2,6 +2,7 @@
 // Starting the game, the same way for the program, the headless driver and
 // the tests.
 #include <memory>
+#include <optional>
 
 #include "shell/game_window.h"
 
@@ -15,7 +16,8 @@ void SetGameTitle();
 // sound device) and runs its start-up; an error in start-up is shown in the
 // error box and leaves StartedUp() false. Raises what building the window
 // raises: without a sound device, the mixer's error.
-std::unique_ptr<GameWindow> LaunchGame();
+// With `watch`, the window shows that replay instead of a game.
+std::unique_ptr<GameWindow> LaunchGame(std::optional<ReplayToWatch> watch = std::nullopt);
 
 // The game's state and the loop's as at program start, for what starts the
 // game more than once in one process (the tests, the headless driver). A

@@ -56,8 +56,14 @@ int main(int argc, char** argv) {
     // ends with the mixer's message before the window shows.
     std::unique_ptr<shell::GameWindow> window;
     try {
-      records::SettleGameFolders();
-      window = shell::LaunchGame();
+      if (command_line.replay.empty()) {
+        records::SettleGameFolders();
+        window = shell::LaunchGame();
+      } else {
+        // Watching needs the program folder alone, not the record's place.
+        records::SettleProgramFolder();
+        window = shell::LaunchGame(shell::ReadReplayToWatch(command_line.replay, command_line.speed));
+      }
     } catch (const std::exception& e) {
       platform::Application::ShowException(e);
       status = kExitFailed;

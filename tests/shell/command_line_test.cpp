@@ -17,6 +17,8 @@ TEST(CommandLineTest, AcceptedLines) {
     std::vector<std::string> words;
     int scale;
     bool help;
+    std::string replay = "";
+    int speed = 1;
   };
   const Case cases[] = {
       {{}, 0, false},
@@ -26,12 +28,18 @@ TEST(CommandLineTest, AcceptedLines) {
       {{"--help"}, 0, true},
       {{"--scale", "2", "--help"}, 2, true},
       {{"--scale", "2", "--scale", "3"}, 3, false},  // the last one counts
+      {{"--replay", "best-round.replay"}, 0, false, "best-round.replay"},
+      {{"--speed", "4", "--replay", "a b.replay", "--scale", "2"}, 2, false, "a b.replay", 4},
+      {{"--replay", "x", "--speed", "2"}, 0, false, "x", 2},
+      {{"--replay", "--help"}, 0, false, "--help"},  // a file may have any name
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.words));
     const CommandLine line = ParseCommandLine(c.words);
     EXPECT_EQ(line.window_scale, c.scale);
     EXPECT_EQ(line.help, c.help);
+    EXPECT_EQ(line.replay, c.replay);
+    EXPECT_EQ(line.speed, c.speed);
   }
 }
 
@@ -64,6 +72,13 @@ TEST(CommandLineTest, RefusedLinesSayWhatIsWrongOnOneUsageLine) {
       {{"--scale", "x\xe3\x81"}, "not 'x\\xe3\\x81'"},                   // cut short at the end
       {{"--scale", "\xf0\x9f\x90\xa4"}, "not '\xf0\x9f\x90\xa4'"},     // four bytes, kept
       {{"--scale", "a\\x1b"}, "not 'a\\\\x1b'"},                        // a typed backslash is doubled
+      {{"--replay"}, "--replay needs a replay file"},
+      {{"--replay", ""}, "--replay needs a replay file"},
+      {{"--replay", "x", "--speed"}, "--speed needs 1, 2 or 4"},
+      {{"--replay", "x", "--speed", "3"}, "--speed takes 1, 2 or 4, not '3'"},
+      {{"--replay", "x", "--speed", "0"}, "not '0'"},
+      {{"--replay", "x", "--speed", "44"}, "not '44'"},
+      {{"--speed", "2"}, "--speed is for watching a replay: --replay FILE --speed N"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.words));
@@ -74,7 +89,8 @@ TEST(CommandLineTest, RefusedLinesSayWhatIsWrongOnOneUsageLine) {
       const std::string line = shell::UsageLine(e);
       EXPECT_NE(line.find(c.complaint), std::string::npos) << line;
       EXPECT_EQ(line.rfind("piyorakku: ", 0), 0u) << line;
-      EXPECT_NE(line.find("usage: piyorakku [--scale N] [--help]"), std::string::npos) << line;
+      EXPECT_NE(line.find("usage: piyorakku [--scale N] [--replay FILE [--speed N]] [--help]"), std::string::npos)
+          << line;
       for (const char ch : line) {
         const auto byte = static_cast<unsigned char>(ch);
         EXPECT_FALSE(byte < 0x20 || byte == 0x7f) << "raw control byte " << int(byte) << " in " << line;

@@ -34,7 +34,8 @@ done
 help=$(HOME=/nonexistent XDG_DATA_HOME= "$game" --help 2>&1)
 status=$?
 [ "$status" = 0 ] || fail "piyorakku --help: status $status, not 0"
-for expected in "--scale N" "--help" "zlib licence" "$build/" "$build/dat/my.dat"; do
+for expected in "--scale N" "--replay FILE" "--speed N" "--help" "zlib licence" "$build/" "$build/dat/my.dat" \
+    "$build/dat/best-round.replay" "$build/dat/last-round.replay"; do
   grep -qF -- "$expected" <<<"$help" || fail "piyorakku --help does not say '$expected': $help"
 done
 

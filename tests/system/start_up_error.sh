@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The real game stopped at start-up by a folder it cannot use: the program
-# without its pictures, and an installed game whose player's data folder
-# cannot be made. Each time it says why in an error box captioned with the
+# The real game stopped at start-up by a folder it cannot use (the program
+# without its pictures, an installed game whose player's data folder cannot
+# be made) or by a replay to watch that it cannot read. Each time it says why in an error box captioned with the
 # game's title (on standard error, titled the same, when there is no
 # display) and exits 1 once the box is closed.
 # Usage: start_up_error.sh <build folder>. Exit 77 (skipped) without Xvfb,
@@ -25,15 +25,32 @@ cp "$build/piyorakku" "$work/installed/bin/"
 cp -r "$build/cg" "$build/dat" "$build/mixer.ini" "$work/installed/share/piyorakku/"
 : >"$work/blocker"
 
+# Replays that cannot be watched: none, not a replay, one of other rules.
+printf 'not a replay' >"$work/text.replay"
+cp "$here/../world/golden/last-life.replay" "$work/rules.replay"
+printf '\x09' | dd of="$work/rules.replay" bs=1 seek=10 conv=notrunc status=none
+
 cases=(
-  "alone/piyorakku|Cannot find the game's pictures"
-  "installed/bin/piyorakku|Cannot make the folder \"$work/blocker\""
+  "alone/piyorakku|Cannot find the game's pictures|"
+  "installed/bin/piyorakku|Cannot make the folder \"$work/blocker\"|"
+  "installed/bin/piyorakku|Cannot watch the replay \"$work/missing.replay\": No such file or directory|$work/missing.replay"
+  "installed/bin/piyorakku|Cannot watch the replay \"$work/text.replay\": not a replay file|$work/text.replay"
+  "installed/bin/piyorakku|Cannot watch the replay \"$work/rules.replay\": recorded under rules version 9; this program plays rules version 1|$work/rules.replay"
 )
+# The program of a case, its complaint, and the replay it is to watch, if any.
+split_case() {
+  program=${1%%|*}
+  local rest=${1#*|}
+  complaint=${rest%|*}
+  replay=${rest##*|}
+  args=()
+  [ -n "$replay" ] && args=(--replay "$replay")
+}
 
 # Without a display the box is a line on standard error.
 for case in "${cases[@]}"; do
-  program=${case%%|*} complaint=${case#*|}
-  XDG_DATA_HOME="$work/blocker" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$work/$program" 2>"$work/stderr.txt"
+  split_case "$case"
+  XDG_DATA_HOME="$work/blocker" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$work/$program" "${args[@]}" 2>"$work/stderr.txt"
   status=$?
   [ "$status" = 1 ] || fail "$program without a display: status $status, not 1"
   grep -qF "$title: error: $complaint" "$work/stderr.txt" ||
@@ -46,8 +63,8 @@ error_box() {
 }
 start_xvfb || exit 1
 for case in "${cases[@]}"; do
-  program=${case%%|*}
-  XDG_DATA_HOME="$work/blocker" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$work/$program" 2>"$work/stderr.txt" &
+  split_case "$case"
+  XDG_DATA_HOME="$work/blocker" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$work/$program" "${args[@]}" 2>"$work/stderr.txt" &
   GAME_PID=$!
   box=
   for _ in $(seq 50); do
@@ -79,4 +96,4 @@ for case in "${cases[@]}"; do
   GAME_PID=
 done
 
-finish "start-up error" "${#cases[@]} folder problems shown under the title '$title', with and without a display; status 1"
+finish "start-up error" "${#cases[@]} folder and replay problems shown under the title '$title', with and without a display; status 1"
