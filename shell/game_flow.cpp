@@ -30,7 +30,7 @@ GameFlow::GameFlow(world::RoundView& view, FramePainter& painter, CuePlayer& cue
 void GameFlow::ShowTitle() { title_showing_ = true; }
 
 void GameFlow::StepTitle() {
-  if (!title_showing_) return;
+  if (!title_showing_ || title_paused_) return;
   world::AdvanceTick();
   // The title's frames are drawn on ticks 1 to 10, the finished title on
   // tick 11. Nothing is cleared between them: each is drawn over the one

@@ -43,6 +43,10 @@ class GameFlow {
   // rather than from where the world stands; empty: from the world.
   void SetRoundSeed(std::optional<uint32_t> seed) { round_seed_ = seed; }
 
+  // While a replay is watched the title's animation waits: it would draw
+  // over the replay and move its tick.
+  void SetTitlePaused(bool paused) { title_paused_ = paused; }
+
   bool TitleShowing() const { return title_showing_; }
   const platform::Timer& TitleTimer() const { return title_timer_; }
 
@@ -61,6 +65,7 @@ class GameFlow {
   CuePlayer& cues_;
   platform::Timer title_timer_;  // the title animation, every 60 ms
   bool title_showing_ = false;   // the title animation may draw
+  bool title_paused_ = false;    // a replay is watched
   bool save_due_ = false;        // a round ended and is not saved yet
   std::optional<uint32_t> round_seed_;
   records::RoundsToKeep rounds_to_keep_;

@@ -24,7 +24,7 @@ constexpr int kBackgroundHolders = 2;
 
 }  // namespace
 
-GameWindow::GameWindow(std::optional<ReplayToWatch> watch) : watch_(std::move(watch)) {
+GameWindow::GameWindow(std::optional<ReplayToWatch> watch) : only_watch_(std::move(watch)) {
   // Without a wave output device this throws, and the window is never built.
   sound_.Activate();
   sound_.ClaimFirstChannels(kCueChannels);
@@ -75,7 +75,7 @@ void GameWindow::OnCreate() {
   overlay_.CopyFrom(play_field_.picture);
 
   // Watching a replay leaves the record alone.
-  if (!watch_) records::LoadRecord(world::game.record);
+  if (!only_watch_) records::LoadRecord(world::game.record);
 
   for (std::size_t slot = 0; slot < kPictureSlots; ++slot) {
     pictures_[slot] = std::make_unique<platform::Bitmap>();
@@ -84,8 +84,8 @@ void GameWindow::OnCreate() {
     picture.transparent = true;
   }
 
-  if (watch_) {
-    SetCaption(replay_watch_.emplace(*watch_).Caption());
+  if (only_watch_) {
+    SetCaption(replay_watch_.emplace(*only_watch_).Caption());
     replay_watch_->Restart(*this);
   } else {
     flow_.ShowTitle();
@@ -94,7 +94,8 @@ void GameWindow::OnCreate() {
 }
 
 void GameWindow::OnClose() {
-  if (watch_) return;
+  if (only_watch_) return;
+  StopWatching();
   try {
     records::SaveRecord(world::game.record, &flow_.RoundsToKeep());
   } catch (const std::exception& error) {
@@ -118,6 +119,23 @@ void GameWindow::OnDestroy() {
 }
 
 void GameWindow::OnIdleTick() { RunFrameClock(); }
+
+void GameWindow::Watch(ReplayToWatch watch) {
+  if (!world_aside_ && !only_watch_) world_aside_ = std::make_unique<world::GameWorld>(world::game);
+  replay_watch_.reset();
+  flow_.SetTitlePaused(true);
+  SetCaption(replay_watch_.emplace(std::move(watch)).Caption());
+  replay_watch_->Restart(*this);
+}
+
+void GameWindow::StopWatching() {
+  if (only_watch_ || !replay_watch_) return;
+  replay_watch_.reset();
+  if (world_aside_) world::game = *world_aside_;
+  world_aside_.reset();
+  flow_.SetTitlePaused(false);
+  SetCaption(kStartCaption);
+}
 
 void GameWindow::StartPressed() {
   if (replay_watch_) {

@@ -38,6 +38,13 @@ class GameWindow : public platform::Form, public world::RoundView {
   bool StartedUp() const { return started_up_; }
   // Whether the save at the close failed; the program then ends with status 1.
   bool SaveFailed() const { return save_failed_; }
+  // Shows `watch` instead of the game until StopWatching, or another Watch.
+  // The game's world is put aside meanwhile and comes back as it was: a
+  // round in play waits, the record stays untouched.
+  void Watch(ReplayToWatch watch);
+  void StopWatching();
+  // The replay watched now; null when none is.
+  ReplayWatch* Watched() { return replay_watch_ ? &*replay_watch_ : nullptr; }
   // Called after each save the game makes before its close (a round's end, a
   // reset); see GameFlow::SetOnSaved.
   void SetOnSaved(std::function<void()> on_saved) { flow_.SetOnSaved(std::move(on_saved)); }
@@ -82,9 +89,11 @@ class GameWindow : public platform::Form, public world::RoundView {
   platform::IdleTimer frame_timer_;  // drives the frame clock, 30 ms idle ticks
   FrameClock frame_clock_;
 
-  // The replay watched instead of a game, and its player.
-  std::optional<ReplayToWatch> watch_;
+  // Watching: the replay that the window was built to show (--replay), the
+  // replay watched now, and the game's world put aside meanwhile.
+  std::optional<ReplayToWatch> only_watch_;
   std::optional<ReplayWatch> replay_watch_;
+  std::unique_ptr<world::GameWorld> world_aside_;
 
   // Called at the end of every FrameTick (the headless driver prints a line).
   std::function<void()> on_frame_;

@@ -4,6 +4,8 @@
 
 #include "platform/core/error.h"
 #include "platform/files/regular_file.h"
+#include "world/game_state.h"
+#include "world/round.h"
 
 namespace shell {
 
@@ -33,13 +35,37 @@ ReplayToWatch ReadReplayToWatch(const std::string& path, int speed) {
   return watch;
 }
 
-ReplayWatch::ReplayWatch(const ReplayToWatch& watch) : watch_(watch), player_(watch.replay) {
+ReplayWatch::ReplayWatch(ReplayToWatch watch) : watch_(std::move(watch)) {}
+
+platform::Millis ReplayWatch::FramePace() const {
   // Frames come at the pace the round's own clock counted them.
-  const world::RoundResults& claimed = watch.replay.claimed;
+  const world::RoundResults& claimed = watch_.replay.claimed;
   const platform::Millis pace =
       claimed.frames > 0 && claimed.seconds > 0 ? kSecond * claimed.seconds / claimed.frames : kFramePace;
-  frame_pace_ = std::max<platform::Millis>(pace / watch.speed, 1);
+  return std::max<platform::Millis>(pace / std::max(watch_.speed, 1), 1);
 }
+
+void ReplayWatch::SetSpeed(int speed) {
+  if (IsWatchSpeed(speed)) watch_.speed = speed;
+}
+
+void ReplayWatch::Seek(int32_t second, world::RoundView& view) {
+  world::RoundView nothing_shown;
+  player_.Start(nothing_shown);
+  while (!player_.Done() && world::game.round_seconds < second) player_.Step(nothing_shown);
+  player_.Step(view);
+  next_frame_at_ = platform::Now() + FramePace();
+}
+
+bool ReplayWatch::Verified() const {
+  const world::RoundResults& claimed = watch_.replay.claimed;
+  const world::GameWorld& game = world::game;
+  return player_.Done() && player_.Problem().empty() && world::RoundOver() && game.score == claimed.score &&
+         static_cast<uint32_t>(game.round_frames) == claimed.frames && world::StateHash(game) == claimed.end_hash;
+}
+
+int32_t ReplayWatch::Second() const { return world::game.round_seconds; }
+int32_t ReplayWatch::Seconds() const { return static_cast<int32_t>(watch_.replay.claimed.seconds); }
 
 void ReplayWatch::Restart(world::RoundView& view) {
   player_.Start(view);
@@ -50,7 +76,7 @@ void ReplayWatch::Step(world::RoundView& view) {
   // A late tick plays the frames it missed, so the round keeps its length.
   while (!player_.Done() && platform::Now() >= next_frame_at_) {
     player_.Step(view);
-    next_frame_at_ += frame_pace_;
+    next_frame_at_ += FramePace();
   }
 }
 

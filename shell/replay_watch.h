@@ -32,23 +32,37 @@ ReplayToWatch ReadReplayToWatch(const std::string& path, int speed);
 
 class ReplayWatch {
  public:
-  // Watches `watch`, which must outlive the watch.
-  explicit ReplayWatch(const ReplayToWatch& watch);
+  explicit ReplayWatch(ReplayToWatch watch);
+  ReplayWatch(const ReplayWatch&) = delete;
+  ReplayWatch& operator=(const ReplayWatch&) = delete;
 
   // Plays the round from its start again.
   void Restart(world::RoundView& view);
   // Called by the loop's idle ticks: plays the frames that are due.
   void Step(world::RoundView& view);
+  // Goes on at `speed` (one of kWatchSpeeds; another is ignored).
+  void SetSpeed(int speed);
+  // Jumps to the start of the round's second `second` (0 its start): the
+  // round is played there at once with nothing shown or heard, then its next
+  // frame is shown.
+  void Seek(int32_t second, world::RoundView& view);
+
   bool Finished() const { return player_.Done(); }
+  // Whether it played to its end and the round is what the replay claims.
+  bool Verified() const;
+  int32_t Second() const;   // the round's seconds counted so far
+  int32_t Seconds() const;  // the seconds the whole round counts
+  int Speed() const { return watch_.speed; }
 
   // "リプレイ best-round.replay 2倍速", for the caption.
   std::string Caption() const;
 
  private:
-  const ReplayToWatch& watch_;
-  world::ReplayPlayer player_;
-  platform::Millis frame_pace_ = 0;  // between two frames at this speed
+  ReplayToWatch watch_;
+  world::ReplayPlayer player_{watch_.replay};
   platform::Millis next_frame_at_ = 0;
+
+  platform::Millis FramePace() const;  // between two frames at this speed
 };
 
 }  // namespace shell

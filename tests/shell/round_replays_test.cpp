@@ -123,4 +123,35 @@ TEST_F(RoundReplaysTest, WatchingPlaysTheRoundAndTouchesNoRecord) {
   EXPECT_TRUE(game.boxes.empty()) << testing::PrintToString(game.boxes);
 }
 
+TEST_F(RoundReplaysTest, AReplayWatchedDuringAGameLeavesTheGameAsItWas) {
+  shell::GameProbe probe = game.Start();
+  probe.PressStart();
+  game.RunIdle(2000);
+  const world::GameWorld before = world::game;
+  const std::string record = ReadFile(Dat() / "my.dat");
+
+  game.window->Watch(shell::ReadReplayToWatch(support::GoldenReplayPath("dark-bomb"), 1));
+  shell::ReplayWatch* watch = game.window->Watched();
+  ASSERT_NE(watch, nullptr);
+  EXPECT_EQ(probe.Caption(), "リプレイ dark-bomb.replay");
+  game.RunIdle(5000);
+  EXPECT_GE(watch->Second(), 5);
+  watch->Seek(40, probe.View());
+  EXPECT_EQ(watch->Second(), 40);
+  watch->SetSpeed(4);
+  game.RunIdle(6000);
+  EXPECT_TRUE(watch->Finished());
+  EXPECT_TRUE(watch->Verified());
+  watch->SetSpeed(3);
+  EXPECT_EQ(watch->Speed(), 4) << "no such speed";
+
+  game.window->StopWatching();
+  EXPECT_EQ(game.window->Watched(), nullptr);
+  EXPECT_EQ(world::StateHash(world::game), world::StateHash(before));
+  EXPECT_EQ(world::game.record.rounds_played, before.record.rounds_played);
+  EXPECT_EQ(world::game.record.hi_score, before.record.hi_score);
+  EXPECT_EQ(ReadFile(Dat() / "my.dat"), record);
+  EXPECT_FALSE(probe.RoundOver()) << "the round in play goes on";
+}
+
 }  // namespace
