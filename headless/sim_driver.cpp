@@ -18,6 +18,7 @@
 #include "shell/game_probe.h"
 #include "shell/game_window.h"
 #include "shell/launch_game.h"
+#include "shell/replay_watch.h"
 #include "world/game_state.h"
 #include "world/random.h"
 
@@ -119,7 +120,9 @@ platform::DialogAnswer SimRun::AnswerBox(platform::DialogKind kind, const std::s
 
 bool SimRun::StartUp() {
   try {
-    window_ = shell::LaunchGame();
+    window_ = options_.watch.empty()
+                  ? shell::LaunchGame()
+                  : shell::LaunchGame(shell::ReadReplayToWatch(options_.watch, options_.watch_speed));
   } catch (const std::exception& e) {
     err_ << "piyorakku-sim: start-up failed: " << e.what() << '\n';
     return false;
@@ -130,7 +133,8 @@ bool SimRun::StartUp() {
     err_ << "piyorakku-sim: start-up failed" << (first_error_.empty() ? std::string() : ": " + first_error_) << '\n';
     return false;
   }
-  world::SetRandomSeed(options_.seed);
+  // A watched replay has started already, from its own start.
+  if (options_.watch.empty()) world::SetRandomSeed(options_.seed);
   Probe().SetRoundSeed(options_.round_seed);
   Probe().SetOnFrame([this] { EndFrame(); });
   bytes_per_sec_ = device_.IsOpen() ? device_.OpenFormat().BytesPerSecond() : 0;

@@ -28,6 +28,10 @@ struct SimOptions {
   // Every START plays a round on this seed (world::RoundStartFromSeed), as
   // a round on a scores server's ticket does.
   std::optional<uint32_t> round_seed;
+  // A replay to watch instead of playing (as piyorakku --replay): the script
+  // and the clicking player then have nothing to do but close it.
+  std::string watch;
+  int watch_speed = 1;
 };
 
 constexpr int64_t kRoundsClickMs = 270;

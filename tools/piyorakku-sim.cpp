@@ -20,11 +20,14 @@ namespace {
 const char* const kUsage =
     "usage: piyorakku-sim [--seed N] [--ms N] [--script FILE] [--folder DIR] [--bmp FRAME FILE]\n"
     "                     [--rounds N] [--round-seed N] [--font FILE]\n"
+    "                     [--watch FILE [--speed N]]\n"
     "       piyorakku-sim --verify FILE\n"
     "  --bmp FRAME FILE  save the play field after that frame; frame 0: when the run ends\n"
     "  --rounds N  play N rounds back to back with a clicking player, then stop\n"
     "  --round-seed N  play every round from this seed, as a round on a scores server's ticket\n"
     "  --font FILE  draw every text in this font, as the browser build draws them in the one it ships\n"
+    "  --watch FILE  watch the replay FILE as piyorakku --replay does, --speed 1, 2 or 4 times\n"
+    "                its pace (--bmp 0 saves its last frame)\n"
     "  --verify FILE  play the replay FILE with no window and check what it claims: one JSON line;\n"
     "                 exit 0 verified, 1 it differs, 2 it cannot be read or is of other rules\n"
     "The record, my.dat, and the replays of the best and the last round, best-round.replay and\n"
@@ -75,6 +78,12 @@ int main(int argc, char** argv) {
     } else if (arg == "--round-seed") {
       if (!value(1) || !ParseNumber(argv[++i], 0xFFFFFFFFll, n)) return Usage("--round-seed needs a number from 0 to 4294967295");
       options.round_seed = static_cast<uint32_t>(n);
+    } else if (arg == "--watch") {
+      if (!value(1)) return Usage("--watch needs a replay file");
+      options.watch = argv[++i];
+    } else if (arg == "--speed") {
+      if (!value(1) || !ParseNumber(argv[++i], 4, n) || (n != 1 && n != 2 && n != 4)) return Usage("--speed needs 1, 2 or 4");
+      options.watch_speed = static_cast<int>(n);
     } else if (arg == "--verify") {
       if (!value(1)) return Usage("--verify needs a replay file");
       return headless::VerifyReplayFile(argv[i + 1], std::cout, std::cerr);
