@@ -19,13 +19,14 @@ constexpr platform::Millis kSecond = 1000;
 
 bool IsWatchSpeed(int speed) { return std::find(std::begin(kWatchSpeeds), std::end(kWatchSpeeds), speed) != std::end(kWatchSpeeds); }
 
-ReplayToWatch ReadReplayToWatch(const std::string& path, int speed) {
+ReplayToWatch ReadReplayToWatch(const std::string& path, int speed, const std::string& shown_as) {
+  const std::string name = shown_as.empty() ? path : shown_as;
   const platform::RegularFileRead file = platform::ReadRegularFile(path, world::kMaxReplayBytes);
   auto fail = [&](const std::string& why) -> platform::Exception {
-    return platform::Exception("Cannot watch the replay \"" + path + "\": " + why);
+    return platform::Exception("Cannot watch the replay \"" + name + "\": " + why);
   };
   if (!file.read) throw fail(file.why);
-  ReplayToWatch watch{path, {}, speed};
+  ReplayToWatch watch{name, {}, speed};
   try {
     watch.replay = world::DecodeReplay(file.bytes);
   } catch (const world::ReplayError& e) {

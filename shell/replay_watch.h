@@ -27,8 +27,10 @@ struct ReplayToWatch {
 
 // Reads the replay at `path` for watching at `speed`. Throws
 // platform::Exception naming the file and what is wrong: it cannot be read,
-// it is no replay, or it was played under other rules.
-ReplayToWatch ReadReplayToWatch(const std::string& path, int speed);
+// it is no replay, or it was played under other rules. The file is named
+// `shown_as` in the message and the caption, when given: the name the
+// player knows it by.
+ReplayToWatch ReadReplayToWatch(const std::string& path, int speed, const std::string& shown_as = "");
 
 class ReplayWatch {
  public:

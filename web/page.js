@@ -1,7 +1,8 @@
 // The page around the game: the program's Module, the canvas's whole-factor
 // scale, touches as clicks, the sound's start at the first gesture, the
-// game's modal dialogs, the results report's download link and, once the
-// game runs, the service worker that keeps the site for offline play.
+// game's modal dialogs, the download links of the results report and the
+// kept rounds, watching a replay and, once the game runs, the service worker
+// that keeps the site for offline play.
 var Module = (() => {
 'use strict';
 
@@ -77,15 +78,101 @@ const Module = {
     });
   },
 
-  // The results report as the game last wrote it.
+  // A file as the game last wrote it (the results report, a kept round),
+  // or null when the game removed it.
   piyoOfferDownload(name, bytes) {
-    const link = document.getElementById('report');
+    const link = document.getElementById(DOWNLOAD_LINKS[name] || 'report');
     if (link.href) URL.revokeObjectURL(link.href);
-    link.href = URL.createObjectURL(new Blob([bytes], {type: 'text/plain'}));
-    link.download = name;
-    link.hidden = false;
+    if (bytes === null) {
+      link.removeAttribute('href');
+      link.hidden = true;
+    } else {
+      const type = link.id === 'report' ? 'text/plain' : 'application/octet-stream';
+      link.href = URL.createObjectURL(new Blob([bytes], {type: type}));
+      link.download = name;
+      link.hidden = false;
+    }
+    const watch = WATCH_BUTTONS[name];
+    if (watch) document.getElementById(watch).disabled = bytes === null;
   },
 };
+
+// The files the game offers below it, by name, and the buttons that watch them.
+const DOWNLOAD_LINKS = {'best-round.replay': 'best-round', 'last-round.replay': 'last-round'};
+const WATCH_BUTTONS = {'best-round.replay': 'watch-best', 'last-round.replay': 'watch-last'};
+
+// Watching a replay. The page asks the game (shell/main_web.cpp), which
+// plays the request on its loop: what to watch and how fast, a second to
+// jump to, back to the game. A replay file the player opens is put where
+// the game reads it.
+const WATCH = {best: 1, last: 2, opened: 3, speed: 4, seek: 5, stop: 6};
+const WATCH_STATE = {watching: 0, second: 1, seconds: 2, speed: 3, finished: 4, verified: 5};
+const OPENED_REPLAY = '/tmp/opened.replay';
+const OPENED_REPLAY_NAME = '/tmp/opened.replay.name';
+const watching = document.getElementById('watching');
+const secondSlider = document.getElementById('watch-second');
+let watchPoll = 0;
+let seeking = false;
+
+function watchState(which) {
+  return Module._piyo_watch_state ? Module._piyo_watch_state(which) : 0;
+}
+function currentSpeed() {
+  const pressed = document.querySelector('#speeds [aria-pressed="true"]');
+  return pressed ? Number(pressed.dataset.speed) : 1;
+}
+function askGame(what, value) {
+  if (!Module._piyo_watch) return;
+  Module._piyo_watch(what, value);
+  canvas.focus();
+  if (what !== WATCH.stop && !watchPoll) watchPoll = setInterval(showWatch, 250);
+}
+// The slider and the verdict follow the watch; the controls go once it stops.
+function showWatch() {
+  const on = watchState(WATCH_STATE.watching) === 1;
+  if (watching.hidden === on) {
+    watching.hidden = !on;
+    fitCanvas();
+  }
+  if (!on) {
+    clearInterval(watchPoll);
+    watchPoll = 0;
+    return;
+  }
+  const second = watchState(WATCH_STATE.second);
+  secondSlider.max = watchState(WATCH_STATE.seconds);
+  if (!seeking) secondSlider.value = second;
+  document.getElementById('watch-time').textContent = second + ' s';
+  const finished = watchState(WATCH_STATE.finished) === 1;
+  const verified = watchState(WATCH_STATE.verified) === 1;
+  document.getElementById('watch-verdict').textContent =
+      !finished ? '' : verified ? 'Verified: the round is what the replay says.' : 'This replay does not verify.';
+  Module.piyoWatchVerdict = finished ? (verified ? 'verified' : 'differs') : '';
+}
+document.getElementById('watch-best').addEventListener('click', () => askGame(WATCH.best, currentSpeed()));
+document.getElementById('watch-last').addEventListener('click', () => askGame(WATCH.last, currentSpeed()));
+document.getElementById('watch-stop').addEventListener('click', () => askGame(WATCH.stop, 0));
+document.getElementById('open-replay').addEventListener('change', event => {
+  const file = event.target.files[0];
+  if (!file) return;
+  file.arrayBuffer().then(buffer => {
+    Module.FS.writeFile(OPENED_REPLAY, new Uint8Array(buffer));
+    Module.FS.writeFile(OPENED_REPLAY_NAME, file.name.slice(0, 80));
+    event.target.value = '';  // the same file again is a new choice
+    askGame(WATCH.opened, currentSpeed());
+  });
+});
+document.querySelectorAll('#speeds [data-speed]').forEach(button => {
+  button.addEventListener('click', () => {
+    document.querySelectorAll('#speeds [data-speed]').forEach(b => b.setAttribute('aria-pressed', String(b === button)));
+    askGame(WATCH.speed, Number(button.dataset.speed));
+  });
+});
+secondSlider.addEventListener('input', () => {
+  seeking = true;
+  askGame(WATCH.seek, Number(secondSlider.value));
+});
+secondSlider.addEventListener('change', () => { seeking = false; });
 
 // The sound counters (platform/audio/page_audio_watch_web.cpp) by name, for the tests.
 window.piyoSoundCounters = () => {
@@ -127,7 +214,7 @@ function fitCanvas() {
   const padX = parseFloat(style.paddingLeft) + parseFloat(style.paddingRight);
   const padY = parseFloat(style.paddingTop) + parseFloat(style.paddingBottom);
   const gap = parseFloat(style.rowGap) || 0;
-  const below = document.getElementById('report-line').offsetHeight + 8;
+  const below = document.getElementById('report-line').offsetHeight + document.getElementById('replays').offsetHeight + 8;
   let roomW = window.innerWidth - padX;
   let roomH = window.innerHeight - padY - below;
   if (tall) {

@@ -16,7 +16,7 @@ void MountPersistentFolder(const std::string& folder);
 void PersistFolders();
 
 // Offers the file's bytes as they are now as a download named `name` below
-// the game; nothing when the file is not there.
+// the game; when the file is not there, no download of that name.
 void OfferDownload(const std::string& path, const std::string& name);
 
 }  // namespace platform

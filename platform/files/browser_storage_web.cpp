@@ -47,7 +47,7 @@ EM_JS(void, OfferFile, (const char* path, const char* name), {
   try {
     bytes = FS.readFile(UTF8ToString(path));
   } catch (e) {
-    return;  // not written yet
+    bytes = null;  // not written yet, or removed: nothing to offer
   }
   if (Module.piyoOfferDownload) Module.piyoOfferDownload(UTF8ToString(name), bytes);
 });

@@ -28,6 +28,11 @@ native build folder) where the desktop has an answer:
   them), Yes resets them, and the reset survives a reload;
 - a record file the game cannot read gives the desktop's error text in a
   page dialog;
+- the round played is kept as a replay, offered below the game, that
+  piyorakku-sim --verify verifies; the desktop's golden replay, opened from
+  a file, jumped to near its end and played four times faster, verifies in
+  the page and ends on the desktop's end screen; the last round plays from
+  its button and verifies;
 - with no network, a second visit shows the title from the service worker's
   copy and plays a round; Chrome finds the site installable; a new build
   served on the same origin replaces the old one whole at the next visit;
@@ -142,6 +147,19 @@ class Desktop:
             saved = f.read()
         with open(os.path.join(self.folder, '成績.txt'), 'rb') as f:
             return saved, f.read()
+
+    def watch_end(self, replay):
+        """The play field at the end of `replay`, as piyorakku-sim --watch shows it four times faster."""
+        end = os.path.join(self.work, 'watched.bmp')
+        run = subprocess.run([self.sim, '--folder', self.folder, '--watch', replay, '--speed', '4', '--ms', '20000',
+                              '--bmp', '0', end], capture_output=True, text=True, timeout=120)
+        check(run.returncode == 0, 'the desktop could not watch %s: %s' % (replay, run.stderr))
+        return web.read_bmp(end)
+
+    def verify(self, replay):
+        """piyorakku-sim --verify's status and JSON line for the replay file `replay`."""
+        run = subprocess.run([self.sim, '--verify', replay], capture_output=True, text=True, timeout=60)
+        return run.returncode, run.stdout.strip()
 
     def error_text(self, record):
         """The error box's text for a record file the game cannot read; the record it had stays."""
@@ -375,6 +393,79 @@ def test_round(game, desktop, shots):
         game.page.screenshot(os.path.join(shots, 'end.png'))
 
 
+def watch_verdict(game, what, timeout=30):
+    return game.page.wait_for(what, lambda: game.page.js('return Module.piyoWatchVerdict'), timeout, 0.2)
+
+
+def seek_near_end(game):
+    """Moves the slider to two seconds before the end, as a player's drag does."""
+    game.page.wait_for('the watch controls', lambda: game.page.js(
+        'return !document.getElementById("watching").hidden && document.getElementById("watch-second").max > 2'), 10)
+    game.page.js('''const slider = document.getElementById('watch-second');
+                    slider.value = slider.max - 2;
+                    slider.dispatchEvent(new Event('input'));
+                    slider.dispatchEvent(new Event('change'));''')
+
+
+def read_link(page, link_id):
+    """The bytes behind a download link below the game."""
+    return base64.b64decode(page.driver.execute_async_script('''
+        const done = arguments[arguments.length - 1];
+        fetch(document.getElementById(arguments[0]).href).then(r => r.arrayBuffer()).then(b => {
+          let s = '';
+          for (const v of new Uint8Array(b)) s += String.fromCharCode(v);
+          done(btoa(s));
+        });''', link_id))
+
+
+def test_replays(game, desktop, work):
+    """The round just played is kept as a replay that verifies natively; the desktop's
+    replay plays in the page to the desktop's end screen and verifies there too."""
+    page = game.page
+    page.wait_for('the kept rounds offered below the game', lambda: page.js('''
+        return ['best-round', 'last-round'].every(id => !document.getElementById(id).hidden)
+            && !document.getElementById('watch-best').disabled && !document.getElementById('watch-last').disabled;'''), 10)
+    kept = base64.b64decode(page.js('''const b = Module.FS.readFile('/record/last-round.replay'); let s = '';
+                                       for (const v of b) s += String.fromCharCode(v); return btoa(s);'''))
+    check(read_link(page, 'last-round') == kept, 'the last round\'s download is not the replay the game kept')
+    browser_replay = os.path.join(work, 'browser-round.replay')
+    with open(browser_replay, 'wb') as f:
+        f.write(kept)
+    status, line = desktop.verify(browser_replay)
+    check(status == 0 and '"verdict":"verified"' in line,
+          'the browser\'s round does not verify natively (status %d): %s' % (status, line))
+    print('replay: the browser\'s round (%d bytes) verifies natively: %s' % (len(kept), line))
+
+    # The desktop's golden round, opened as a player opens a file, at four times its pace.
+    golden = os.path.join(SOURCE, 'tests', 'world', 'golden', 'dark-bomb.replay')
+    page.driver.find_element('id', 'open-replay').send_keys(golden)
+    seek_near_end(game)
+    page.driver.find_element('css selector', '#speeds [data-speed="4"]').click()
+    verdict = watch_verdict(game, 'the desktop\'s replay to play to its end')
+    check(verdict == 'verified', 'the desktop\'s replay does not verify in the browser: %s' % verdict)
+    check(game.title().startswith('リプレイ dark-bomb.replay'), 'the tab title is %r while watching' % game.title())
+    time.sleep(0.3)
+    field = (0, 0, web.FIELD_WIDTH, web.FIELD_HEIGHT)
+    diff = differing(region_of(game.picture(), field), bmp_region(desktop.watch_end(golden), field), 16)
+    check(diff <= 0.01 * web.FIELD_WIDTH * web.FIELD_HEIGHT,
+          'the replay\'s end screen differs from the desktop\'s in %d pixels' % diff)
+    print('replay: the desktop\'s round verifies in the browser and ends on the desktop\'s end screen '
+          '(%d pixels differ)' % diff)
+
+    # Back to the game, then the last round watched from its button.
+    page.driver.find_element('id', 'watch-stop').click()
+    page.wait_for('the watch to stop', lambda: page.js('return document.getElementById("watching").hidden'), 5)
+    check(page.js('return Module._piyo_watch_state(0)') == 0, 'the game still watches after "Back to the game"')
+    page.js('Module.piyoWatchVerdict = ""')
+    page.driver.find_element('id', 'watch-last').click()
+    seek_near_end(game)
+    check(watch_verdict(game, 'the last round to play to its end') == 'verified',
+          'the browser\'s own last round does not verify in the browser')
+    page.driver.find_element('id', 'watch-stop').click()
+    page.wait_for('the watch to stop', lambda: page.js('return document.getElementById("watching").hidden'), 5)
+    print('replay: the last round watched from its button verifies; back to the game')
+
+
 def test_phone(site, desktop):
     """A phone: the canvas at a whole factor of its pixels, a tap starts a round,
     a two-finger tap fires the dark bomb, and touches do not scroll the page."""
@@ -573,6 +664,7 @@ def main():
         check(web_record == desktop_record, 'the record file differs from what the desktop writes for it')
         print('record: the report and record file are the desktop\'s bytes (%d and %d bytes)'
               % (len(web_report), len(web_record)))
+        test_replays(game, desktop, work)
 
         page.driver.refresh()
         page.wait_started()
