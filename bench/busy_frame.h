@@ -1,45 +1,53 @@
 #pragma once
 // The busy frame of the frame benchmarks: a round in full swing, 100 live
-// enemies and 50 live effects, on a host with plain sprites. Shared by
-// bench/frame.cpp and the browser build's frame benchmark (bench/web/).
-#include <array>
+// enemies and 50 live effects, shown through the game's own frame painter
+// with plain sprites. Shared by bench/frame.cpp and the browser build's frame
+// benchmark (bench/web/).
+#include <cstdint>
 #include <memory>
 #include <string>
 
-#include "effects/effect_animator.h"
-#include "effects/effect_table.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
+#include "shell/frame_painter.h"
+#include "shell/picture_files.h"
+#include "world/effect_table.h"
 #include "world/game_state.h"
-#include "world/world_host.h"
+#include "world/random.h"
+#include "world/round.h"
+#include "world/round_view.h"
 
 namespace busy_frame {
 
-using effects::EffectKind;
+using world::EffectKind;
 using world::game;
 
-class BenchHost : public world::WorldHost {
+// A view that draws each frame as the game window does, on canvases of its
+// own; it plays no sound and nothing follows a round's end.
+class BenchView : public world::RoundView {
  public:
-  BenchHost() : field_(400, 300), overlay_(400, 300) {
+  BenchView() : field_(world::kFieldWidth, world::kFieldHeight), overlay_(world::kFieldWidth, world::kFieldHeight) {
     for (auto& p : pictures_) p = std::make_unique<platform::Bitmap>();
     // Sprites: a lit disc-like block on black, as the real pictures are.
-    for (int slot : {world::kHeroinePicture, world::kMousePicture, world::kFirstAfterimagePicture,
-                     world::kFirstAfterimagePicture + 1, world::kFirstAfterimagePicture + 2,
-                     world::kGoldenMousePicture}) {
+    for (int slot : {shell::kHeroinePicture, shell::kMousePicture, shell::kFirstAfterimagePicture,
+                     shell::kFirstAfterimagePicture + 1, shell::kFirstAfterimagePicture + 2,
+                     shell::kGoldenMousePicture}) {
       Paint(*pictures_[static_cast<std::size_t>(slot)], 50, 50, static_cast<platform::Color>(0x3355AA + slot));
     }
-    Paint(*pictures_[world::kDarkBombPicture], 300, 380, 0x402040);
+    Paint(*pictures_[shell::kDarkBombPicture], 300, 380, 0x402040);
   }
 
-  platform::Canvas& PlayField() override { return field_.canvas(); }
-  platform::Canvas& Overlay() override { return overlay_.canvas(); }
-  const platform::Bitmap& Picture(int slot) override { return *pictures_[static_cast<std::size_t>(slot)]; }
-  void PlayCue(int, const std::string&) override {}
-  void AddEffect(int32_t x, int32_t y, EffectKind kind, const std::string& text) override {
-    effects::AddEffect(x, y, kind, text);
-  }
-  void AnimateEffects() override { animator_.AnimateEffects(*this); }
-  void EndRound() override {}
+  void BeginFrame() override { painter_.BeginFrame(); }
+  void ShowGroundLine(int line, int32_t left) override { painter_.ShowGroundLine(line, left); }
+  void ShowRoundOver() override { painter_.ShowRoundOver(); }
+  void ShowEnemy(const world::Enemy& enemy) override { painter_.ShowEnemy(enemy); }
+  void ShowHeroine() override { painter_.ShowHeroine(); }
+  void ShowEffect(const world::ShownEffect& effect) override { painter_.ShowEffect(effect); }
+  void ShowStatus() override { painter_.ShowStatus(); }
+  void EndFrame() override { painter_.EndFrame(); }
+
+  platform::Canvas& Field() { return field_.canvas(); }
+  platform::Canvas& Overlay() { return overlay_.canvas(); }
 
  private:
   static void Paint(platform::Bitmap& b, int w, int h, platform::Color color) {
@@ -50,29 +58,29 @@ class BenchHost : public world::WorldHost {
 
   platform::Bitmap field_;
   platform::Bitmap overlay_;
-  std::array<std::unique_ptr<platform::Bitmap>, world::kPictureSlots> pictures_;
-  effects::EffectAnimator animator_;
+  shell::PictureTable pictures_;
+  shell::FramePainter painter_{field_.canvas(), overlay_.canvas(), pictures_};
 };
 
-// Queues an effect that the next frame draws at age `age`.
+// Queues an effect that the next frame shows at age `age`.
 inline void Queue(int32_t x, int32_t y, EffectKind kind, const std::string& text, int32_t age) {
-  effects::AddEffect(x, y, kind, text);
-  effects::table.age[effects::table.cursor] = age - 1;
+  world::AddEffect(x, y, kind, text);
+  game.effects.age[game.effects.cursor] = age - 1;
 }
 
 // A round in full swing; with `blast` the dark bomb reaches its twelfth frame.
 inline void SetUpBusyFrame(bool blast) {
   world::ResetState();
-  effects::ResetState();
-  world::ResetForRound();
+  world::RoundView quiet;
+  world::StartRound(quiet);
+  world::SetRandomSeed(1);
   // Twenty seconds in, past the slide-in of the ground and the status lines.
-  world::PlayerRecord& record = game.record;
-  record.bombs = 0;
-  record.combo = 5;
-  record.score = 1200;
-  record.hi_score = 5000;
+  game.bombs = 0;
+  game.combo = 5;
+  game.score = 1200;
+  game.record.hi_score = 5000;
   game.combo_timer = 40;
-  game.last_three = {1, 1, 0};
+  game.last_three_stomped = {true, true, false};
   game.ground_slide_x = 70;
   game.time_text_x = 390;
   game.score_text_x = 400;
@@ -83,10 +91,11 @@ inline void SetUpBusyFrame(bool blast) {
   for (int i = 0; i < world::kEnemySlots; ++i) {
     world::Enemy& enemy = game.enemies[static_cast<std::size_t>(i)];  // i also places it, so it stays signed
     const bool golden = i % 10 == 0;
+    enemy = world::Enemy{};
     enemy.kind = golden ? world::EnemyKind::GoldenMouse : world::EnemyKind::Mouse;
     enemy.points = golden ? 10 : 3;
     enemy.vx = golden ? -10 : -8;
-    enemy.hittable = 1;
+    enemy.hittable = true;
     enemy.x = 140 + (i * 250) / world::kEnemySlots;
     enemy.y = 250 - (i % 4) * 40;
     enemy.half_size = 25;
@@ -107,15 +116,11 @@ inline void SetUpBusyFrame(bool blast) {
   }
 }
 
-struct Snapshot {
-  world::GameWorld world;
-  effects::EffectTable table;
-};
+// The whole world, effects and random sequence included: a frame restored
+// from it repeats the same work.
+using Snapshot = world::GameWorld;
 
-inline Snapshot Take() { return {game, effects::table}; }
-inline void Restore(const Snapshot& s) {
-  game = s.world;
-  effects::table = s.table;
-}
+inline Snapshot Take() { return game; }
+inline void Restore(const Snapshot& s) { game = s; }
 
 }  // namespace busy_frame

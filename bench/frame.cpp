@@ -1,53 +1,45 @@
-// The cost of one busy frame: StepFrame with 100 live enemies and 50 live
-// effects (large dot bursts, square bursts, score and chain texts, a dark
-// bomb), against the floor of any frame: one clear and one compose of the two
-// 400 x 300 canvases. The blast frame, in which the bomb downs and scores all
-// 100 enemies and queues 200 effects, is the worst case.
+// The cost of one busy frame: StepFrame, drawn through the frame painter,
+// with 100 live enemies and 50 live effects (large dot bursts, square bursts,
+// score and chain texts, a dark bomb), against the floor of any frame: one
+// clear and one compose of the two 400 x 300 canvases. The blast frame, in
+// which the bomb downs and scores all 100 enemies and queues 200 effects, is
+// the worst case.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
-#include <memory>
-#include <string>
 
 #include "bench/busy_frame.h"
 #include "bench/reporter.h"
-#include "effects/effect_animator.h"
-#include "effects/effect_table.h"
-#include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
+#include "world/effect_table.h"
 #include "world/frame_step.h"
 #include "world/game_state.h"
-#include "world/random.h"
-#include "world/status.h"
-#include "world/world_host.h"
 
 namespace {
 
-using busy_frame::BenchHost;
+using busy_frame::BenchView;
 using busy_frame::Restore;
 using busy_frame::SetUpBusyFrame;
 using busy_frame::Snapshot;
 using busy_frame::Take;
 
 void RunFrames(benchmark::State& state, bool blast) {
-  BenchHost host;
-  world::SetRandomSeed(1);
+  BenchView view;
   SetUpBusyFrame(blast);
   const Snapshot start = Take();
   for (auto _ : state) {
     state.PauseTiming();
     Restore(start);
     state.ResumeTiming();
-    world::StepFrame(host);
+    world::StepFrame(view);
   }
 }
 
 void BM_FrameFloor(benchmark::State& state) {
-  BenchHost host;
-  platform::Canvas& field = host.PlayField();
-  platform::Canvas& overlay = host.Overlay();
+  BenchView view;
+  platform::Canvas& field = view.Field();
+  platform::Canvas& overlay = view.Overlay();
   for (auto _ : state) {
     for (platform::Canvas* c : {&field, &overlay}) {
       c->brush.style = platform::BrushStyle::Solid;
@@ -64,16 +56,15 @@ void BM_BlastFrame(benchmark::State& state) { RunFrames(state, true); }
 
 // The effects and status part of the busy frame alone.
 void BM_EffectsAndStatus(benchmark::State& state) {
-  BenchHost host;
-  world::SetRandomSeed(1);
+  BenchView view;
   SetUpBusyFrame(false);
   const Snapshot start = Take();
   for (auto _ : state) {
     state.PauseTiming();
     Restore(start);
     state.ResumeTiming();
-    host.AnimateEffects();
-    world::DrawStatus(host);
+    world::StepEffects(view);
+    view.ShowStatus();
   }
 }
 

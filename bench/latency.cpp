@@ -57,6 +57,7 @@
 #include "platform/loop/timers.h"
 #include "platform/window/application.h"
 #include "platform/window/form.h"
+#include "shell/cue_table.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -86,7 +87,6 @@ constexpr int kBedSamples = 1102;      // 100 ms of silence, looped
 constexpr const char* kBedFile = "bed.wav";
 
 // The round's replay.
-constexpr int kCueChannels = 6;        // the game's cue channels, 0 to 5
 constexpr int kCueTimerMs = 5;         // how often the replay looks for cues that are due
 constexpr int64_t kRoundRunMs = 66'000;  // the headless run: title, a 60-second round, its end
 
@@ -457,7 +457,7 @@ RoundResult ReplayRound(const std::vector<Cue>& cues, const fs::path& program) {
   RoundResult result;
   mixer::SoundMixer mix;
   mix.Activate();
-  mix.ClaimFirstChannels(kCueChannels);
+  mix.ClaimFirstChannels(shell::kCueChannels);
   std::vector<mixer::Sound> loaded;
   const auto ends = platform::CreateReceiver<mixer::PlayEnded>([&](const mixer::PlayEnded&) { ++result.ended; });
 

@@ -29,7 +29,6 @@
 #include "platform/loop/timers.h"
 #include "platform/window/application.h"
 #include "world/frame_step.h"
-#include "world/random.h"
 
 namespace {
 
@@ -55,8 +54,7 @@ double Median(std::vector<double> v) {
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 double BusyFrameMicroseconds() {
-  busy_frame::BenchHost host;
-  world::SetRandomSeed(1);
+  busy_frame::BenchView view;
   busy_frame::SetUpBusyFrame(false);
   const busy_frame::Snapshot start = busy_frame::Take();
   std::vector<double> per_frame;
@@ -64,7 +62,7 @@ double BusyFrameMicroseconds() {
     const Clock::time_point t0 = Clock::now();
     for (int i = 0; i < kFramesPerBatch; ++i) {
       busy_frame::Restore(start);
-      world::StepFrame(host);
+      world::StepFrame(view);
     }
     const Clock::time_point t1 = Clock::now();
     for (int i = 0; i < kFramesPerBatch; ++i) busy_frame::Restore(start);

@@ -724,9 +724,9 @@ TEST_F(RecordFileTest, AResetInOneCopyStandsAgainstAnother) {
 
   // B's round: 40 points, a combo of 2, no chain bonus.
   world::PlayerRecord& record = game.record;
-  record.score = 40;
-  world::RaiseHiScore(record);
-  record.combo = 2;
+  game.score = 40;
+  world::RaiseHiScore(record, game.score);
+  game.combo = 2;
   record.own_best_combo = 2;
   world::CountFinishedRound(record);
   SaveRecord(record);  // the round's end

@@ -114,29 +114,29 @@ TEST_F(FrameClockTest, RandomNumbersAreDrawnOnlyOnMatchingTicks) {
 }
 
 TEST_F(FrameClockTest, ComboFallsBackWhenItsTimerRunsOut) {
-  game.record.combo = 0;
+  game.combo = 0;
   game.combo_timer = 0;
   probe->FrameTick();
-  EXPECT_EQ(game.record.combo, 1);
-  game.record.combo = 5;
+  EXPECT_EQ(game.combo, 1);
+  game.combo = 5;
   game.combo_timer = 2;
   probe->FrameTick();
-  EXPECT_EQ(game.record.combo, 5);
+  EXPECT_EQ(game.combo, 5);
   EXPECT_EQ(game.combo_timer, 1);
   probe->FrameTick();
-  EXPECT_EQ(game.record.combo, 1);
+  EXPECT_EQ(game.combo, 1);
   EXPECT_EQ(game.combo_timer, 0);
 }
 
 TEST_F(FrameClockTest, RoundEndsOnceWhenTheLastLifeAndTheTimeRunOutTogether) {
   game.round_seconds = 60;
-  game.record.lives = 1;
-  game.enemies[3] = Enemy{.points = 3, .hittable = 1, .x = 100, .y = 250, .half_size = 25, .age = 1, .kind = EnemyKind::Mouse};  // on her
+  game.lives = 1;
+  game.enemies[3] = Enemy{.points = 3, .hittable = true, .x = 100, .y = 250, .half_size = 25, .age = 1, .kind = EnemyKind::Mouse};  // on her
   const int rounds = game.record.rounds_played;
   t.clock.Advance(2000);  // both the frame and the second are due
   probe->RunFrameClock();
   EXPECT_TRUE(probe->RoundOver());
-  EXPECT_EQ(game.round_seconds, 61);
+  EXPECT_EQ(game.round_seconds, 60) << "the second finds the round over and counts nothing";
   EXPECT_EQ(game.record.rounds_played, rounds + 1);
   const auto cues = probe->Cues().TakeCues();
   EXPECT_EQ(std::count(cues.begin(), cues.end(), "3:crap.wav"), 1);

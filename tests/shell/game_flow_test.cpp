@@ -1,24 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "effects/effect_table.h"
 #include "records/game_folders.h"
 #include "records/record_file.h"
 #include "shell/test_game.h"
+#include "world/effect_table.h"
 
 namespace {
 
-using effects::table;
 using world::EffectKind;
 using world::Enemy;
 using world::EnemyKind;
 using world::game;
+using world::JumpRequest;
 
 class GameFlowTest : public ::testing::Test {
  protected:
@@ -28,6 +29,7 @@ class GameFlowTest : public ::testing::Test {
   }
   TestGame t;
   std::optional<shell::GameProbe> probe;
+  const world::EffectTable& table = game.effects;
 };
 
 TEST_F(GameFlowTest, TitleAnimationDrawsElevenStepsOnce) {
@@ -55,30 +57,34 @@ TEST_F(GameFlowTest, StartInMidRoundSetsEveryValueOfARound) {
   probe->PressStart();
   // Dirty everything a round touches.
   world::PlayerRecord& record = game.record;
-  record.combo = 7;
-  record.score = 900;
-  record.bombs = 0;
-  record.lives = 1;
-  record.hero_y = 120;
-  record.hero_vy = 8;
-  record.hero_state = 6;
-  record.jump_phase = 9;
-  record.chain_count = 4;
+  world::Heroine& hero = game.hero;
+  game.combo = 7;
+  game.score = 900;
+  game.bombs = 0;
+  game.lives = 1;
+  hero.y = 120;
+  hero.vy = 8;
+  hero.hurt_frames = 5;
+  hero.jump_phase = 9;
+  game.chain_count = 4;
   record.rounds_played = 12;
   record.hi_score = 950;
   game.combo_timer = 33;
   game.round_seconds = 41;
-  game.jump_request = 2;
-  game.last_three = {1, 1, 1};
+  game.jump_request = JumpRequest::Started;
+  game.last_three_stomped = {true, true, true};
   game.time_text_x = 390;
   game.score_text_x = 400;
   game.combo_text_x = 400;
   game.ground_slide_x = 70;
-  game.trail_x = {1, 2, 3, 4};
+  game.trail_x = {1, 2, 3, 4, 5};
   game.tick = 555;
-  for (Enemy& enemy : game.enemies) enemy = Enemy{.points = 10, .hittable = 1, .x = 5, .y = 6, .vx = 7, .vy = 8, .half_size = 25, .age = 9, .kind = EnemyKind::GoldenMouse};
+  game.round_best_combo = 7;
+  game.round_chains = 2;
+  game.round_frames = 400;
+  for (Enemy& enemy : game.enemies) enemy = Enemy{.points = 10, .hittable = true, .x = 5, .y = 6, .vx = 7, .vy = 8, .half_size = 25, .age = 9, .kind = EnemyKind::GoldenMouse};
   game.spawn_cursor = 41;
-  effects::AddEffect(1, 2, EffectKind::ScoreText, "3Pt.");
+  world::AddEffect(1, 2, EffectKind::ScoreText, "3Pt.");
   probe->Cues().TakeCues();
 
   probe->PressStart();
@@ -87,32 +93,36 @@ TEST_F(GameFlowTest, StartInMidRoundSetsEveryValueOfARound) {
   EXPECT_FALSE(probe->TitleShowing());
   EXPECT_FALSE(probe->TitleTimer().Enabled());
   EXPECT_EQ(probe->Cues().TakeCues(), (std::vector<std::string>{"0:start.wav"}));
-  EXPECT_EQ(record.combo, 0);
+  EXPECT_EQ(game.combo, 0);
   EXPECT_EQ(game.combo_timer, 0);
   EXPECT_EQ(game.round_seconds, 0);
-  EXPECT_EQ(record.bombs, 1);
-  EXPECT_EQ(record.score, 0);
-  EXPECT_EQ(game.jump_request, 0);
-  EXPECT_EQ(game.last_three, (std::array<int32_t, 3>{0, 0, 0}));
-  EXPECT_EQ(record.jump_phase, 0);
-  EXPECT_EQ(record.hero_x, 100);
-  EXPECT_EQ(record.hero_y, 250);
-  EXPECT_EQ(record.hero_vy, 0);
-  EXPECT_EQ(record.hero_state, 1);
-  EXPECT_EQ(record.lives, 3);
-  EXPECT_EQ(record.hero_half, 25);
+  EXPECT_EQ(game.bombs, 1);
+  EXPECT_EQ(game.score, 0);
+  EXPECT_EQ(game.jump_request, JumpRequest::None);
+  EXPECT_EQ(game.last_three_stomped, (std::array<bool, 3>{false, false, false}));
+  EXPECT_EQ(hero.jump_phase, 0);
+  EXPECT_EQ(hero.x, 100);
+  EXPECT_EQ(hero.y, 250);
+  EXPECT_EQ(hero.vy, 0);
+  EXPECT_EQ(hero.hurt_frames, 0);
+  EXPECT_TRUE(hero.on_field);
+  EXPECT_EQ(game.lives, 3);
+  EXPECT_EQ(hero.half, 25);
   EXPECT_EQ(game.time_text_x, 590);
   EXPECT_EQ(game.score_text_x, 650);
   EXPECT_EQ(game.combo_text_x, 690);
   EXPECT_EQ(game.ground_slide_x, 600);
-  for (std::size_t i = 0; i < effects::kEffectSlots; ++i) EXPECT_EQ(table.age[i], 0) << i;
+  EXPECT_EQ(game.round_best_combo, 0);
+  EXPECT_EQ(game.round_chains, 0);
+  EXPECT_EQ(game.round_frames, 0);
+  for (std::size_t i = 0; i < world::kEffectSlots; ++i) EXPECT_EQ(table.age[i], 0) << i;
 
   // Every slot is free but the round's first enemy, in the slot after the cursor.
   for (std::size_t i = 0; i < world::kEnemySlots; ++i) {
     const Enemy& enemy = game.enemies[i];
     if (i == 42) continue;
     EXPECT_EQ(enemy.age, 0) << i;
-    EXPECT_EQ(enemy.hittable, 0) << i;
+    EXPECT_FALSE(enemy.hittable) << i;
     EXPECT_EQ(enemy.kind, EnemyKind::None) << i;
     EXPECT_EQ(enemy.points, 10) << "points stay";
   }
@@ -123,26 +133,26 @@ TEST_F(GameFlowTest, StartInMidRoundSetsEveryValueOfARound) {
   // Left alone: the abandoned round is not counted.
   EXPECT_EQ(record.rounds_played, 12);
   EXPECT_EQ(record.hi_score, 950);
-  EXPECT_EQ(record.chain_count, 4);
+  EXPECT_EQ(game.chain_count, 4);
   EXPECT_EQ(game.tick, 555);
-  EXPECT_EQ(game.trail_x, (std::array<int32_t, 4>{1, 2, 3, 4}));
+  EXPECT_EQ(game.trail_x, (std::array<int32_t, world::kTrailLength>{1, 2, 3, 4, 5}));
 }
 
 TEST_F(GameFlowTest, RightClickFiresTheDarkBombOncePerRound) {
   // At program start there is no bomb: nothing at all happens.
   probe->Click(platform::MouseButton::Right);
   EXPECT_TRUE(probe->Cues().TakeCues().empty());
-  EXPECT_EQ(game.record.hero_y, 0);
+  EXPECT_EQ(game.hero.y, 0);
   EXPECT_EQ(table.cursor, 0);
 
   probe->PressStart();
   probe->Cues().TakeCues();
-  game.jump_request = 2;
+  game.jump_request = JumpRequest::Started;
   probe->Click(platform::MouseButton::Right);
-  EXPECT_EQ(game.record.bombs, 0);
-  EXPECT_EQ(game.record.hero_y, -10);
-  EXPECT_EQ(game.record.jump_phase, 1);
-  EXPECT_EQ(game.jump_request, 0);
+  EXPECT_EQ(game.bombs, 0);
+  EXPECT_EQ(game.hero.y, -10);
+  EXPECT_EQ(game.hero.jump_phase, 1);
+  EXPECT_EQ(game.jump_request, JumpRequest::None);
   EXPECT_EQ(game.combo_timer, 60);
   EXPECT_EQ(probe->Cues().TakeCues(), (std::vector<std::string>{"5:ankoku.wav"}));
   const std::size_t slot = table.cursor;
@@ -159,10 +169,12 @@ TEST_F(GameFlowTest, RightClickFiresTheDarkBombOncePerRound) {
 TEST_F(GameFlowTest, LeftAndMiddleClicksAskForAJumpOnlyFromIdle) {
   struct Case {
     platform::MouseButton button;
-    int before, after;
-  } cases[] = {{platform::MouseButton::Left, 0, 1},   {platform::MouseButton::Middle, 0, 1},
-               {platform::MouseButton::Left, 1, 1},   {platform::MouseButton::Left, 2, 2},
-               {platform::MouseButton::Middle, 2, 2}};
+    JumpRequest before, after;
+  } cases[] = {{platform::MouseButton::Left, JumpRequest::None, JumpRequest::Asked},
+               {platform::MouseButton::Middle, JumpRequest::None, JumpRequest::Asked},
+               {platform::MouseButton::Left, JumpRequest::Asked, JumpRequest::Asked},
+               {platform::MouseButton::Left, JumpRequest::Started, JumpRequest::Started},
+               {platform::MouseButton::Middle, JumpRequest::Started, JumpRequest::Started}};
   for (const Case& c : cases) {
     game.jump_request = c.before;
     probe->Click(c.button);
@@ -183,7 +195,7 @@ TEST_F(GameFlowTest, EnterAsksBeforeResettingTheBests) {
     game.record.rounds_played = 9;
     game.record.best_combo = 12;
     game.record.best_chain = 3;
-    game.record.score = 40;
+    game.score = 40;
     t.boxes.clear();
     t.answer = c.answer;
     probe->PressKey(platform::Key::Enter);
@@ -194,7 +206,7 @@ TEST_F(GameFlowTest, EnterAsksBeforeResettingTheBests) {
     EXPECT_EQ(game.record.rounds_played, 9 * z);
     EXPECT_EQ(game.record.best_combo, 12 * z);
     EXPECT_EQ(game.record.best_chain, 3 * z);
-    EXPECT_EQ(game.record.score, 40);
+    EXPECT_EQ(game.score, 40);
   }
   t.boxes.clear();
   probe->PressKey(platform::Key::Space);
@@ -204,7 +216,7 @@ TEST_F(GameFlowTest, EnterAsksBeforeResettingTheBests) {
 
 TEST_F(GameFlowTest, AfterStartEnterPressesStartInstead) {
   probe->PressStart();
-  game.record.score = 77;
+  game.score = 77;
   probe->Cues().TakeCues();
   t.answer = platform::DialogAnswer::Yes;
   game.record.hi_score = 500;
@@ -212,7 +224,7 @@ TEST_F(GameFlowTest, AfterStartEnterPressesStartInstead) {
   EXPECT_TRUE(t.boxes.empty());
   EXPECT_EQ(game.record.hi_score, 500);
   EXPECT_EQ(probe->Cues().TakeCues(), (std::vector<std::string>{"0:start.wav"}));
-  EXPECT_EQ(game.record.score, 0);
+  EXPECT_EQ(game.score, 0);
 }
 
 // A reset answered Yes and a round's end are saved at once, not only at the
@@ -315,63 +327,45 @@ TEST_F(GameFlowTest, RoundsPlayedStopAtTheLargestCount) {
   }
 }
 
-// The columns of the play field that hold a white pixel within rows [top, bottom).
-std::pair<int, int> WhiteColumns(const platform::Bitmap& b, int top, int bottom) {
-  int left = 400, right = -1;
-  for (int y = top; y < bottom; ++y)
-    for (int x = 0; x < 400; ++x)
-      if (b.Pixel(x, y) == platform::kWhite) {
-        left = std::min(left, x);
-        right = std::max(right, x);
-      }
-  return {left, right};
-}
-
-TEST_F(GameFlowTest, EndRoundCountsTheRoundAndShowsThreeCentredTexts) {
+// The round's end is counted and sounded, and its texts are drawn over
+// the play field (frame_painter_test has them pixel by pixel).
+TEST_F(GameFlowTest, EndRoundCountsTheRoundAndShowsItsTexts) {
   probe->PressStart();
   probe->Cues().TakeCues();
-  game.record.score = 1234;
+  game.score = 1234;
   game.record.hi_score = 5678;
-  probe->Host().PlayField().brush.color = 0;
-  probe->Host().PlayField().FillRect(0, 0, 400, 300);
+  probe->Painter().Field().brush.color = 0;
+  probe->Painter().Field().FillRect(0, 0, 400, 300);
   const int rounds = game.record.rounds_played;
   probe->EndRound();
   EXPECT_TRUE(probe->RoundOver());
   EXPECT_EQ(game.record.rounds_played, rounds + 1);
   EXPECT_EQ(probe->Cues().TakeCues(), (std::vector<std::string>{"3:crap.wav"}));
+  int white = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x) white += probe->PlayField().Pixel(x, y) == platform::kWhite;
+  EXPECT_GT(white, 100);
+}
 
-  platform::Canvas& c = probe->Host().PlayField();
-  EXPECT_EQ(c.brush.style, platform::BrushStyle::Clear);
-  EXPECT_EQ(c.font.size, 20);
-  EXPECT_EQ(c.font.color, platform::kWhite);
-  // Each text sits in its own band of rows, centred on the field.
-  c.font.size = 50;
-  const int h1 = c.TextHeight("おちまいｏ");
-  c.font.size = 25;
-  const std::string score = "SCORE:1234ﾈｽﾞﾐ";
-  const int h2 = c.TextHeight(score);
-  const int w2 = c.TextWidth(score);
-  c.font.size = 20;
-  const int h3 = c.TextHeight("HI-SCORE:5678ﾈｽﾞﾐ");
-  EXPECT_EQ(WhiteColumns(probe->PlayField(), 0, 60).second, -1) << "nothing above the first text";
-  const int bands[][2] = {{60, 60 + h1}, {60 + h1, 60 + h1 + h2}, {60 + h1 + h2, 60 + h1 + h2 + h3}};
-  for (const auto& band : bands) {
-    const auto [left, right] = WhiteColumns(probe->PlayField(), band[0], band[1]);
-    ASSERT_LE(left, right) << band[0];
-    EXPECT_NEAR(left + right, 399, 8) << band[0];
-  }
-  EXPECT_EQ(WhiteColumns(probe->PlayField(), 60 + h1 + h2 + h3, 300).second, -1);
-
-  // The second text is "SCORE:1234ﾈｽﾞﾐ" exactly, joined without blanks.
-  platform::Bitmap reference(400, 300);
-  platform::Canvas& r = reference.canvas();
-  r.brush.style = platform::BrushStyle::Clear;
-  r.font = c.font;
-  r.font.size = 25;
-  r.DrawText((400 - w2) / 2, 60 + h1, score);
-  for (int y = 60 + h1; y < 60 + h1 + h2; ++y)
-    for (int x = 0; x < 400; ++x)
-      ASSERT_EQ(probe->PlayField().Pixel(x, y), reference.Pixel(x, y)) << x << "," << y;
+// The last life lost ends the round in the middle of a frame; the record is
+// saved once that frame is done.
+TEST_F(GameFlowTest, ARoundEndedInAFrameIsSavedAfterTheFrame) {
+  probe->PressStart();
+  game.record.rounds_played = 4;
+  records::SaveRecord(game.record);
+  game.lives = 1;
+  game.enemies[3] = Enemy{.points = 3, .hittable = true, .x = 100, .y = 250, .half_size = 25, .age = 1, .kind = EnemyKind::Mouse};  // on her
+  auto rounds_on_disk = [] {
+    world::PlayerRecord read;
+    records::LoadRecord(read);
+    return read.rounds_played;
+  };
+  std::vector<int32_t> during_frame;
+  probe->SetOnFrame([&] { during_frame.push_back(rounds_on_disk()); });
+  probe->FrameTick();
+  EXPECT_TRUE(probe->RoundOver());
+  EXPECT_EQ(during_frame, std::vector<int32_t>{4}) << "not saved while the frame ran";
+  EXPECT_EQ(rounds_on_disk(), 5);
 }
 
 }  // namespace

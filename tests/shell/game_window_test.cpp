@@ -35,14 +35,14 @@ TEST(GameWindowTest, StartUpBuildsTheGameReadyForTheTitle) {
   EXPECT_EQ(f.Overlay().Width(), 400);
   EXPECT_EQ(f.Overlay().Height(), 300);
 
-  EXPECT_EQ(f.Picture(world::kHeroinePicture).Pixel(5, 5), test_folder::kHero);
-  EXPECT_EQ(f.Picture(world::kDarkBombPicture).Width(), 300);
-  EXPECT_EQ(f.Picture(world::kDarkBombPicture).Height(), 380);
-  EXPECT_EQ(f.Picture(world::kFirstTitleFramePicture + 9).Pixel(5, 5), test_folder::TitleColor(10));
-  EXPECT_EQ(f.Picture(world::kGoldenMousePicture).Pixel(5, 5), test_folder::kRare);
-  for (int slot = 0; slot < world::kPictureSlots; ++slot) {
+  EXPECT_EQ(f.Picture(shell::kHeroinePicture).Pixel(5, 5), test_folder::kHero);
+  EXPECT_EQ(f.Picture(shell::kDarkBombPicture).Width(), 300);
+  EXPECT_EQ(f.Picture(shell::kDarkBombPicture).Height(), 380);
+  EXPECT_EQ(f.Picture(shell::kFirstTitleFramePicture + 9).Pixel(5, 5), test_folder::TitleColor(10));
+  EXPECT_EQ(f.Picture(shell::kGoldenMousePicture).Pixel(5, 5), test_folder::kRare);
+  for (int slot = 0; slot < shell::kPictureSlots; ++slot) {
     EXPECT_TRUE(f.Picture(slot).transparent) << slot;
-    if (slot >= world::kLoadedPictures) {
+    if (slot >= shell::kLoadedPictures) {
       EXPECT_EQ(f.Picture(slot).Width(), 0) << slot;
     }
   }
@@ -70,7 +70,7 @@ TEST(GameWindowTest, ControlsAndTimers) {
   EXPECT_EQ(f.FrameTimer().Interval(), 30u);
   // A left click on the play field asks for a jump through OnPlayFieldMouseDown.
   f.Click(platform::MouseButton::Left, 200, 150);
-  EXPECT_EQ(game.jump_request, 1);
+  EXPECT_EQ(game.jump_request, world::JumpRequest::Asked);
 }
 
 TEST(GameWindowTest, MissingPictureStopsStartUpWithTheFilesName) {
@@ -82,7 +82,7 @@ TEST(GameWindowTest, MissingPictureStopsStartUpWithTheFilesName) {
     ASSERT_EQ(t.boxes.size(), 1u) << file;
     EXPECT_NE(t.boxes[0].find(std::filesystem::path(file).filename().string()), std::string::npos)
         << t.boxes[0];
-    EXPECT_FALSE(f.RoundOver());
+    EXPECT_TRUE(f.RoundOver()) << "no round in play";
     EXPECT_FALSE(f.TitleShowing());
   }
 }

@@ -12,11 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "effects/effect_table.h"
 #include "mixer/mixer_internal.h"
+#include "shell/cue_table.h"
 #include "shell/test_game.h"
 #include "support/error_message.h"
 #include "support/shipped_waves.h"
+#include "world/cue.h"
+#include "world/effect_table.h"
 #include "world/frame_step.h"
 #include "world/game_state.h"
 #include "world/scoring.h"
@@ -25,12 +27,14 @@ namespace {
 
 using shell::GameProbe;
 using shell::GameWindow;
+using shell::kGoldenMouseChannel;
+using shell::kHeroineChannel;
+using shell::kStompChannel;
+using world::Cue;
 using world::Enemy;
 using world::EnemyKind;
 using world::game;
-using world::kGoldenMouseChannel;
-using world::kHeroineChannel;
-using world::kStompChannel;
+using world::JumpRequest;
 
 class SoundCuesTest : public ::testing::Test {
  protected:
@@ -72,17 +76,17 @@ class SoundCuesTest : public ::testing::Test {
     enemy = Enemy{};
     enemy.age = 1;
     enemy.kind = kind;
-    enemy.hittable = 1;
-    enemy.x = game.record.hero_x;
-    enemy.y = game.record.hero_y;
+    enemy.hittable = true;
+    enemy.x = game.hero.x;
+    enemy.y = game.hero.y;
     enemy.points = 10;
     return enemy;
   }
 
   void StompWith(std::size_t slot, EnemyKind kind) {
-    game.record.jump_phase = 3;
+    game.hero.jump_phase = 3;
     EnemyOnHeroine(slot, kind);
-    world::StepFrame(*t.window);
+    world::StepFrame(t.Probe().View());
   }
 
   TestGame t;
@@ -93,7 +97,7 @@ TEST_F(SoundCuesTest, ComponentIsSetUpAndStartUpPreloadsTheFirstWaveOnce) {
   EXPECT_TRUE(f.Sound().IsActive());
   EXPECT_TRUE(t.device.IsOpen());
   for (std::size_t c = 0; c < 8; ++c) EXPECT_EQ(Session().channel_open[c], c < 6) << c;
-  for (std::size_t slot = 0; slot < world::kCueChannels; ++slot) {
+  for (std::size_t slot = 0; slot < shell::kCueChannels; ++slot) {
     EXPECT_TRUE(SameSound(f.Cues().slots[slot], "1.wav")) << slot;
     EXPECT_EQ(f.Cues().slots[slot], f.Cues().slots[0]) << "one wave for every slot";
   }
@@ -119,7 +123,7 @@ TEST_F(SoundCuesTest, WithoutTheStartUpWaveEverySlotStaysEmptyAndStartUpGoesOn) 
   EXPECT_TRUE(t.boxes.empty());
   for (const mixer::Sound* sound : f.Cues().slots) EXPECT_EQ(sound, nullptr);
   // Later cues fill their slot as usual.
-  f.Cues().Play(kGoldenMouseChannel, "rare.wav");
+  f.Cues().Play(Cue::GoldenMouse);
   EXPECT_TRUE(SameSound(f.Cues().slots[kGoldenMouseChannel], "rare.wav"));
   EXPECT_EQ(f.Cues().LiveWaves(), 1);
 }
@@ -139,44 +143,44 @@ TEST_F(SoundCuesTest, EveryEventQueuesItsCueOnItsChannel) {
       {"jump",
        [&] {
          f.Click(platform::MouseButton::Left);
-         world::StepFrame(f.Host());
+         world::StepFrame(f.View());
        },
        {"3:1.wav"}},
       {"stomp", [&] { StompWith(40, EnemyKind::Mouse); }, {"0:pan.wav", "3:yahoo.wav"}},
       {"stomp of a golden mouse", [&] { StompWith(41, EnemyKind::GoldenMouse); }, {"0:pan.wav", "3:yahoo.wav", "2:rare.wav"}},
       {"hurt",
        [&] {
-         game.record.jump_phase = 0;
-         game.record.hero_state = 1;
+         game.hero.jump_phase = 0;
+         game.hero.hurt_frames = 0;
          EnemyOnHeroine(42, EnemyKind::Mouse);
-         world::StepFrame(f.Host());
+         world::StepFrame(f.View());
        },
        {"1:nya.wav"}},
       {"chain of 30 points or less",
        [&] {
-         game.record.combo = 1;
-         game.last_three = {0, 1, 1};
-         world::CheckTriple(f.Host(), 1);
+         game.combo = 1;
+         game.last_three_stomped = {false, true, true};
+         world::CheckTriple(f.View());
        },
        {"4:kantu.wav"}},
       {"chain of 31 to 59 points",
        [&] {
-         game.record.combo = 11;
-         game.last_three = {0, 1, 1};
-         world::CheckTriple(f.Host(), 1);
+         game.combo = 11;
+         game.last_three_stomped = {false, true, true};
+         world::CheckTriple(f.View());
        },
        {"4:kantu2.wav"}},
       {"chain of 60 points or more",
        [&] {
-         game.record.combo = 20;
-         game.last_three = {0, 1, 1};
-         world::CheckTriple(f.Host(), 1);
+         game.combo = 20;
+         game.last_three_stomped = {false, true, true};
+         world::CheckTriple(f.View());
        },
        {"4:kantu3.wav"}},
       {"bomb", [&] { f.Click(platform::MouseButton::Right); }, {"5:ankoku.wav"}},
       {"blast on the bomb's twelfth frame",
        [&] {
-         for (int frame = 1; frame <= 12; ++frame) f.Host().AnimateEffects();
+         for (int frame = 1; frame <= 12; ++frame) world::StepEffects(f.View());
        },
        {"4:crap3.wav"}},
       {"end of the round", [&] { f.EndRound(); }, {"3:crap.wav"}},
@@ -185,9 +189,9 @@ TEST_F(SoundCuesTest, EveryEventQueuesItsCueOnItsChannel) {
     SCOPED_TRACE(c.event);
     // Nothing else in play: the heroine on the ground, no enemies, no effects.
     for (Enemy& enemy : game.enemies) enemy.age = 0;
-    game.record.hero_y = world::kGroundY;
-    game.record.hero_vy = 0;
-    game.jump_request = 0;
+    game.hero.y = world::kGroundY;
+    game.hero.vy = 0;
+    game.jump_request = JumpRequest::None;
     c.run();
     const std::vector<std::string> cues = f.Cues().TakeCues();
     // The frame's own cues (a landing, say) may follow; the event's come first.
@@ -271,14 +275,14 @@ TEST_F(SoundCuesTest, TwoQuickStompsQueueTheSecondYahooAtTheFirstsEnd) {
 // file system, and each play of it is heard whole.
 TEST_F(SoundCuesTest, EachCueFileIsLoadedOnceAndKeptUntilTheWindowGoes) {
   GameProbe f = Start();
-  f.Cues().Play(kHeroineChannel, "crap.wav");
+  f.Cues().Play(Cue::RoundOver);  // crap.wav
   const mixer::LoadedWave* crap = WaveOf(f.Cues().slots[kHeroineChannel]);
-  f.Cues().Play(kHeroineChannel, "yahoo.wav");
+  f.Cues().Play(Cue::Cheer);  // yahoo.wav
   EXPECT_EQ(f.Cues().LiveWaves(), 3) << "1.wav, crap.wav, yahoo.wav";
   // Gone from the disk, the files still sound.
   std::filesystem::remove(t.folder.Path() / "dat" / "crap.wav");
   std::filesystem::remove(t.folder.Path() / "dat" / "yahoo.wav");
-  f.Cues().Play(kHeroineChannel, "crap.wav");
+  f.Cues().Play(Cue::RoundOver);
   const std::vector<mixer::PlayNode*> queue = Queue(kHeroineChannel);
   ASSERT_EQ(queue.size(), 3u);
   EXPECT_EQ(queue[0]->wave, crap);
@@ -327,7 +331,7 @@ TEST_F(SoundCuesTest, WithTheShippedSettingsEveryCueSoundsWholeWithin50Ms) {
     // The device's counter and the stream position agree at the play clock's anchor.
     const int64_t offset = static_cast<int64_t>(s.device_anchor_bytes) - s.device_anchor_position;
     std::vector<std::string> cues = f.Cues().TakeCues();
-    for (int c = 0; c < world::kCueChannels; ++c) {
+    for (int c = 0; c < shell::kCueChannels; ++c) {
       const mixer::PlayNode* before = nullptr;
       for (const mixer::PlayNode* n : Queue(c)) {
         const int64_t at = n->start + offset;
@@ -360,7 +364,7 @@ TEST_F(SoundCuesTest, WithTheShippedSettingsEveryCueSoundsWholeWithin50Ms) {
   }
   t.Hear(rate);  // a second: every play has been heard
   ASSERT_GT(plays.size(), 20u);
-  for (int c = 0; c < world::kCueChannels; ++c) EXPECT_TRUE(Queue(c).empty()) << c;
+  for (int c = 0; c < shell::kCueChannels; ++c) EXPECT_TRUE(Queue(c).empty()) << c;
 
   const std::vector<uint8_t>& played = t.device.Played();
   std::vector<int> sum(played.size(), 0);
@@ -401,7 +405,7 @@ TEST_F(SoundCuesTest, SoundDeviceLostMidRoundGameGoesOnSilently) {
   const int live = f.Cues().LiveWaves();
   play(100);  // long enough for every queued play to end
   EXPECT_EQ(f.Cues().LiveWaves(), live) << "the kept waves stay";
-  for (int c = 0; c < world::kCueChannels; ++c) EXPECT_TRUE(Queue(c).empty()) << "plays still end on " << c;
+  for (int c = 0; c < shell::kCueChannels; ++c) EXPECT_TRUE(Queue(c).empty()) << "plays still end on " << c;
 
   t.window.reset();
   EXPECT_FALSE(t.device.IsOpen());

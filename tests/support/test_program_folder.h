@@ -28,7 +28,7 @@ struct PictureBlock {
   int height;
   platform::Color color;
 };
-constexpr PictureBlock kPictureBlocks[world::kLoadedPictures] = {
+constexpr PictureBlock kPictureBlocks[shell::kLoadedPictures] = {
     {50, 50, kHero},   {50, 50, kEnemy},  {50, 50, kAfter[0]}, {50, 50, kAfter[1]}, {50, 50, kAfter[2]},
     {300, 380, kBomb}, {400, 300, TitleColor(0)}, {400, 300, TitleColor(1)}, {400, 300, TitleColor(2)},
     {400, 300, TitleColor(3)}, {400, 300, TitleColor(4)}, {400, 300, TitleColor(5)}, {400, 300, TitleColor(6)},
@@ -53,7 +53,7 @@ class ProgramFolder {
     for (int y = 0; y < 300; ++y)
       for (int x = 0; x < 400; ++x) background.SetPixel(x, y, kBackground);
     background.SaveToFile((path_ / shell::kBackgroundFile).string());
-    for (int slot = 0; slot < world::kLoadedPictures; ++slot) {
+    for (int slot = 0; slot < shell::kLoadedPictures; ++slot) {
       const PictureBlock& block = kPictureBlocks[slot];
       WritePicture(path_ / shell::kPictureFiles[slot], block.width, block.height, block.color);
     }

@@ -1,23 +1,26 @@
-#include "effects/effect_table.h"
+#include "world/effect_table.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
-#include "support/fake_world_host.h"
+#include "support/fake_round_view.h"
+#include "world/game_state.h"
 
 namespace {
 
-using effects::AddEffect;
-using effects::ClearEffectAges;
-using effects::EffectKind;
-using effects::kEffectRing;
-using effects::kEffectSlots;
-using effects::table;
+using world::AddEffect;
+using world::ClearEffectAges;
+using world::EffectKind;
+using world::kEffectRing;
+using world::kEffectSlots;
 
 class EffectTableTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetWorld(); }
+
+  world::EffectTable& table = world::game.effects;
 };
 
 TEST_F(EffectTableTest, SlotsFromProgramStartRunOneToFortyNineThenZero) {
@@ -69,6 +72,17 @@ TEST_F(EffectTableTest, StartFreesEverySlotAndTheCursorRunsOn) {
 
   AddEffect(0, 0, EffectKind::ScoreText, "");
   EXPECT_EQ(LiveEffectSlots(), std::vector<int>{8});
+}
+
+// The table is part of the world: putting the world back to its program
+// start empties it, cursor and all.
+TEST_F(EffectTableTest, ResetStateEmptiesTheTable) {
+  for (int n = 0; n < 5; ++n) AddEffect(n, n, EffectKind::ChainText, "x");
+  world::ResetState();
+  EXPECT_TRUE(LiveEffectSlots().empty());
+  EXPECT_EQ(table.cursor, 0);
+  AddEffect(0, 0, EffectKind::ScoreText, "");
+  EXPECT_EQ(LiveEffectSlots(), std::vector<int>{1});
 }
 
 }  // namespace

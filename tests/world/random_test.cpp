@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "world/game_state.h"
 #include "world/random.h"
 
 namespace world {
@@ -44,6 +45,26 @@ TEST(Random, DrawsStayInRangeAndCoverIt) {
   }
   EXPECT_EQ(Random(0), 0);
   EXPECT_EQ(Random(-5), 0);
+}
+
+// A copy of the sequence draws what the world's would, without moving it;
+// skipping steps is drawing them unused.
+TEST(Random, ACopyDrawsTheSameNumbersAndLeavesTheWorldsAlone) {
+  SetRandomSeed(77);
+  RandomSequence copy = game.random;
+  std::vector<int32_t> from_copy;
+  for (int i = 0; i < 30; ++i) from_copy.push_back(copy.Next(60));
+  EXPECT_EQ(game.random.state, 77u);
+  std::vector<int32_t> from_world;
+  for (int i = 0; i < 30; ++i) from_world.push_back(Random(60));
+  EXPECT_EQ(from_copy, from_world);
+  EXPECT_EQ(game.random.state, copy.state);
+
+  RandomSequence skipped{77};
+  skipped.Skip(30);
+  EXPECT_EQ(skipped.state, copy.state);
+  skipped.Skip(0);
+  EXPECT_EQ(skipped.state, copy.state);
 }
 
 TEST(Random, RandomizeSeedsFromTheClock) {

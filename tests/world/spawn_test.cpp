@@ -42,7 +42,7 @@ TEST_F(SpawnTest, FillsTheSlotAfterTheCursorWithTheKindsValues) {
     EXPECT_EQ(enemy.half_size, 25);
     EXPECT_EQ(enemy.vx, c.vx);
     EXPECT_EQ(enemy.vy, 0);
-    EXPECT_EQ(enemy.hittable, 1);
+    EXPECT_TRUE(enemy.hittable);
     EXPECT_EQ(enemy.points, c.points);
   }
 }
