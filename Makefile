@@ -5,7 +5,7 @@ WEB_BUILD ?= build-web
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: run test bench install package deps configure build clean web web-bench
+.PHONY: run test bench install package deps configure build clean web web-bench scores
 
 deps:
 	@scripts/install-deps
@@ -20,6 +20,11 @@ build: configure
 
 run: build
 	cd $(BUILD) && ./piyorakku
+
+# The scores server on an SQLite file of its own in $(BUILD), its ticket
+# secret made beside it on the first start (docs/scores-api.md).
+scores: build
+	cd $(BUILD) && ./piyorakku-scores --db scores.sqlite --secret-file scores.secret
 
 # The browser build: the site in $(WEB_BUILD)/site/, ready to publish. Its
 # libraries are built once from Debian's sources (scripts/build-web-deps).
