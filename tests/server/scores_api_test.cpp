@@ -162,15 +162,16 @@ TEST_P(ScoresApiTest, BoardsRankEachPlayersBestAndTheWeekAndDayEnd) {
 }
 
 TEST_P(ScoresApiTest, RefusalsSayWhyWithTheirStatus) {
-  const auto [ticket, seed] = Ticket();
-  const world::Replay replay = support::PlayRoundOnSeed(seed, 4);
+  // Named apart, not bound: the cases' lambdas capture them.
+  const std::pair<std::string, uint32_t> issued = Ticket();
+  const std::string ticket = issued.first;
+  const world::Replay replay = support::PlayRoundOnSeed(issued.second, 4);
   const std::string good = world::EncodeReplay(replay);
   world::Replay tampered = replay;
   tampered.claimed.score += 1000;
   std::string other_rules = good;
   other_rules[10] = 9;
-  const auto [other_ticket, other_seed] = Ticket();
-  const world::Replay other_round = support::PlayRoundOnSeed(other_seed, 4);
+  const world::Replay other_round = support::PlayRoundOnSeed(Ticket().second, 4);
   const server::TicketSigner forger(std::string(64, 'f'));
   const std::string forged = forger.Issue(now_ms.load());
   const server::TicketSigner signer(kSecret);
