@@ -91,3 +91,9 @@ add_test(NAME system_font_cut
          COMMAND bash ${PIYO_SYSTEM_DIR}/font_cut.sh $<TARGET_FILE:piyorakku-sim> ${CMAKE_BINARY_DIR} ${PIYO_FONT}
                  ${CMAKE_CURRENT_BINARY_DIR}/font-cut/${PIYO_FONT_CUT_NAME} ${CMAKE_CURRENT_BINARY_DIR}/font-cut/poor.ttf)
 set_tests_properties(system_font_cut PROPERTIES TIMEOUT 120 ENVIRONMENT "${PIYO_TEST_ENV}")
+
+# The real scores server as an operator runs it: its command line, a board and
+# a ticket over HTTP on 127.0.0.1, its secret file, SIGTERM (a few seconds).
+add_test(NAME system_scores_server
+         COMMAND bash ${PIYO_SYSTEM_DIR}/scores_server.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(system_scores_server PROPERTIES TIMEOUT 60 ENVIRONMENT "${PIYO_TEST_ENV}")
