@@ -6,15 +6,20 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "headless/replay_verify.h"
 #include "platform/gfx/bitmap.h"
 #include "support/error_message.h"
 #include "support/shipped_waves.h"
 #include "support/test_program_folder.h"
+#include "world/replay.h"
+#include "world/round.h"
 
 namespace {
 
@@ -44,6 +49,11 @@ struct SimRun {
   std::vector<SimFrame> frames;
   std::string errors;
 };
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
 
 SimOptions MsOnly(int64_t ms) {
   SimOptions options;
@@ -137,6 +147,34 @@ TEST(SimDriverTest, JumpingRoundStompsEnemiesAndEndsAtTimeUp) {
   EXPECT_LE(last.Int("ms"), 62000);
   EXPECT_TRUE(std::regex_search(last.line, std::regex("\"caption\":\"FLM:[89] 1F@[0-9]+ms\\.\"")))
       << last.line;
+}
+
+// A run keeps its rounds as the game does, when it closes the window: the
+// round that ended last, and the best, which verify.
+TEST(SimDriverTest, AClosedRunKeepsItsRoundsAsReplays) {
+  test_folder::ProgramFolder folder;
+  SimOptions options;
+  std::istringstream in("0 start\n30000 close\n");
+  options.inputs = ParseSimScript(in, "test.script");
+  options.folder = folder.Folder();
+  options.round_seed = 77;
+  std::ostringstream out, err;
+  ASSERT_EQ(RunSim(options, out, err), 0) << err.str();
+  for (const char* name : {"last-round.replay", "best-round.replay"}) {
+    const std::string path = (folder.Path() / "dat" / name).string();
+    std::ostringstream verdict, why;
+    EXPECT_EQ(headless::VerifyReplayFile(path, verdict, why), headless::kReplayVerified) << why.str();
+    EXPECT_NE(verdict.str().find("\"end\":\"last life\""), std::string::npos) << verdict.str();
+  }
+  const world::Replay kept = world::DecodeReplay(ReadFile(folder.Path() / "dat" / "last-round.replay"));
+  EXPECT_TRUE(world::StartsFromSeed(kept.start, 77)) << "the run's --round-seed";
+
+  // Without a close nothing is saved, the record neither.
+  test_folder::ProgramFolder unclosed;
+  options.inputs = {options.inputs.front()};
+  options.folder = unclosed.Folder();
+  ASSERT_EQ(RunSim(options, out, err), 0) << err.str();
+  EXPECT_FALSE(std::filesystem::exists(unclosed.Path() / "dat" / "last-round.replay"));
 }
 
 TEST(SimDriverTest, SavesThePlayFieldAfterTheNamedFrame) {
