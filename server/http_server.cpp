@@ -19,6 +19,9 @@ namespace {
 
 constexpr std::size_t kMaxHeadBytes = 8 * 1024;
 constexpr int kPreflightMaxAgeS = 600;
+// The most connections taken from the listen queue in one turn, so that a
+// flood of new ones cannot keep a thread from the connections it has.
+constexpr int kMostAcceptsATurn = 1024;
 
 // One connection: requests read and answered in turn until either side
 // closes or a deadline passes.
@@ -119,11 +122,25 @@ class Session : public std::enable_shared_from_this<Session> {
 }  // namespace
 
 struct HttpServer::State {
-  State(ScoresApi& api_in, HttpOptions options_in) : api(api_in), options(std::move(options_in)), acceptor(context) {}
+  State(ScoresApi& api_in, HttpOptions options_in)
+      : api(api_in), options(std::move(options_in)), acceptor(asio::make_strand(context)) {}
 
   void Accept() {
     acceptor.async_accept(asio::make_strand(context), [this](beast::error_code error, tcp::socket socket) {
-      if (!error) std::make_shared<Session>(std::move(socket), api, options)->Start();
+      if (!error) {
+        std::make_shared<Session>(std::move(socket), api, options)->Start();
+        // The next accept's handler waits its turn behind every busy
+        // connection's, so one connection a turn would keep those queued
+        // behind it waiting seconds for their first answer: take all that
+        // are waiting now.
+        for (int taken = 1; taken < kMostAcceptsATurn; ++taken) {
+          tcp::socket next(asio::make_strand(context));
+          beast::error_code none_waiting;
+          acceptor.accept(next, none_waiting);
+          if (none_waiting) break;
+          std::make_shared<Session>(std::move(next), api, options)->Start();
+        }
+      }
       if (acceptor.is_open()) Accept();
     });
   }
@@ -131,7 +148,7 @@ struct HttpServer::State {
   ScoresApi& api;
   HttpOptions options;
   asio::io_context context;
-  tcp::acceptor acceptor;
+  tcp::acceptor acceptor;  // on a strand of its own: Stop closes it while an accept may be running
 };
 
 HttpServer::HttpServer(ScoresApi& api, HttpOptions options) : state_(std::make_unique<State>(api, std::move(options))) {
@@ -143,6 +160,8 @@ HttpServer::HttpServer(ScoresApi& api, HttpOptions options) : state_(std::make_u
     acceptor.set_option(asio::socket_base::reuse_address(true));
     acceptor.bind(endpoint);
     acceptor.listen(asio::socket_base::max_listen_connections);
+    // Accept's own accepts take only the connections that are waiting.
+    acceptor.non_blocking(true);
   } catch (const boost::system::system_error& e) {
     throw std::runtime_error("Cannot listen on " + where + ": " + e.code().message());
   }
@@ -161,7 +180,7 @@ void HttpServer::Run(int threads) {
 }
 
 void HttpServer::Stop() {
-  asio::post(state_->context, [this] {
+  asio::post(state_->acceptor.get_executor(), [this] {
     beast::error_code ignored;
     state_->acceptor.close(ignored);
     state_->context.stop();

@@ -24,7 +24,7 @@ constexpr int kExitBadCommandLine = 2;
 
 const char* const kUsage =
     "usage: piyorakku-scores [--listen HOST:PORT] [--db FILE-OR-URL] [--secret-file FILE]\n"
-    "                        [--allow-origin ORIGIN] [--refused-words FILE]\n"
+    "                        [--allow-origin ORIGIN] [--refused-words FILE] [--rate-limit N]\n"
     "       piyorakku-scores [--db FILE-OR-URL] --hide-player ID | --hide-score ID\n"
     "\n"
     "Ranks rounds of ぴよらっく☆ after playing each round's replay again.\n"
@@ -36,6 +36,8 @@ const char* const kUsage =
     "                        made when missing, readable by its owner only\n"
     "  --allow-origin ORIGIN the page's origin (https://example.org), for browsers\n"
     "  --refused-words FILE  words no player name may hold, one a line\n"
+    "  --rate-limit N        tickets, and rounds sent, a minute per address and per\n"
+    "                        player (default 30; 0: no limit, for benchmarks)\n"
     "  --hide-player ID      hide a player's rounds from the boards, then exit\n"
     "  --hide-score ID       hide one round, then exit\n"
     "  --help                print this help and exit\n";
@@ -47,6 +49,7 @@ struct Options {
   std::string secret_file = "scores.secret";
   std::string allow_origin;
   std::string refused_words;
+  int rate_limit = server::kDefaultRequestsPerMinute;
   std::string hide_player;
   std::string hide_score;
 };
@@ -100,6 +103,12 @@ int main(int argc, char** argv) {
       options.allow_origin = v;
     } else if (arg == "--refused-words") {
       options.refused_words = v;
+    } else if (arg == "--rate-limit") {
+      const std::string n = v;
+      if (n.empty() || n.size() > 6 || n.find_first_not_of("0123456789") != std::string::npos) {
+        return Usage("--rate-limit takes a whole number of requests a minute, 0 for no limit");
+      }
+      options.rate_limit = std::stoi(n);
     } else if (arg == "--hide-player") {
       options.hide_player = v;
     } else if (arg == "--hide-score") {
@@ -126,7 +135,7 @@ int main(int argc, char** argv) {
     server::NameRules names =
         options.refused_words.empty() ? server::NameRules() : server::NameRules::FromFile(options.refused_words);
     server::ScoresApi api(*store, server::TicketSigner(server::LoadOrMakeSecret(options.secret_file)), std::move(names),
-                          server::WallClockMs);
+                          server::WallClockMs, options.rate_limit);
     server::HttpServer http(api, {options.host, options.port, options.allow_origin});
     g_server = &http;
     std::signal(SIGINT, StopOnSignal);

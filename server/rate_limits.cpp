@@ -9,6 +9,8 @@ constexpr int64_t kMinuteMs = 60'000;
 }  // namespace
 
 int64_t RateLimit::Take(const std::string& key, int64_t now_ms) {
+  // No limit keeps no windows: nothing to count, nothing to grow.
+  if (per_minute_ == 0) return 0;
   std::lock_guard<std::mutex> lock(mutex_);
   if (now_ms - last_sweep_ms_ >= kMinuteMs) {
     std::erase_if(windows_, [&](const auto& entry) { return now_ms - entry.second.start_ms >= kMinuteMs; });

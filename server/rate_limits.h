@@ -10,7 +10,7 @@ namespace server {
 
 class RateLimit {
  public:
-  // At most `per_minute` requests a key in each minute.
+  // At most `per_minute` requests a key in each minute; 0: no limit.
   explicit RateLimit(int per_minute) : per_minute_(per_minute) {}
 
   // Counts a request of `key` at `now_ms`. Returns 0 when it may go on,

@@ -19,7 +19,6 @@ namespace json = boost::json;
 
 namespace {
 
-constexpr int kRequestsPerMinute = 30;
 constexpr int kDefaultTop = 10;
 constexpr int kMostTop = 100;
 constexpr int kDefaultAround = 5;
@@ -141,15 +140,16 @@ int64_t WallClockMs() {
       .count();
 }
 
-ScoresApi::ScoresApi(ScoreStore& store, TicketSigner signer, NameRules names, std::function<int64_t()> now_ms)
+ScoresApi::ScoresApi(ScoreStore& store, TicketSigner signer, NameRules names, std::function<int64_t()> now_ms,
+                     int requests_per_minute)
     : store_(store),
       signer_(std::move(signer)),
       names_(std::move(names)),
       now_ms_(std::move(now_ms)),
-      tickets_by_address_(kRequestsPerMinute),
-      tickets_by_player_(kRequestsPerMinute),
-      scores_by_address_(kRequestsPerMinute),
-      scores_by_player_(kRequestsPerMinute) {}
+      tickets_by_address_(requests_per_minute),
+      tickets_by_player_(requests_per_minute),
+      scores_by_address_(requests_per_minute),
+      scores_by_player_(requests_per_minute) {}
 
 ApiAnswer ScoresApi::Handle(const ApiRequest& request) {
   const std::size_t question = request.target.find('?');

@@ -33,11 +33,18 @@ struct ApiAnswer {
 // third more in base64).
 constexpr std::size_t kMaxBodyBytes = 96 * 1024;
 
+// Tickets, and rounds sent, a minute per address and per player, unless
+// the operator says otherwise.
+constexpr int kDefaultRequestsPerMinute = 30;
+
 class ScoresApi {
  public:
   // Ranks into `store`, signs with `signer`, checks names by `names`; the
-  // time comes from `now_ms` (Unix milliseconds), which tests replace.
-  ScoresApi(ScoreStore& store, TicketSigner signer, NameRules names, std::function<int64_t()> now_ms);
+  // time comes from `now_ms` (Unix milliseconds), which tests replace. Each
+  // address and each player may ask `requests_per_minute` tickets and send
+  // as many rounds a minute (0: no limit, for a benchmark's one address).
+  ScoresApi(ScoreStore& store, TicketSigner signer, NameRules names, std::function<int64_t()> now_ms,
+            int requests_per_minute = kDefaultRequestsPerMinute);
 
   ApiAnswer Handle(const ApiRequest& request);
 

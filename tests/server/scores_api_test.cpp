@@ -56,17 +56,23 @@ class ScoresApiTest : public ::testing::TestWithParam<const char*> {
     } else {
       store_ = server::OpenStore((folder_.Path() / "scores.sqlite").string());
     }
-    api_ = std::make_unique<server::ScoresApi>(*store_, server::TicketSigner(kSecret),
-                                               server::NameRules({"badword"}), [this] { return now_ms.load(); });
-    // Half a second to send a request: a slow client is cut off soon.
-    http_ = std::make_unique<server::HttpServer>(*api_,
-                                                 server::HttpOptions{"127.0.0.1", 0, "https://piyo.example", kDeadlineMs});
-    serving_ = std::thread([this] { http_->Run(2); });
+    Serve(server::kDefaultRequestsPerMinute);
   }
   void TearDown() override {
     if (!http_) return;
     http_->Stop();
     serving_.join();
+  }
+
+  // Serves the store with this rate limit, in place of the server before.
+  void Serve(int requests_per_minute) {
+    TearDown();
+    api_ = std::make_unique<server::ScoresApi>(*store_, server::TicketSigner(kSecret), server::NameRules({"badword"}),
+                                               [this] { return now_ms.load(); }, requests_per_minute);
+    // Half a second to send a request: a slow client is cut off soon.
+    http_ = std::make_unique<server::HttpServer>(*api_,
+                                                 server::HttpOptions{"127.0.0.1", 0, "https://piyo.example", kDeadlineMs});
+    serving_ = std::thread([this] { http_->Run(2); });
   }
 
   HttpReply Get(const std::string& target) { return HttpRequest(http_->Port(), "GET", target); }
@@ -237,6 +243,24 @@ TEST_P(ScoresApiTest, TooManyTicketsWaitTheirMinute) {
   EXPECT_EQ(last.headers["retry-after"], "60");
   now_ms += 60'000;
   EXPECT_EQ(Post("/api/tickets", "{\"player\":\"eager\"}").status, 201);
+}
+
+TEST_P(ScoresApiTest, TheOperatorSetsTheRateLimitOrLiftsIt) {
+  constexpr int kFew = 2;
+  const std::string unsigned_round = Submission("not-a-ticket", "", "eager");
+  Serve(kFew);
+  for (int i = 0; i < kFew; ++i) {
+    EXPECT_EQ(Post("/api/tickets", "{\"player\":\"eager\"}").status, 201);
+    EXPECT_EQ(Post("/api/scores", unsigned_round).status, 400) << "counted, then refused for its ticket";
+  }
+  EXPECT_EQ(Post("/api/tickets", "{\"player\":\"eager\"}").status, 429);
+  EXPECT_EQ(Post("/api/scores", unsigned_round).status, 429);
+
+  Serve(0);
+  for (int i = 0; i <= 2 * server::kDefaultRequestsPerMinute; ++i) {
+    ASSERT_EQ(Post("/api/tickets", "{\"player\":\"eager\"}").status, 201) << "ticket " << i;
+    ASSERT_EQ(Post("/api/scores", unsigned_round).status, 400) << "round " << i;
+  }
 }
 
 TEST_P(ScoresApiTest, ThePagesOriginMayAsk) {

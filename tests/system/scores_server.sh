@@ -13,7 +13,7 @@ work=$(mktemp -d)
 server=
 trap '[ -n "$server" ] && kill -KILL "$server" 2>/dev/null; rm -rf "$work"' EXIT
 
-for words in "--bogus" "--listen" "--listen nowhere" "--listen 127.0.0.1:99999" "--hide-score x1"; do
+for words in "--bogus" "--listen" "--listen nowhere" "--listen 127.0.0.1:99999" "--hide-score x1" "--rate-limit -1"; do
   eval "args=($words)"
   "$scores" --db "$work/bad.sqlite" "${args[@]}" >/dev/null 2>"$work/err.txt"
   status=$?
