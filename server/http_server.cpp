@@ -22,6 +22,7 @@ constexpr int kPreflightMaxAgeS = 600;
 // The most connections taken from the listen queue in one turn, so that a
 // flood of new ones cannot keep a thread from the connections it has.
 constexpr int kMostAcceptsATurn = 1024;
+constexpr int kAcceptRetryMs = 100;
 
 // One connection: requests read and answered in turn until either side
 // closes or a deadline passes.
@@ -140,6 +141,14 @@ struct HttpServer::State {
           if (none_waiting) break;
           std::make_shared<Session>(std::move(next), api, options)->Start();
         }
+      } else if (error != asio::error::operation_aborted) {
+        // Out of descriptors or memory: accepting again at once would spin a
+        // core on the same failure; the connections in service free some.
+        retry.expires_after(std::chrono::milliseconds(kAcceptRetryMs));
+        retry.async_wait([this](beast::error_code) {
+          if (acceptor.is_open()) Accept();
+        });
+        return;
       }
       if (acceptor.is_open()) Accept();
     });
@@ -149,6 +158,7 @@ struct HttpServer::State {
   HttpOptions options;
   asio::io_context context;
   tcp::acceptor acceptor;  // on a strand of its own: Stop closes it while an accept may be running
+  asio::steady_timer retry{acceptor.get_executor()};  // after a failed accept
 };
 
 HttpServer::HttpServer(ScoresApi& api, HttpOptions options) : state_(std::make_unique<State>(api, std::move(options))) {

@@ -93,9 +93,13 @@ class PostgresConnection final : public sql::Connection {
  public:
   explicit PostgresConnection(const std::string& url) {
     // The URL's own settings come after and win over these defaults: a
-    // server that does not answer fails the call in seconds, not minutes.
-    const char* const keys[] = {"connect_timeout", "client_encoding", "application_name", "dbname", nullptr};
-    const char* const values[] = {"10", "UTF8", "piyorakku-scores", url.c_str(), nullptr};
+    // server that does not answer fails the call in seconds, not minutes;
+    // the board's statements keep one plan, since planning them afresh for
+    // every read (as PostgreSQL does once it has statistics) cost more than
+    // running them.
+    const char* const keys[] = {"connect_timeout", "client_encoding", "application_name", "options", "dbname", nullptr};
+    const char* const values[] = {"10", "UTF8", "piyorakku-scores", "-c plan_cache_mode=force_generic_plan", url.c_str(),
+                                  nullptr};
     db_ = PQconnectdbParams(keys, values, 1);
     if (db_ == nullptr) throw StoreUnavailable("scores database: no memory to connect");
     where_ = NameOf(db_);
